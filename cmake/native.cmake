@@ -1,0 +1,41 @@
+# Native build: portable code and its unit tests, under the sanitizers.
+option(REFCHECK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+option(REFCHECK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+if(REFCHECK_SANITIZE)
+  set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${sanitize_flags})
+  add_link_options(${sanitize_flags})
+endif()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(refcheck_core STATIC ${core_sources})
+target_include_directories(refcheck_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(refcheck_core PRIVATE ${warnings})
+
+# Test support (the in-memory test platform and fixture helpers).
+file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+
+# Every tests/<subsystem>/*_test.cpp outside tests/wine and tests/host is a
+# native unit test. All of them go into one program, so ctest runs one
+# process per suite file but the build links once.
+file(GLOB native_tests CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/tests/base/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/boundary/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
+add_executable(refcheck_unit_tests ${native_tests} ${support_sources})
+target_include_directories(refcheck_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(refcheck_unit_tests PRIVATE refcheck_core gtest gmock gtest_main pthread)
+target_compile_options(refcheck_unit_tests PRIVATE ${warnings})
+include(GoogleTest)
+gtest_discover_tests(refcheck_unit_tests DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+
+# Extra native targets (fuzzers, benchmarks) live beside their tests.
+file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake)
+foreach(extra IN LISTS native_extras)
+  include(${extra})
+endforeach()

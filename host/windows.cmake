@@ -1,0 +1,6 @@
+add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+set_target_properties(refcheck_host PROPERTIES OUTPUT_NAME refcheck)
+target_include_directories(refcheck_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(refcheck_host PRIVATE ${warnings} -municode)
+target_link_options(refcheck_host PRIVATE -static -municode)
+add_dependencies(refcheck_host refcheck)

@@ -1,0 +1,101 @@
+/*
+ * refcheck.h: the public interface of refcheck.dll, a 32-bit Windows library.
+ *
+ * Usable from C and C++. A host either links with the import library
+ * (librefcheck.dll.a, made from refcheck.def) and calls the functions declared
+ * below, or loads the DLL with LoadLibraryW and finds each export with
+ * GetProcAddress: by ordinal for the functions without a name,
+ *
+ *     HMODULE dll = LoadLibraryW(L"refcheck.dll");
+ *     RefcheckCrc64UpdateFn crc = (RefcheckCrc64UpdateFn)
+ *         GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_CRC64_UPDATE));
+ *
+ * and by ordinal or by the decorated name for the two named ones.
+ *
+ * Rules that hold for every export:
+ *   - Results come back only as return values. No export writes through a
+ *     pointer, sets a last-error code or throws.
+ *   - Strings are NUL-terminated UTF-16 owned by the host; the library reads
+ *     them during the call only and never keeps or changes them.
+ *   - Every export may be called from any number of threads at once, as soon
+ *     as LoadLibrary has returned. No initialisation call is needed.
+ *   - A `bool` result is one byte (0 or 1). Declare it as `bool` (C: <stdbool.h>)
+ *     or `unsigned char` and read that byte only.
+ *   - 64-bit results are returned by value (EDX:EAX).
+ *   - CheckPathReference uses __stdcall (it removes its argument itself);
+ *     every other export uses __cdecl.
+ *
+ * Loading the library adds SEM_FAILCRITICALERRORS and SEM_NOOPENFILEERRORBOX
+ * to the process's error mode (flags already set stay set), so probing a drive
+ * without a medium fails quietly instead of showing a dialog. Unloading does
+ * not restore the earlier error mode.
+ */
+#ifndef REFCHECK_H
+#define REFCHECK_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define REFCHECK_NOEXCEPT noexcept
+#else
+#define REFCHECK_NOEXCEPT
+#endif
+
+#define REFCHECK_CDECL __cdecl
+#define REFCHECK_STDCALL __stdcall
+
+/* Ordinals of the export table. They never change. */
+#define REFCHECK_ORDINAL_CRC64_UPDATE 26
+#define REFCHECK_ORDINAL_TEST_DATA_FUNC 32
+
+/* Exported names (MSVC-decorated) of the two named exports. */
+#define REFCHECK_NAME_TEST_DATA_FUNC "?TestDataFunc@@YAXPAUtagTestData@@@Z"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Crc64Update (ordinal 26, no name, __cdecl)
+ *
+ *     uint64_t Crc64Update(const void* data, uint32_t count);
+ *
+ * Returns the CRC-64 of `count` bytes at `data`: polynomial 0x42F0E1EBA9EA3693
+ * (ECMA-182), most significant bit first, not reflected, initial value 0, no
+ * final XOR ("CRC-64/ECMA-182").
+ *
+ *   data   the bytes; may be null when count is 0. Otherwise it must point at
+ *          `count` readable bytes: no check is made.
+ *   count  the number of bytes, unsigned.
+ *
+ * Result: the CRC. It has no failure value. Each call starts again from 0, so a
+ * checksum cannot be continued across calls: pass the whole content at once.
+ *
+ *     Crc64Update("123456789", 9) == 0x6C40DF5F0B497347
+ *     Crc64Update(NULL, 0)        == 0
+ */
+typedef uint64_t(REFCHECK_CDECL* RefcheckCrc64UpdateFn)(const void* data, uint32_t count);
+uint64_t REFCHECK_CDECL Crc64Update(const void* data, uint32_t count) REFCHECK_NOEXCEPT;
+
+/*
+ * TestDataFunc (ordinal 32, exported as "?TestDataFunc@@YAXPAUtagTestData@@@Z",
+ * __cdecl)
+ *
+ *     void TestDataFunc(struct tagTestData* data);
+ *
+ * Returns at once. It reads nothing (null is fine), writes nothing and has no
+ * result: it lets a host check that it links to the library by decorated name.
+ * The structure's content is not defined.
+ */
+struct tagTestData;
+typedef void(REFCHECK_CDECL* RefcheckTestDataFuncFn)(struct tagTestData* data);
+void REFCHECK_CDECL TestDataFunc(struct tagTestData* data) REFCHECK_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* REFCHECK_H */

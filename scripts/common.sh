@@ -1,0 +1,59 @@
+# Shared by the project's scripts: build directories, the two Wine prefixes
+# and the wineservers that keep them warm. Source it; do not run it.
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+native_dir=${REFCHECK_NATIVE_BUILD:-$repo/build/native}
+windows_dir=${REFCHECK_WINDOWS_BUILD:-$repo/build/windows}
+wine_root=$windows_dir/wine
+export WINEDEBUG=-all
+
+log() { echo "== $*" >&2; }
+
+setup() { bash "$repo/scripts/setup.sh"; }
+
+build_native() {
+  log "native build (sanitizers) in $native_dir"
+  cmake -S "$repo" -B "$native_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
+  cmake --build "$native_dir" -j "$jobs"
+}
+
+build_windows() {
+  log "Windows build (MinGW-w64 i686) in $windows_dir"
+  cmake -S "$repo" -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" "$@" >/dev/null
+  cmake --build "$windows_dir" -j "$jobs"
+}
+
+# Creates a prefix on first use: win32 is plain 32-bit Windows, win64 runs the
+# 32-bit DLL under WOW64.
+make_prefix() {
+  local name=$1 prefix=$wine_root/$1
+  if [ ! -f "$prefix/system.reg" ]; then
+    log "creating Wine prefix $name"
+    mkdir -p "$prefix"
+    if [ "$name" = win32 ]; then
+      WINEARCH=win32 WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1
+    else
+      WINEARCH=win64 WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1
+    fi
+    WINEPREFIX=$prefix wineserver -w
+  fi
+}
+
+# One persistent wineserver per prefix while tests run, so every test process
+# starts in a fraction of a second. stop_wineservers ends them.
+start_wineservers() {
+  for name in win32 win64; do
+    make_prefix "$name"
+    WINEPREFIX=$wine_root/$name wineserver -p
+  done
+  trap stop_wineservers EXIT
+}
+
+stop_wineservers() {
+  for name in win32 win64; do
+    [ -d "$wine_root/$name" ] && WINEPREFIX=$wine_root/$name wineserver -k 2>/dev/null || true
+  done
+}

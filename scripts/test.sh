@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every test: the native unit tests under the sanitizers, then the
+# Windows build's tests under Wine in both prefixes (32-bit Windows, and
+# WOW64 in a 64-bit prefix). Installs what is missing first.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+setup
+
+build_native
+log "native tests"
+ctest --test-dir "$native_dir" -j "$jobs" --output-on-failure
+
+build_windows
+start_wineservers
+log "Windows tests under Wine (win32 and win64 prefixes)"
+ctest --test-dir "$windows_dir" -j "$jobs" --output-on-failure

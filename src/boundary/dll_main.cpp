@@ -1,0 +1,24 @@
+// Load and unload of refcheck.dll as the host sees them.
+#include <windows.h>
+
+#include "boundary/module_context_win.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      // A probe of a drive without a medium must fail quietly instead of
+      // raising a system dialog in the host. Flags the host already set stay.
+      SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+      boundary::RecordModuleContext(module);
+      DisableThreadLibraryCalls(module);  // the library keeps no per-thread state
+      break;
+    case DLL_PROCESS_DETACH:
+      // The error mode is deliberately left as it is: other code in the host
+      // may rely on it by now.
+      boundary::ReleaseModuleContext();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}

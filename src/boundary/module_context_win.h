@@ -1,0 +1,32 @@
+// What the library keeps of itself from load to unload: its module handle and
+// the activation context that was current while it loaded.
+#pragma once
+
+#include <windows.h>
+
+namespace boundary {
+
+// Called from DllMain at process attach and detach.
+void RecordModuleContext(HINSTANCE module);
+void ReleaseModuleContext();
+
+HINSTANCE ModuleHandle();
+
+// The call frame of CheckPathReference and Crc64Update: while an object of
+// this type lives, the library's own activation context is current on the
+// calling thread, so a context the host has made current does not apply
+// inside. If activation fails the work runs in whatever context is current and
+// nothing is restored. Per thread, no lock, nothing kept between calls.
+class CallFrame {
+ public:
+  CallFrame();
+  ~CallFrame();
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+
+ private:
+  ULONG_PTR cookie_ = 0;
+  bool activated_ = false;
+};
+
+}  // namespace boundary

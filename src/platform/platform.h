@@ -1,0 +1,121 @@
+// The one seam between refcheck's portable logic and the operating system.
+//
+// Every question the path subsystem and the system probes ask of Windows goes
+// through these functions and nothing else: the kernel's path and directory
+// queries, the shell's path functions, Windows File Protection, the registry
+// (read only), the WOW64 query and WinINet's connection flags.
+//
+// In the DLL, platform_win.cpp answers each one with the real Windows call. In
+// the native build, the test platform (tests/support/test_platform.h) answers
+// from an in-memory model and records every call. No portable source includes
+// <windows.h>; text is UTF-16 (char16_t) on every build.
+//
+// Each function documents what its callers rely on. A failing call answers the
+// negative value given for it; none raises an error into the library.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// --- Kernel: files, folders, environment ------------------------------------
+
+constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
+constexpr uint32_t kFileAttributeDirectory = 0x10u;
+
+// GetFileAttributesW: the attribute bits, or kInvalidFileAttributes for any
+// failure (missing path, bad syntax, access denied).
+uint32_t GetFileAttributes(const char16_t* path);
+
+// ExpandEnvironmentStringsW into `buffer` of `size` characters. Returns the
+// count of characters the expansion needs, terminating NUL included, or 0 on
+// failure. Variables the process does not define stay as written.
+uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size);
+
+// GetLogicalDriveStringsW: the roots ("C:\", three characters each), each
+// followed by a NUL; returns the count of characters written, 0 on failure.
+uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer);
+
+// GetSystemDirectoryW into a buffer of `size` characters; 0 on failure.
+uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size);
+
+// GetSystemWow64DirectoryW, looked up at run time in kernel32.dll. 0 when the
+// function is missing or fails (it fails on 32-bit Windows).
+uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size);
+
+// SearchPathW with no search path (the system's default order), a file name and
+// a default extension (possibly empty). Non-zero when a file is found; callers
+// do not read the buffer.
+uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
+                    uint32_t bufferLength, char16_t* buffer);
+
+// --- Shell path functions ---------------------------------------------------
+
+// PathFileExistsW: true when a file or a folder exists at `path`.
+bool PathFileExists(const char16_t* path);
+
+// PathIsFileSpecW: true when `text` holds neither ':' nor '\'.
+bool PathIsFileSpec(const char16_t* text);
+
+// PathIsNetworkPathW: true when the platform takes `text` for a network path.
+bool PathIsNetworkPath(const char16_t* text);
+
+// PathGetArgsW: the text after the first blank of `text` that is not inside
+// double quotes; the empty string at the end of `text` when there is none.
+// Returns a pointer into `text`.
+const char16_t* PathGetArgs(const char16_t* text);
+
+// PathFindOnPathW with no further folders. `buffer` holds a name or path and
+// has room for kPathSearchBufferLength characters; on success it is replaced by
+// the full path found.
+constexpr uint32_t kPathSearchBufferLength = 1040;
+bool PathFindOnPath(char16_t* buffer);
+
+// PathSearchAndQualifyW into a buffer of `size` characters: true and the fully
+// qualified path in the buffer.
+bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size);
+
+// --- Windows File Protection ------------------------------------------------
+
+// SfcIsFileProtected with a null handle: true when the file is listed.
+bool SfcIsFileProtected(const char16_t* path);
+
+// --- Registry, read only ----------------------------------------------------
+
+// An open key. 0 is "no key". kLocalMachine stands for HKEY_LOCAL_MACHINE.
+using RegistryKey = uintptr_t;
+constexpr RegistryKey kLocalMachine = 0x80000002u;
+
+constexpr long kErrorSuccess = 0;
+constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorMoreData = 234;
+
+constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegExpandSz = 2;
+
+// RegOpenKeyExW with options 0 and the access mask given. Returns the Windows
+// error code; on success `*key` is an open key to be closed with RegCloseKey.
+long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key);
+
+// RegQueryValueExW. `data` may be null to ask only for the type and size.
+// `*size` is in bytes, in and out. Returns the Windows error code.
+long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type,
+                     uint8_t* data, uint32_t* size);
+
+void RegCloseKey(RegistryKey key);
+
+// --- System probes ----------------------------------------------------------
+
+// Whether this process runs under WOW64, through IsWow64Process looked up at
+// run time in the already loaded "kernel32" (no module is loaded for it).
+// Returns false when the question cannot be asked (the function is missing or
+// reports failure); `*isWow64` then keeps its value. A fault inside the call is
+// caught: the answer is then whatever `*isWow64` holds and the result is true.
+bool QueryWow64Process(bool* isWow64);
+
+// InternetGetConnectedState with the reserved argument 0: whether the call
+// returned true. `*flags` receives the connection-state flags it wrote.
+bool GetInternetConnectedState(uint32_t* flags);
+
+}  // namespace platform
