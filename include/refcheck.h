@@ -33,6 +33,7 @@
 #ifndef REFCHECK_H
 #define REFCHECK_H
 
+#include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -48,15 +49,72 @@
 #define REFCHECK_STDCALL __stdcall
 
 /* Ordinals of the export table. They never change. */
+#define REFCHECK_ORDINAL_CHECK_PATH_REFERENCE 1
+#define REFCHECK_ORDINAL_IS_WOW64 21
+#define REFCHECK_ORDINAL_GET_EXECUTABLE_FINGERPRINT 25
 #define REFCHECK_ORDINAL_CRC64_UPDATE 26
+#define REFCHECK_ORDINAL_GET_ENTRY_POINT_FINGERPRINT 28
+#define REFCHECK_ORDINAL_IS_INTERNET_CONNECTED 31
 #define REFCHECK_ORDINAL_TEST_DATA_FUNC 32
 
 /* Exported names (MSVC-decorated) of the two named exports. */
+#define REFCHECK_NAME_IS_INTERNET_CONNECTED "?IsInternetConnected@@YAHPB_W@Z"
 #define REFCHECK_NAME_TEST_DATA_FUNC "?TestDataFunc@@YAXPAUtagTestData@@@Z"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/*
+ * CheckPathReference (ordinal 1, no name, __stdcall)
+ *
+ *     bool __stdcall CheckPathReference(const wchar_t* text);
+ *
+ * (Documentation lands with the export.)
+ */
+typedef bool(REFCHECK_STDCALL* RefcheckCheckPathReferenceFn)(const wchar_t* text);
+bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
+
+/*
+ * IsWow64 (ordinal 21, no name, __cdecl)
+ *
+ *     bool IsWow64(void);
+ *
+ * (Documentation lands with the export.)
+ */
+typedef bool(REFCHECK_CDECL* RefcheckIsWow64Fn)(void);
+bool REFCHECK_CDECL IsWow64(void) REFCHECK_NOEXCEPT;
+
+/*
+ * IsInternetConnected (ordinal 31, exported as "?IsInternetConnected@@YAHPB_W@Z",
+ * __cdecl)
+ *
+ *     int IsInternetConnected(const wchar_t* ignored);
+ *
+ * (Documentation lands with the export.) C hosts reach it by ordinal or by the
+ * decorated name with GetProcAddress.
+ */
+typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignored);
+
+/*
+ * GetExecutableFingerprint (ordinal 25, no name, __cdecl)
+ *
+ *     uint64_t GetExecutableFingerprint(const wchar_t* fileName);
+ *
+ * (Documentation lands with the export.)
+ */
+typedef uint64_t(REFCHECK_CDECL* RefcheckGetExecutableFingerprintFn)(const wchar_t* fileName);
+uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;
+
+/*
+ * GetEntryPointFingerprint (ordinal 28, no name, __cdecl)
+ *
+ *     uint64_t GetEntryPointFingerprint(const wchar_t* fileName);
+ *
+ * (Documentation lands with the export.)
+ */
+typedef uint64_t(REFCHECK_CDECL* RefcheckGetEntryPointFingerprintFn)(const wchar_t* fileName);
+uint64_t REFCHECK_CDECL GetEntryPointFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;
 
 /*
  * Crc64Update (ordinal 26, no name, __cdecl)
