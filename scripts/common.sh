@@ -44,10 +44,17 @@ make_prefix() {
 
 # One persistent wineserver per prefix while tests run, so every test process
 # starts in a fraction of a second. stop_wineservers ends them.
+#
+# The first Windows process in a prefix also starts Wine's background services
+# (services.exe, winedevice.exe, ...), which live as long as the server and
+# inherit that process's standard handles. Start them here with the handles on
+# /dev/null: otherwise they inherit a test's output pipe and ctest waits for
+# them forever.
 start_wineservers() {
   for name in win32 win64; do
     make_prefix "$name"
     WINEPREFIX=$wine_root/$name wineserver -p
+    WINEPREFIX=$wine_root/$name wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   done
   trap stop_wineservers EXIT
 }
