@@ -1,25 +1,69 @@
-// refcheck.exe: prints what refcheck.dll's exports answer on this machine.
-// It loads the DLL and reaches the exports by ordinal through the public
-// header's declarations only, as any host would.
+// refcheck.exe: finds registry entries that point at files that are gone,
+// through refcheck.dll's exports as any host reaches them. See ProgramHelp()
+// in cli.cpp for what it does.
 #include <windows.h>
 
-#include <cstdio>
+#include <cstring>
+#include <new>
 
-#include "refcheck.h"
+#include "cli.h"
+#include "commands.h"
+#include "errors.h"
 
-int wmain() {
-  HMODULE dll = LoadLibraryW(L"refcheck.dll");
-  if (!dll) {
-    std::fprintf(stderr, "refcheck: cannot load refcheck.dll (error %lu)\n", GetLastError());
+using namespace host;
+
+namespace {
+
+int Dispatch(const Options& options, Io& io) {
+  if (options.version) {
+    io.out.Write(std::wstring(kProgramVersion) + L"\n");
+    return 0;
+  }
+  if (options.help) {
+    io.out.Write(options.command == Command::None ? ProgramHelp() : CommandHelp(options.command));
+    return 0;
+  }
+  switch (options.command) {
+    case Command::Check: return RunCheck(options, io);
+    case Command::Scan: return RunScan(options, io);
+    case Command::Crc: return RunCrc(options, io);
+    case Command::Fingerprint: return RunFingerprint(options, io);
+    case Command::Info: return RunInfo(options, io);
+    case Command::None: break;
+  }
+  throw UsageError{L"no command given (see refcheck --help)"};
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  OutputStream out(STD_OUTPUT_HANDLE);
+  OutputStream err(STD_ERROR_HANDLE);
+  Io io{out, err};
+  std::wstring failure;
+  int status = 2;
+  try {
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    status = Dispatch(ParseCommandLine(args), io);
+  } catch (const UsageError& e) {
+    failure = e.message;
+  } catch (const RuntimeError& e) {
+    failure = e.message;
+  } catch (const std::bad_alloc&) {
+    failure = L"out of memory";
+  } catch (const std::exception& e) {
+    failure = L"internal error: " + std::wstring(e.what(), e.what() + std::strlen(e.what()));
+  }
+  out.Flush();
+  if (status != 2 && out.Failed()) failure = L"cannot write to standard output";
+  if (!failure.empty()) {
+    // One line, whatever the message holds.
+    for (wchar_t& c : failure) {
+      if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    err.Write(L"refcheck: " + failure + L"\n");
+    err.Flush();
     return 2;
   }
-  auto crc = reinterpret_cast<RefcheckCrc64UpdateFn>(
-      GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_CRC64_UPDATE)));
-  static const char digits[] = "123456789";
-  if (crc) {
-    std::printf("Crc64Update(\"123456789\") = 0x%016llX\n",
-                static_cast<unsigned long long>(crc(digits, 9)));
-  }
-  FreeLibrary(dll);
-  return 0;
+  return status;
 }

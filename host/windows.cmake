@@ -1,6 +1,16 @@
+# refcheck.exe, the host program. It reaches refcheck.dll only through
+# LoadLibraryW and the public header, never by linking the library's code.
+file(GLOB host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(REMOVE_ITEM host_sources ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+
+# Everything but wmain, so the host's tests can link the same code.
+add_library(refcheck_host_lib STATIC ${host_sources})
+target_include_directories(refcheck_host_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(refcheck_host_lib PRIVATE ${warnings})
+
 add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set_target_properties(refcheck_host PROPERTIES OUTPUT_NAME refcheck)
-target_include_directories(refcheck_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_host PRIVATE ${warnings} -municode)
+target_link_libraries(refcheck_host PRIVATE refcheck_host_lib)
 target_link_options(refcheck_host PRIVATE -static -municode)
 add_dependencies(refcheck_host refcheck)

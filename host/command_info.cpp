@@ -1,0 +1,72 @@
+// info: what this process sees of the machine, as the library reports it.
+#include <windows.h>
+
+#include "commands.h"
+#include "library.h"
+#include "output_json.h"
+
+namespace host {
+namespace {
+
+std::wstring Folder(UINT (WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t buffer[MAX_PATH + 1];
+  const UINT n = get(buffer, MAX_PATH + 1);
+  return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
+}
+
+std::vector<std::wstring> LogicalDrives() {
+  std::vector<std::wstring> drives;
+  wchar_t buffer[512];
+  const DWORD n = GetLogicalDriveStringsW(512, buffer);
+  if (n == 0 || n > 512) return drives;
+  for (const wchar_t* p = buffer; *p; p += wcslen(p) + 1) drives.emplace_back(p);
+  return drives;
+}
+
+}  // namespace
+
+int RunInfo(const Options& options, Io& io) {
+  Library library;
+  const bool wow64 = library.IsWow64()();
+  const bool internet = library.IsInternetConnected()(nullptr) != 0;
+  const std::wstring windows = Folder(GetSystemWindowsDirectoryW);
+  const std::wstring system = Folder(GetSystemDirectoryW);
+  // Fails on 32-bit Windows, which has no WOW64 folder.
+  const std::wstring wow64System = Folder(GetSystemWow64DirectoryW);
+  const std::vector<std::wstring> drives = LogicalDrives();
+
+  if (options.json) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("command").StringUtf8("info");
+    json.Key("library").String(library.Path());
+    json.Key("wow64").Bool(wow64);
+    json.Key("internet_connected").Bool(internet);
+    json.Key("windows_directory").String(windows);
+    json.Key("system_directory").String(system);
+    json.Key("wow64_system_directory");
+    if (wow64System.empty()) {
+      json.Null();
+    } else {
+      json.String(wow64System);
+    }
+    json.Key("drives").BeginArray();
+    for (const std::wstring& drive : drives) json.String(drive);
+    json.EndArray();
+    json.EndObject();
+    io.out.WriteUtf8(json.Text());
+    return 0;
+  }
+  std::wstring driveList;
+  for (const std::wstring& drive : drives) driveList += (driveList.empty() ? L"" : L" ") + drive;
+  io.out.Write(L"library              " + library.Path() + L"\n" +
+               L"WOW64                " + (wow64 ? L"yes (32-bit process on 64-bit Windows)" : L"no") + L"\n" +
+               L"internet connection  " + (internet ? L"yes" : L"no") + L"\n" +
+               L"Windows folder       " + windows + L"\n" +
+               L"system folder        " + system + L"\n" +
+               L"WOW64 system folder  " + (wow64System.empty() ? L"(none)" : wow64System) + L"\n" +
+               L"logical drives       " + driveList + L"\n");
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// refcheck.dll as this program reaches it: loaded with LoadLibraryW from the
+// folder that holds refcheck.exe, every export looked up by its ordinal, the
+// way any host would.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "refcheck.h"
+
+namespace host {
+
+class Library {
+ public:
+  // Loads refcheck.dll from the program's own folder (never through the
+  // search path, so a DLL of that name elsewhere is not picked up). Throws
+  // RuntimeError when it cannot be loaded.
+  Library();
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+
+  // Each throws RuntimeError naming the ordinal when the DLL lacks the export.
+  RefcheckCheckPathReferenceFn CheckPathReference() const;
+  RefcheckIsWow64Fn IsWow64() const;
+  RefcheckIsInternetConnectedFn IsInternetConnected() const;
+  RefcheckGetExecutableFingerprintFn GetExecutableFingerprint() const;
+  RefcheckGetEntryPointFingerprintFn GetEntryPointFingerprint() const;
+  RefcheckCrc64UpdateFn Crc64Update() const;
+
+ private:
+  void* Export(int ordinal, const wchar_t* name) const;
+
+  HMODULE module_ = nullptr;
+  std::wstring path_;
+};
+
+// The folder of the running program, without a trailing backslash.
+std::wstring ProgramFolder();
+
+}  // namespace host

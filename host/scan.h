@@ -1,0 +1,48 @@
+// The registry walk behind `scan`: every place's keys are expanded in each
+// registry view asked for, their values read, and each text handed on. Keys
+// that two views share (most of HKCU, the services) are read once and marked
+// as seen in both views.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scan_places.h"
+
+namespace host {
+
+struct RegistryView {
+  const wchar_t* name;  // "32", "64", or "native" on 32-bit Windows
+  REGSAM flag;          // KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0
+};
+
+// Under WOW64 both views (32-bit first), otherwise the one native view.
+// only: L"32" or L"64" to keep one of the two (ignored without WOW64).
+std::vector<RegistryView> ViewsToScan(bool wow64, const std::wstring& only);
+
+struct ScanValue {
+  const Place* place;
+  std::wstring key;        // e.g. HKLM\Software\...\Run, as seen in `view`
+  std::wstring valueName;  // empty for the default value
+  bool nameIsText;         // the value's name is the reference (SharedDLLs)
+  std::wstring view;       // a view's name, or "shared" when both views read the same key
+  std::wstring text;
+};
+
+struct ScanCounts {
+  size_t placesDone = 0;
+  size_t keysRead = 0;
+  size_t keysDenied = 0;  // keys that could not be opened for reading: passed over
+  size_t values = 0;
+};
+
+// Walks the places in order. onValue gets each text; onProgress is called
+// after each key with the counts so far.
+void WalkRegistry(const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
+                  const std::function<void(const ScanValue&)>& onValue,
+                  const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts);
+
+}  // namespace host

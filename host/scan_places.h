@@ -1,0 +1,40 @@
+// The registry places where references to files live, as `scan` walks them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class RootKey { LocalMachine, CurrentUser, ClassesRoot };
+
+// Which texts a key yields.
+enum class ValueSelect {
+  AllStrings,  // every string value (Run: each value is a command line)
+  Names,       // the values' names (SharedDLLs: each name is a path)
+  Listed,      // the listed values only; L"" is the default value
+};
+
+struct PlaceTarget {
+  RootKey root;
+  // Key path below the root; a "*" component stands for every subkey:
+  // CLSID\*\InprocServer32 is the InprocServer32 key of every class.
+  std::wstring pattern;
+  ValueSelect select;
+  std::vector<const wchar_t*> valueNames;
+};
+
+struct Place {
+  const wchar_t* id;           // the name --place takes
+  const wchar_t* description;  // one line for --list-places
+  std::vector<PlaceTarget> targets;
+};
+
+const std::vector<Place>& ScanPlaces();
+
+HKEY RootHandle(RootKey root);
+const wchar_t* RootName(RootKey root);  // HKLM, HKCU, HKCR
+
+}  // namespace host

@@ -1,0 +1,196 @@
+#include "text.h"
+
+#include <cstdint>
+
+namespace host {
+namespace {
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void AppendUtf16(std::wstring& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out += static_cast<wchar_t>(cp);
+  } else {
+    cp -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+  }
+}
+
+wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+}  // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                    (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      AppendUtf8(out, cp);
+      ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      AppendUtf8(out, kReplacementChar);
+    } else {
+      AppendUtf8(out, static_cast<char32_t>(c));
+    }
+  }
+  return out;
+}
+
+std::wstring FromUtf8(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t b0 = static_cast<uint8_t>(bytes[i]);
+    if (b0 < 0x80) {
+      out += static_cast<wchar_t>(b0);
+      ++i;
+      continue;
+    }
+    size_t need = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      need = 1, cp = b0 & 0x1F, minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      need = 2, cp = b0 & 0x0F, minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      need = 3, cp = b0 & 0x07, minimum = 0x10000;
+    }
+    bool ok = need > 0;
+    if (ok) {
+      for (size_t k = 1; k <= need; ++k) {
+        if (i + k >= bytes.size()) {
+          ok = false;
+          break;
+        }
+        const uint8_t b = static_cast<uint8_t>(bytes[i + k]);
+        if ((b & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+      }
+    }
+    if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      // One replacement for the lead byte; the bytes after it are looked at
+      // again, so a valid character right after a broken one survives.
+      out += static_cast<wchar_t>(kReplacementChar);
+      ++i;
+      continue;
+    }
+    AppendUtf16(out, cp);
+    i += need + 1;
+  }
+  return out;
+}
+
+std::wstring DecodeInputBytes(std::string_view bytes) {
+  auto u8 = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+  if (bytes.size() >= 2 && ((u8(0) == 0xFF && u8(1) == 0xFE) || (u8(0) == 0xFE && u8(1) == 0xFF))) {
+    const bool little = u8(0) == 0xFF;
+    std::wstring out;
+    out.reserve(bytes.size() / 2);
+    size_t i = 2;
+    for (; i + 1 < bytes.size(); i += 2) {
+      const unsigned lo = little ? u8(i) : u8(i + 1);
+      const unsigned hi = little ? u8(i + 1) : u8(i);
+      out += static_cast<wchar_t>(lo | (hi << 8));
+    }
+    if (i < bytes.size()) out += static_cast<wchar_t>(kReplacementChar);
+    return out;
+  }
+  if (bytes.size() >= 3 && u8(0) == 0xEF && u8(1) == 0xBB && u8(2) == 0xBF) bytes.remove_prefix(3);
+  return FromUtf8(bytes);
+}
+
+std::vector<std::wstring> SplitInputLines(std::wstring_view text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    if (!TrimBlanks(line).empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::wstring EscapeControlChars(std::wstring_view text) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c == L'\t') {
+      out += L"\\t";
+    } else if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\r') {
+      out += L"\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += L"\\x";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::wstring ToLowerAscii(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& c : out) c = AsciiLower(c);
+  return out;
+}
+
+size_t FindIgnoreCaseAscii(std::wstring_view text, std::wstring_view needle, size_t from) {
+  if (needle.size() > text.size()) return std::wstring_view::npos;
+  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && AsciiLower(text[i + k]) == AsciiLower(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::wstring_view::npos;
+}
+
+std::wstring_view TrimBlanks(std::wstring_view text) {
+  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::wstring Hex64(unsigned long long value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out = L"0x";
+  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+  return out;
+}
+
+}  // namespace host
