@@ -1,0 +1,385 @@
+// refcheck.exe as a user runs it: each command's output and exit status, with
+// standard input, output and error on pipes (so the output is UTF-8).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <thread>
+
+#include "text.h"
+
+namespace host {
+namespace {
+
+struct Result {
+  DWORD status = 0xFFFFFFFF;
+  std::string out;
+  std::string err;
+};
+
+std::wstring ThisFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, n);
+  return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+  // The quoting rules of CommandLineToArgvW: backslashes are literal unless
+  // they precede a double quote.
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+void ReadAll(HANDLE h, std::string* into) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
+}
+
+Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  CreatePipe(&inRead, &inWrite, &inherit, 0);
+  CreatePipe(&outRead, &outWrite, &inherit, 0);
+  CreatePipe(&errRead, &errWrite, &inherit, 0);
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+  const std::wstring exe = ThisFolder() + L"\\refcheck.exe";
+  std::wstring commandLine = QuoteArgument(exe);
+  for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  Result result;
+  const BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (!started) {
+    ADD_FAILURE() << "cannot start refcheck.exe: " << GetLastError();
+    CloseHandle(inWrite);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return result;
+  }
+  std::thread outReader(ReadAll, outRead, &result.out);
+  std::thread errReader(ReadAll, errRead, &result.err);
+  DWORD written = 0;
+  if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(inWrite);
+  outReader.join();
+  errReader.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &result.status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return result;
+}
+
+std::string Utf8(const std::wstring& text) { return ToUtf8(text); }
+
+// A folder of files for one test, removed afterwards (and before, should an
+// earlier run have left it).
+class TempFolder {
+ public:
+  explicit TempFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + name;
+    Remove();
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { Remove(); }
+  const std::wstring& Path() const { return path_; }
+  std::wstring Write(const std::wstring& name, const std::string& bytes) const {
+    const std::wstring file = path_ + L"\\" + name;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    return file;
+  }
+
+ private:
+  void Remove() {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileW((path_ + L"\\" + found.cFileName).c_str());
+      } while (FindNextFileW(h, &found));
+      FindClose(h);
+    }
+    RemoveDirectoryW(path_.c_str());
+  }
+  std::wstring path_;
+};
+
+void ExpectOneLineError(const Result& r) {
+  EXPECT_EQ(r.status, 2u);
+  EXPECT_EQ(r.out, "");
+  ASSERT_GE(r.err.size(), 11u);
+  EXPECT_EQ(r.err.rfind("refcheck: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+}
+
+TEST(Program, VersionAndHelp) {
+  const Result version = RunProgram({L"--version"});
+  EXPECT_EQ(version.status, 0u);
+  EXPECT_EQ(version.out, "refcheck 1.0.0\n");
+  EXPECT_EQ(version.err, "");
+
+  const Result help = RunProgram({L"--help"});
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_NE(help.out.find("Usage: refcheck COMMAND"), std::string::npos);
+  for (const wchar_t* command : {L"check", L"scan", L"crc", L"fingerprint", L"info"}) {
+    const Result r = RunProgram({command, L"--help"});
+    EXPECT_EQ(r.status, 0u) << Utf8(command);
+    EXPECT_NE(r.out.find("Usage: refcheck " + Utf8(command)), std::string::npos) << r.out;
+  }
+}
+
+TEST(Program, UsageErrorsEndInStatus2WithOneLine) {
+  ExpectOneLineError(RunProgram({}));
+  ExpectOneLineError(RunProgram({L"frobnicate"}));
+  ExpectOneLineError(RunProgram({L"scan", L"--place", L"nowhere"}));
+  ExpectOneLineError(RunProgram({L"check", L"--json", L"--csv", L"x"}));
+  ExpectOneLineError(RunProgram({L"crc"}));
+}
+
+TEST(Program, RuntimeErrorsEndInStatus2WithOneLine) {
+  TempFolder folder(L"refcheck-program-errors");
+  ExpectOneLineError(RunProgram({L"crc", folder.Path() + L"\\absent.bin"}));
+  ExpectOneLineError(RunProgram({L"check", L"--input", folder.Path() + L"\\absent.txt"}));
+  // A JSON document is written whole or not at all.
+  ExpectOneLineError(RunProgram({L"crc", L"--json", folder.Write(L"a.bin", "a"), folder.Path() + L"\\absent.bin"}));
+}
+
+TEST(Program, CrcHandsTheWholeContentToTheLibrary) {
+  TempFolder folder(L"refcheck-program-crc");
+  const std::wstring digits = folder.Write(L"digits.txt", "123456789");
+  const std::wstring empty = folder.Write(L"empty.bin", "");
+  std::string big(3 * 65536 + 5, '\0');  // longer than one read of the file
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+
+  Result r = RunProgram({L"crc", digits});
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out, "0x6C40DF5F0B497347  " + Utf8(digits) + "\n");
+  EXPECT_EQ(r.err, "");
+
+  r = RunProgram({L"crc", L"-q", L"-"}, "123456789");
+  EXPECT_EQ(r.out, "0x6C40DF5F0B497347\n");
+
+  r = RunProgram({L"crc", L"--quiet", empty});
+  EXPECT_EQ(r.out, "0x0000000000000000\n");
+
+  // The same bytes from a file and from standard input give the same value.
+  const Result fromFile = RunProgram({L"crc", L"-q", folder.Write(L"big.bin", big)});
+  const Result fromInput = RunProgram({L"crc", L"-q", L"-"}, big);
+  EXPECT_EQ(fromFile.out, fromInput.out);
+  EXPECT_EQ(fromFile.out.size(), 19u);
+
+  r = RunProgram({L"crc", L"--json", digits, L"-"}, "");
+  const auto json = nlohmann::json::parse(r.out);
+  EXPECT_EQ(json["command"], "crc");
+  ASSERT_EQ(json["results"].size(), 2u);
+  EXPECT_EQ(json["results"][0]["file"], Utf8(digits));
+  EXPECT_EQ(json["results"][0]["bytes"], 9);
+  EXPECT_EQ(json["results"][0]["crc64"], "0x6C40DF5F0B497347");
+  EXPECT_EQ(json["results"][1]["crc64"], "0x0000000000000000");
+}
+
+TEST(Program, FingerprintShowsFailureCodesInWords) {
+  TempFolder folder(L"refcheck-program-fingerprint");
+  const std::wstring small = folder.Write(L"small.exe", std::string(100, 'M'));
+  const std::wstring absent = folder.Path() + L"\\absent.exe";
+
+  Result r = RunProgram({L"fingerprint", small});
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, Utf8(small) + "\n  executable   failure code 2: file shorter than 8192 bytes\n"
+                   "  entry point  failure code 2: file shorter than 8192 bytes\n");
+
+  r = RunProgram({L"fingerprint", L"--json", absent});
+  EXPECT_EQ(r.status, 1u);
+  const auto json = nlohmann::json::parse(r.out);
+  const auto& exe = json["results"][0]["executable"];
+  EXPECT_TRUE(exe["fingerprint"].is_null());
+  EXPECT_EQ(exe["failure_code"], 19);
+  EXPECT_EQ(exe["failure"], "file cannot be opened");
+  EXPECT_EQ(json["results"][0]["entry_point"]["failure_code"], 19);
+
+  // A real program of the system: fingerprints in hexadecimal, or codes
+  // that the exit status reports; the two always agree.
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring notepad = std::wstring(system) + L"\\notepad.exe";
+  r = RunProgram({L"fingerprint", L"--json", notepad});
+  const auto real = nlohmann::json::parse(r.out);
+  const auto& result = real["results"][0];
+  ASSERT_TRUE(result["entry_point"]["fingerprint"].is_string()) << r.out;
+  EXPECT_EQ(result["entry_point"]["fingerprint"].get<std::string>().size(), 18u);
+  const bool failed = result["executable"]["fingerprint"].is_null();
+  EXPECT_EQ(r.status, failed ? 1u : 0u);
+}
+
+TEST(Program, InfoReportsWhatThisProcessSees) {
+  const Result r = RunProgram({L"info", L"--json"});
+  ASSERT_EQ(r.status, 0u) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  EXPECT_EQ(json["wow64"], wow64 != FALSE);
+  EXPECT_TRUE(json["internet_connected"].is_boolean());
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(json["system_directory"], Utf8(system));
+  EXPECT_EQ(json["wow64_system_directory"].is_null(), wow64 == FALSE);
+  bool hasC = false;
+  for (const auto& drive : json["drives"]) hasC = hasC || drive == "C:\\";
+  EXPECT_TRUE(hasC) << r.out;
+
+  const Result text = RunProgram({L"info"});
+  EXPECT_EQ(text.status, 0u);
+  EXPECT_NE(text.out.find(std::string("WOW64                ") + (wow64 ? "yes" : "no")), std::string::npos);
+}
+
+TEST(Program, CheckGivesEachTextItsVerdict) {
+  TempFolder folder(L"refcheck-program-check");
+  const std::wstring present = folder.Write(L"pr\x00E4sent-\x65E5\x672C.exe", "MZ");
+  const std::wstring missing = folder.Path() + L"\\gone.exe";
+  const std::wstring quotedMissing = L"\"" + folder.Path() + L"\\gone dir\\app.exe\" /tray";
+
+  Result r = RunProgram({L"check", present, missing, quotedMissing});
+  EXPECT_EQ(r.status, 1u) << r.err;
+  EXPECT_EQ(r.out, "present  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\nmissing  " +
+                       Utf8(quotedMissing) + "  [quoted program path checked alone]\n");
+  EXPECT_EQ(r.err, "");
+
+  r = RunProgram({L"check", present});
+  EXPECT_EQ(r.status, 0u);
+
+  // --quiet: only what is missing. --library-only: without the extra check
+  // the quoted form passes.
+  r = RunProgram({L"check", L"-q", present, missing});
+  EXPECT_EQ(r.out, "missing  " + Utf8(missing) + "\n");
+  r = RunProgram({L"check", L"--library-only", quotedMissing});
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out, "present  " + Utf8(quotedMissing) + "\n");
+
+  // The same texts from standard input (UTF-8, CR LF) and from a UTF-16 file.
+  const std::string lines = Utf8(present) + "\r\n\r\n" + Utf8(missing) + "\r\n";
+  const Result fromInput = RunProgram({L"check", L"-"}, lines);
+  EXPECT_EQ(fromInput.status, 1u);
+  EXPECT_EQ(fromInput.out, "present  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\n");
+  const std::wstring wide = L"\xFEFF" + present + L"\n" + missing;
+  const std::wstring listFile = folder.Write(
+      L"list.txt", std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)));
+  const Result fromFile = RunProgram({L"check", L"--input", listFile});
+  EXPECT_EQ(fromFile.out, fromInput.out);
+
+  r = RunProgram({L"check", L"--json", present, quotedMissing});
+  const auto json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["results"].size(), 2u);
+  EXPECT_EQ(json["results"][0]["text"], Utf8(present));
+  EXPECT_EQ(json["results"][0]["verdict"], "present");
+  EXPECT_EQ(json["results"][0]["check"], "library");
+  EXPECT_EQ(json["results"][1]["verdict"], "missing");
+  EXPECT_EQ(json["results"][1]["check"], "quoted-program");
+  EXPECT_EQ(json["summary"]["checked"], 2);
+  EXPECT_EQ(json["summary"]["missing"], 1);
+
+  r = RunProgram({L"check", L"--csv", quotedMissing});
+  EXPECT_EQ(r.out, "text,verdict,check\r\n\"" + std::string("\"\"") + Utf8(folder.Path()) +
+                       "\\gone dir\\app.exe\"\" /tray\",missing,quoted-program\r\n");
+}
+
+TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
+  // A Run entry of the current user to a program that is not there.
+  const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const wchar_t kName[] = L"RefcheckProgramTest gone";
+  const std::wstring text = L"\"C:\\RefcheckProgramTest\\gone.exe\" /min";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, kName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+
+  const Result r = RunProgram({L"scan", L"--json", L"--place", L"run"});
+  const Result csv = RunProgram({L"scan", L"--csv", L"--place=run"});
+  const Result plain = RunProgram({L"scan", L"--place", L"run"});
+  RegDeleteValueW(key, kName);
+  RegCloseKey(key);
+
+  EXPECT_EQ(r.status, 1u) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress line when standard error is a pipe
+  const auto json = nlohmann::json::parse(r.out);
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  EXPECT_EQ(json["views"].size(), wow64 ? 2u : 1u);
+  const nlohmann::json* finding = nullptr;
+  for (const auto& item : json["results"]) {
+    if (item["value_name"] == Utf8(kName)) finding = &item;
+  }
+  ASSERT_NE(finding, nullptr) << r.out;
+  EXPECT_EQ((*finding)["place"], "run");
+  EXPECT_EQ((*finding)["key"], "HKCU\\" + Utf8(kRun));
+  EXPECT_EQ((*finding)["view"], wow64 ? "shared" : "native");
+  EXPECT_EQ((*finding)["text"], Utf8(text));
+  EXPECT_EQ((*finding)["verdict"], "missing");
+  EXPECT_EQ((*finding)["check"], "quoted-program");
+  EXPECT_EQ((*finding)["name_is_text"], false);
+  const auto& summary = json["summary"];
+  EXPECT_EQ(summary["places"], 1);
+  EXPECT_GE(summary["values_checked"].get<int>(), 1);
+  EXPECT_GE(summary["missing"].get<int>(), 1);
+  EXPECT_TRUE(summary["values_per_second"].is_number());
+
+  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check\r\n", 0), 0u);
+  EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") +
+                         ",\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\",missing,quoted-program\r\n"),
+            std::string::npos)
+      << csv.out;
+
+  EXPECT_NE(plain.out.find("missing  run  [" + std::string(wow64 ? "shared" : "native") + "]  HKCU\\" + Utf8(kRun) +
+                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "  [quoted program path checked alone]\n"),
+            std::string::npos)
+      << plain.out;
+  EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
+}
+
+TEST(Program, ScanListsItsPlaces) {
+  const Result r = RunProgram({L"scan", L"--list-places", L"--json"});
+  EXPECT_EQ(r.status, 0u);
+  const auto json = nlohmann::json::parse(r.out);
+  std::vector<std::string> ids;
+  for (const auto& place : json["places"]) ids.push_back(place["place"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"run", "app-paths", "uninstall", "shared-dlls", "clsid", "file-types",
+                                           "typelib", "services", "winlogon"}));
+}
+
+}  // namespace
+}  // namespace host
