@@ -146,7 +146,7 @@ TEST_F(SystemFolders, ProbeFilePathJudgesTextsOnTheDrives) {
       // No drive root at all.
       {u"nothing.exe", 0},
       {u"other\\app.exe", 0},
-      {u"app\\app.exe", 1},  // relative to the current directory, C:\
+      {u"app\\app.exe", 1},  // relative to the current directory, the root of C:
       {u"E:\\app.exe", 0},  // not a logical drive
       // A directory ends the search, whatever a later root would give.
       {u"D:\\tools\\tool.exe C:\\temp", 0},
