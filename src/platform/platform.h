@@ -16,6 +16,27 @@
 
 #include <cstdint>
 
+// <windows.h> maps these names to their W forms with macros, which would
+// rename the functions below. A Windows source that needs both includes
+// <windows.h> first and this header after it, and then calls the system's
+// functions by their W names.
+#ifdef _WIN32
+#undef GetFileAttributes
+#undef ExpandEnvironmentStrings
+#undef GetLogicalDriveStrings
+#undef GetSystemDirectory
+#undef GetSystemWow64Directory
+#undef SearchPath
+#undef PathFileExists
+#undef PathIsFileSpec
+#undef PathIsNetworkPath
+#undef PathGetArgs
+#undef PathFindOnPath
+#undef PathSearchAndQualify
+#undef RegOpenKeyEx
+#undef RegQueryValueEx
+#endif
+
 namespace platform {
 
 // --- Kernel: files, folders, environment ------------------------------------
@@ -77,8 +98,10 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
 
 // --- Windows File Protection ------------------------------------------------
 
-// SfcIsFileProtected with a null handle: true when the file is listed.
-bool SfcIsFileProtected(const char16_t* path);
+// SfcIsFileProtected: true when the file is listed. sfc.dll is looked up at
+// run time; where it or the function is missing, nothing is listed. The
+// library's callers always pass a null handle.
+bool SfcIsFileProtected(void* rpcHandle, const char16_t* path);
 
 // --- Registry, read only ----------------------------------------------------
 
