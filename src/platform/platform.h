@@ -77,8 +77,10 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
 
 // --- Windows File Protection ------------------------------------------------
 
-// SfcIsFileProtected with a null handle: true when the file is listed.
-bool SfcIsFileProtected(const char16_t* path);
+// SfcIsFileProtected: true when the file is listed. sfc.dll is looked up at
+// run time; where it or the function is missing, nothing is listed. The
+// library's callers always pass a null handle.
+bool SfcIsFileProtected(void* rpcHandle, const char16_t* path);
 
 // --- Registry, read only ----------------------------------------------------
 

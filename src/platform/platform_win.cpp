@@ -1,0 +1,171 @@
+// The platform seam answered by the real Windows functions.
+//
+// Each function passes its arguments straight on; the only work here is the
+// char16_t/wchar_t cast (both are UTF-16 code units on Windows), the run-time
+// lookups of the functions the library must not import, and turning every
+// failure into the negative answer documented in platform.h.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+#include <wininet.h>
+
+#include <atomic>
+
+#include "platform/fault_guard_win.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
+
+namespace platform {
+namespace {
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
+
+HKEY Key(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
+
+// kLocalMachine is HKEY_LOCAL_MACHINE's value (0x80000002), a predefined
+// handle that the registry functions accept as it stands.
+static_assert(kInvalidFileAttributes == INVALID_FILE_ATTRIBUTES, "same failure value");
+static_assert(kFileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY, "same directory bit");
+
+using SfcIsFileProtectedFn = BOOL(WINAPI*)(HANDLE, LPCWSTR);
+using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
+
+// sfc.dll is loaded on the first question and kept for the life of the
+// process: MinGW ships no import library for it, and a library that unloads
+// while another thread is inside SfcIsFileProtected would crash that thread.
+// Two threads asking first at once may both call LoadLibraryW; the loser's
+// reference is given back, so the module count stays at one extra.
+// kNotLooked means nobody finished the lookup yet; a failed lookup is kept as
+// kMissing so later questions do not retry LoadLibraryW each time.
+const uintptr_t kNotLooked = 0;
+const uintptr_t kMissing = 1;
+std::atomic<uintptr_t> g_sfcIsFileProtected{kNotLooked};
+
+SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
+  uintptr_t known = g_sfcIsFileProtected.load(std::memory_order_acquire);
+  if (known == kNotLooked) {
+    uintptr_t found = kMissing;
+    HMODULE sfc = LoadLibraryW(L"sfc.dll");
+    if (sfc != nullptr) {
+      FARPROC proc = GetProcAddress(sfc, "SfcIsFileProtected");
+      if (proc != nullptr) found = reinterpret_cast<uintptr_t>(proc);
+    }
+    uintptr_t expected = kNotLooked;
+    if (g_sfcIsFileProtected.compare_exchange_strong(expected, found, std::memory_order_acq_rel)) {
+      known = found;
+      if (found == kMissing && sfc != nullptr) FreeLibrary(sfc);
+    } else {
+      known = expected;                 // another thread published first
+      if (sfc != nullptr) FreeLibrary(sfc);  // its reference keeps the module
+    }
+  }
+  if (known == kMissing) return nullptr;
+  return reinterpret_cast<SfcIsFileProtectedFn>(known);
+}
+
+}  // namespace
+
+uint32_t GetFileAttributes(const char16_t* path) { return ::GetFileAttributesW(Wide(path)); }
+
+uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {
+  return ::ExpandEnvironmentStringsW(Wide(text), Wide(buffer), size);
+}
+
+uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
+  return ::GetLogicalDriveStringsW(length, Wide(buffer));
+}
+
+uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
+  return ::GetSystemDirectoryW(Wide(buffer), size);
+}
+
+uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
+  // Looked up on each call: it runs once per process (at load), and kernel32
+  // is always loaded, so GetModuleHandleW cannot miss it.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) return 0;
+  auto fn = reinterpret_cast<GetSystemWow64DirectoryFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "GetSystemWow64DirectoryW")));
+  if (fn == nullptr) return 0;
+  return fn(Wide(buffer), size);
+}
+
+uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
+                    uint32_t bufferLength, char16_t* buffer) {
+  return ::SearchPathW(nullptr, Wide(fileName), Wide(defaultExtension), bufferLength, Wide(buffer),
+                       nullptr);
+}
+
+bool PathFileExists(const char16_t* path) { return ::PathFileExistsW(Wide(path)) != FALSE; }
+
+bool PathIsFileSpec(const char16_t* text) { return ::PathIsFileSpecW(Wide(text)) != FALSE; }
+
+bool PathIsNetworkPath(const char16_t* text) { return ::PathIsNetworkPathW(Wide(text)) != FALSE; }
+
+const char16_t* PathGetArgs(const char16_t* text) {
+  const wchar_t* args = ::PathGetArgsW(Wide(text));
+  return reinterpret_cast<const char16_t*>(args);
+}
+
+bool PathFindOnPath(char16_t* buffer) { return ::PathFindOnPathW(Wide(buffer), nullptr) != FALSE; }
+
+bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size) {
+  return ::PathSearchAndQualifyW(Wide(text), Wide(buffer), size) != FALSE;
+}
+
+bool SfcIsFileProtected(void* rpcHandle, const char16_t* path) {
+  SfcIsFileProtectedFn fn = LookUpSfcIsFileProtected();
+  if (fn == nullptr) return false;
+  return fn(rpcHandle, Wide(path)) != FALSE;
+}
+
+long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {
+  HKEY opened = nullptr;
+  LONG status = ::RegOpenKeyExW(Key(root), Wide(subKey), 0, access, &opened);
+  *key = (status == ERROR_SUCCESS) ? reinterpret_cast<RegistryKey>(opened) : 0;
+  return status;
+}
+
+long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type, uint8_t* data,
+                     uint32_t* size) {
+  DWORD valueType = 0;
+  DWORD byteCount = (size != nullptr) ? *size : 0;
+  LONG status = ::RegQueryValueExW(Key(key), Wide(valueName), nullptr, &valueType, data,
+                                   size != nullptr ? &byteCount : nullptr);
+  if (type != nullptr) *type = valueType;
+  if (size != nullptr) *size = byteCount;
+  return status;
+}
+
+void RegCloseKey(RegistryKey key) {
+  if (key != 0) ::RegCloseKey(Key(key));
+}
+
+bool QueryWow64Process(bool* isWow64) {
+  HMODULE kernel = GetModuleHandleA("kernel32");
+  if (kernel == nullptr) return false;
+  auto fn = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+  if (fn == nullptr) return false;
+  BOOL flag = *isWow64 ? TRUE : FALSE;
+  BOOL succeeded = FALSE;
+  if (CallCatchingFaults(fn, GetCurrentProcess(), &flag, &succeeded)) {
+    // The call faulted: the flag is taken with whatever value it holds.
+    *isWow64 = flag != FALSE;
+    return true;
+  }
+  if (!succeeded) return false;
+  *isWow64 = flag != FALSE;
+  return true;
+}
+
+bool GetInternetConnectedState(uint32_t* flags) {
+  DWORD state = 0;
+  BOOL connected = ::InternetGetConnectedState(&state, 0);
+  *flags = state;
+  return connected != FALSE;
+}
+
+}  // namespace platform

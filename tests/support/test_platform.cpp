@@ -1,0 +1,876 @@
+// The test platform: the functions of platform.h answered from the in-memory
+// model described in test_platform.h.
+#include "support/test_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace test_platform {
+
+namespace {
+
+constexpr uint32_t kDeviceAttributes = kFileAttributeArchive;  // what Windows reports for NUL
+constexpr platform::RegistryKey kFirstHandle = 0x1000;
+
+
+char16_t LowerChar(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t UpperChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+std::u16string UpperASCII(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = UpperChar(c);
+  return out;
+}
+
+size_t Length(const char16_t* text) {
+  size_t n = 0;
+  while (text[n] != u'\0') ++n;
+  return n;
+}
+
+std::u16string Text(const char16_t* text) {
+  return text == nullptr ? std::u16string() : std::u16string(text, Length(text));
+}
+
+// Copies `text` and its NUL into `buffer` of `size` characters when it fits.
+bool CopyOut(const std::u16string& text, char16_t* buffer, uint32_t size) {
+  if (buffer == nullptr || text.size() + 1 > size) return false;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = u'\0';
+  return true;
+}
+
+// A legacy DOS device: CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an
+// extension or trailing blanks ("nul.txt", "com1 ").
+bool IsDosDevice(std::u16string_view component) {
+  std::u16string base = UpperASCII(component.substr(0, component.find(u'.')));
+  while (!base.empty() && base.back() == u' ') base.pop_back();
+  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+  if (base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0)) {
+    return base[3] >= u'1' && base[3] <= u'9';
+  }
+  return false;
+}
+
+bool HasInvalidCharacter(std::u16string_view component) {
+  for (char16_t c : component) {
+    if (c < 32 || c == u'*' || c == u'?' || c == u'<' || c == u'>' || c == u'|' || c == u'"' ||
+        c == u':') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string LowerASCII(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = LowerChar(c);
+  return out;
+}
+
+const char* FnName(Fn fn) {
+  switch (fn) {
+    case Fn::kGetFileAttributes: return "GetFileAttributes";
+    case Fn::kExpandEnvironmentStrings: return "ExpandEnvironmentStrings";
+    case Fn::kGetLogicalDriveStrings: return "GetLogicalDriveStrings";
+    case Fn::kGetSystemDirectory: return "GetSystemDirectory";
+    case Fn::kGetSystemWow64Directory: return "GetSystemWow64Directory";
+    case Fn::kSearchPath: return "SearchPath";
+    case Fn::kPathFileExists: return "PathFileExists";
+    case Fn::kPathIsFileSpec: return "PathIsFileSpec";
+    case Fn::kPathIsNetworkPath: return "PathIsNetworkPath";
+    case Fn::kPathGetArgs: return "PathGetArgs";
+    case Fn::kPathFindOnPath: return "PathFindOnPath";
+    case Fn::kPathSearchAndQualify: return "PathSearchAndQualify";
+    case Fn::kSfcIsFileProtected: return "SfcIsFileProtected";
+    case Fn::kRegOpenKeyEx: return "RegOpenKeyEx";
+    case Fn::kRegQueryValueEx: return "RegQueryValueEx";
+    case Fn::kRegCloseKey: return "RegCloseKey";
+    case Fn::kQueryWow64Process: return "QueryWow64Process";
+    case Fn::kGetInternetConnectedState: return "GetInternetConnectedState";
+  }
+  return "?";
+}
+
+// --- The model's state --------------------------------------------------------
+
+struct RegistryValue {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+
+struct RegistryKeyData {
+  std::map<std::u16string, RegistryValue> values;  // by lower-cased name
+};
+
+struct OpenKey {
+  RegistryView view;
+  std::u16string key;  // lower-cased
+};
+
+// A path as the model understands it.
+struct ResolvedPath {
+  std::u16string full;   // fully qualified, in the caller's letter case
+  std::u16string key;    // `full` lower-cased: the entry's name in the model
+  std::u16string last;   // the final component ("" for a root)
+  std::u16string parent; // key of the folder holding it ("" for a root)
+  bool validName = false;
+  bool trailingSeparator = false;
+};
+
+struct Model::Impl {
+  mutable std::mutex mutex;
+
+  std::map<std::u16string, uint32_t> entries;  // key => attributes
+  std::u16string currentDirectory = u"C:\\";
+  std::u16string drives = u"C";
+  std::u16string networkDrives;
+  int failDriveStrings = 0;
+  std::u16string systemDirectory = u"C:\\windows\\system32";
+  std::u16string wow64SystemDirectory;
+  std::vector<std::pair<std::u16string, std::u16string>> environment;
+  std::vector<std::u16string> searchFolders;
+  std::vector<std::u16string> protectedFiles;  // keys
+
+  std::map<std::u16string, RegistryKeyData> registry[2];
+  std::vector<std::pair<RegistryView, std::u16string>> deniedKeys;
+  bool denyWrite = false;
+  std::map<platform::RegistryKey, OpenKey> openKeys;
+  platform::RegistryKey nextHandle = kFirstHandle;
+  std::function<void(Model&)> queryHook;
+
+  bool wow64 = false;
+  Wow64Query wow64Query = Wow64Query::kAnswers;
+  bool connectionResult = true;
+  uint32_t connectionFlags = 0x02;
+
+  std::vector<Call> calls;
+
+  void Log(Fn fn, std::u16string text = {}, std::u16string extra = {}, uint32_t number = 0) {
+    calls.push_back(Call{fn, std::move(text), std::move(extra), number});
+  }
+
+  // Qualifies `path` the way the Windows path functions do (see the header).
+  ResolvedPath Resolve(std::u16string_view input) const {
+    ResolvedPath out;
+    std::u16string path(input);
+    for (char16_t& c : path) {
+      if (c == u'/') c = u'\\';
+    }
+    if (path.compare(0, 4, u"\\\\?\\") == 0 || path.compare(0, 4, u"\\??\\") == 0) {
+      path.erase(0, 4);
+    }
+    if (path.empty()) return out;
+    out.trailingSeparator = path.back() == u'\\';
+
+    std::u16string root;  // "C:\" or "\\"
+    std::u16string rest;
+    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') {
+      root = std::u16string{UpperChar(path[0]), u':', u'\\'};
+      if (path.size() >= 3 && path[2] == u'\\') {
+        rest = path.substr(3);
+      } else {
+        // "X:name" is relative to the current folder of drive X; only the
+        // model's current drive has a current folder other than its root.
+        std::u16string base = UpperChar(currentDirectory[0]) == root[0] ? currentDirectory : root;
+        rest = base.substr(3) + u"\\" + path.substr(2);
+      }
+    } else if (path.compare(0, 2, u"\\\\") == 0) {
+      root = u"\\\\";
+      rest = path.substr(2);
+    } else if (path[0] == u'\\') {
+      root = currentDirectory.substr(0, 3);
+      rest = path.substr(1);
+    } else {
+      root = currentDirectory.substr(0, 3);
+      rest = currentDirectory.substr(3) + u"\\" + path;
+    }
+
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start <= rest.size()) {
+      size_t end = rest.find(u'\\', start);
+      if (end == std::u16string::npos) end = rest.size();
+      std::u16string part = rest.substr(start, end - start);
+      start = end + 1;
+      if (part.empty() || part == u".") continue;
+      if (part == u"..") {
+        if (!parts.empty()) parts.pop_back();
+        continue;
+      }
+      parts.push_back(part);
+    }
+    // The final component loses trailing blanks and dots ("file.txt. " is
+    // "file.txt"); a component that was only dots and blanks disappears.
+    if (!parts.empty()) {
+      std::u16string& last = parts.back();
+      while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.pop_back();
+      if (last.empty()) parts.pop_back();
+    }
+
+    out.validName = true;
+    for (const std::u16string& part : parts) {
+      if (HasInvalidCharacter(part)) out.validName = false;
+    }
+    if (root == u"\\\\" && parts.size() < 2) out.validName = false;  // no \\server\share
+
+    out.full = root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) out.full += u'\\';
+      out.full += parts[i];
+    }
+    out.key = LowerASCII(out.full);
+    if (!parts.empty()) {
+      out.last = parts.back();
+      std::u16string parentFull = root;
+      for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (i > 0) parentFull += u'\\';
+        parentFull += parts[i];
+      }
+      out.parent = LowerASCII(parentFull);
+    }
+    return out;
+  }
+
+  bool DriveListed(char16_t letter) const {
+    return drives.find(UpperChar(letter)) != std::u16string::npos;
+  }
+
+  bool IsFolder(const std::u16string& key) const {
+    if (key.size() == 3 && key[1] == u':' && DriveListed(key[0])) return true;
+    auto it = entries.find(key);
+    return it != entries.end() && (it->second & platform::kFileAttributeDirectory) != 0;
+  }
+
+  // What GetFileAttributes answers for `path`.
+  uint32_t Attributes(std::u16string_view path) const {
+    ResolvedPath resolved = Resolve(path);
+    if (!resolved.validName) return platform::kInvalidFileAttributes;
+    if (resolved.last.empty()) {
+      return IsFolder(resolved.key) ? platform::kFileAttributeDirectory
+                                    : platform::kInvalidFileAttributes;
+    }
+    auto it = entries.find(resolved.key);
+    if (it != entries.end()) {
+      bool folder = (it->second & platform::kFileAttributeDirectory) != 0;
+      // "C:\app\app.exe\" names no file: only folders take a trailing separator.
+      if (resolved.trailingSeparator && !folder) return platform::kInvalidFileAttributes;
+      return it->second;
+    }
+    if (IsDosDevice(resolved.last) && IsFolder(resolved.parent)) return kDeviceAttributes;
+    return platform::kInvalidFileAttributes;
+  }
+
+  bool Exists(std::u16string_view path) const {
+    return Attributes(path) != platform::kInvalidFileAttributes;
+  }
+
+  // The full path of `name` in the first search folder holding it, or "".
+  std::u16string Search(std::u16string_view name) const {
+    for (const std::u16string& folder : searchFolders) {
+      std::u16string candidate = folder;
+      if (!candidate.empty() && candidate.back() != u'\\') candidate += u'\\';
+      candidate += name;
+      if (Exists(candidate)) return Resolve(candidate).full;
+    }
+    return {};
+  }
+
+  void AddEntry(std::u16string_view path, uint32_t attributes) {
+    ResolvedPath resolved = Resolve(path);
+    if (resolved.full.empty()) return;
+    entries[resolved.key] = attributes;
+    // Parents become folders, up to the root ("c:\\" or "\\\\server").
+    std::u16string parent = resolved.parent;
+    while (!parent.empty()) {
+      entries[parent] = platform::kFileAttributeDirectory;
+      const bool driveRoot = parent.size() == 3 && parent[1] == u':';
+      size_t cut = parent.rfind(u'\\');
+      if (driveRoot || cut == std::u16string::npos || cut < 2) break;
+      parent = (cut == 2 && parent[1] == u':') ? parent.substr(0, 3) : parent.substr(0, cut);
+    }
+  }
+
+  const std::u16string* FindEnv(std::u16string_view name) const {
+    std::u16string lower = LowerASCII(name);
+    for (const auto& [key, value] : environment) {
+      if (LowerASCII(key) == lower) return &value;
+    }
+    return nullptr;
+  }
+
+  RegistryView ViewFor(uint32_t access) const {
+    if (!wow64) return RegistryView::k32;
+    return (access & kKeyWow64_64Key) != 0 ? RegistryView::k64 : RegistryView::k32;
+  }
+
+  void Reset() {
+    Impl fresh;
+    entries = std::move(fresh.entries);
+    currentDirectory = fresh.currentDirectory;
+    drives = fresh.drives;
+    networkDrives.clear();
+    failDriveStrings = 0;
+    systemDirectory = fresh.systemDirectory;
+    wow64SystemDirectory.clear();
+    environment.clear();
+    searchFolders.clear();
+    protectedFiles.clear();
+    registry[0].clear();
+    registry[1].clear();
+    deniedKeys.clear();
+    denyWrite = false;
+    openKeys.clear();
+    nextHandle = kFirstHandle;
+    queryHook = nullptr;
+    wow64 = false;
+    wow64Query = Wow64Query::kAnswers;
+    connectionResult = true;
+    connectionFlags = 0x02;
+    calls.clear();
+  }
+};
+
+// --- Model --------------------------------------------------------------------
+
+Model::Model() : impl_(new Impl) {}
+Model::~Model() { delete impl_; }
+
+void Model::Reset() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->Reset();
+}
+
+void Model::AddFile(std::u16string_view path, uint32_t attributes) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->AddEntry(path, attributes & ~platform::kFileAttributeDirectory);
+}
+
+void Model::AddFolder(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->AddEntry(path, platform::kFileAttributeDirectory);
+}
+
+void Model::Remove(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::u16string key = impl_->Resolve(path).key;
+  std::u16string below = key + u"\\";
+  for (auto it = impl_->entries.begin(); it != impl_->entries.end();) {
+    if (it->first == key || it->first.compare(0, below.size(), below) == 0) {
+      it = impl_->entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Model::SetCurrentDirectory(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->currentDirectory = impl_->Resolve(path).full;
+}
+
+void Model::SetDrives(std::u16string_view letters) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->drives = UpperASCII(letters);
+}
+
+void Model::AddNetworkDrive(char16_t letter) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->drives += UpperChar(letter);
+  impl_->networkDrives += UpperChar(letter);
+}
+
+void Model::FailLogicalDriveStrings(int times) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->failDriveStrings = times;
+}
+
+void Model::SetSystemDirectory(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->systemDirectory = std::u16string(path);
+}
+
+void Model::SetWow64SystemDirectory(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->wow64SystemDirectory = std::u16string(path);
+}
+
+void Model::SetEnv(std::u16string_view name, std::u16string_view value) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::u16string lower = LowerASCII(name);
+  for (auto& entry : impl_->environment) {
+    if (LowerASCII(entry.first) == lower) {
+      entry.second = std::u16string(value);
+      return;
+    }
+  }
+  impl_->environment.emplace_back(std::u16string(name), std::u16string(value));
+}
+
+void Model::AddSearchFolder(std::u16string_view folder) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->searchFolders.emplace_back(folder);
+}
+
+void Model::AddProtectedFile(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->protectedFiles.push_back(impl_->Resolve(path).key);
+}
+
+void Model::AddRegistryKey(RegistryView view, std::u16string_view key) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::u16string lower = LowerASCII(key);
+  auto& tree = impl_->registry[static_cast<int>(view)];
+  tree[lower];
+  for (size_t cut = lower.rfind(u'\\'); cut != std::u16string::npos && cut > 0;
+       cut = lower.rfind(u'\\', cut - 1)) {
+    tree[lower.substr(0, cut)];
+  }
+}
+
+void Model::SetRegistryValue(RegistryView view, std::u16string_view key,
+                             std::u16string_view valueName, uint32_t type,
+                             std::vector<uint8_t> data) {
+  AddRegistryKey(view, key);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  RegistryValue& value =
+      impl_->registry[static_cast<int>(view)][LowerASCII(key)].values[LowerASCII(valueName)];
+  value.type = type;
+  value.data = std::move(data);
+}
+
+void Model::SetRegistryString(RegistryView view, std::u16string_view key,
+                              std::u16string_view valueName, std::u16string_view text,
+                              uint32_t type) {
+  std::vector<uint8_t> data((text.size() + 1) * sizeof(char16_t), 0);
+  if (!text.empty()) std::memcpy(data.data(), text.data(), text.size() * sizeof(char16_t));
+  SetRegistryValue(view, key, valueName, type, std::move(data));
+}
+
+void Model::SetRegistryDword(RegistryView view, std::u16string_view key,
+                             std::u16string_view valueName, uint32_t value) {
+  std::vector<uint8_t> data(4);
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(value >> (8 * i));
+  SetRegistryValue(view, key, valueName, kRegDword, std::move(data));
+}
+
+void Model::DenyRegistryWriteAccess(bool deny) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->denyWrite = deny;
+}
+
+void Model::DenyRegistryKey(RegistryView view, std::u16string_view key) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->deniedKeys.emplace_back(view, LowerASCII(key));
+}
+
+void Model::OnRegistryQuery(std::function<void(Model&)> hook) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->queryHook = std::move(hook);
+}
+
+void Model::SetWow64(bool on) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->wow64 = on;
+}
+
+void Model::SetWow64Query(Wow64Query behaviour) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->wow64Query = behaviour;
+}
+
+void Model::SetConnection(bool result, uint32_t flags) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->connectionResult = result;
+  impl_->connectionFlags = flags;
+}
+
+int Model::Count(Fn fn) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return static_cast<int>(std::count_if(impl_->calls.begin(), impl_->calls.end(),
+                                        [fn](const Call& call) { return call.fn == fn; }));
+}
+
+std::vector<Call> Model::CallsTo(Fn fn) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<Call> out;
+  for (const Call& call : impl_->calls) {
+    if (call.fn == fn) out.push_back(call);
+  }
+  return out;
+}
+
+std::vector<Call> Model::Calls() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->calls;
+}
+
+void Model::ClearCalls() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->calls.clear();
+}
+
+int Model::FileSystemCallCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  int n = 0;
+  for (const Call& call : impl_->calls) {
+    switch (call.fn) {
+      case Fn::kGetFileAttributes:
+      case Fn::kPathFileExists:
+      case Fn::kPathFindOnPath:
+      case Fn::kSearchPath:
+      case Fn::kPathSearchAndQualify:
+      case Fn::kSfcIsFileProtected:
+      case Fn::kGetLogicalDriveStrings:
+        ++n;
+        break;
+      default:
+        break;
+    }
+  }
+  return n;
+}
+
+int Model::OpenKeyCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return static_cast<int>(impl_->openKeys.size());
+}
+
+Model& CurrentModel() {
+  static Model model;
+  return model;
+}
+
+Model& ResetModel() {
+  Model& model = CurrentModel();
+  model.Reset();
+  return model;
+}
+
+}  // namespace test_platform
+
+// --- The platform functions ------------------------------------------------------
+
+namespace platform {
+
+using test_platform::CurrentModel;
+using test_platform::Fn;
+using test_platform::Text;
+using test_platform::CopyOut;
+using test_platform::IsLetter;
+
+namespace {
+
+test_platform::Model::Impl& Locked(std::unique_lock<std::mutex>& lock) {
+  test_platform::Model::Impl& impl = CurrentModel().impl();
+  lock = std::unique_lock<std::mutex>(impl.mutex);
+  return impl;
+}
+
+}  // namespace
+
+uint32_t GetFileAttributes(const char16_t* path) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string text = Text(path);
+  m.Log(Fn::kGetFileAttributes, text);
+  return m.Attributes(text);
+}
+
+uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string in = Text(text);
+  m.Log(Fn::kExpandEnvironmentStrings, in, {}, size);
+  if (text == nullptr) return 0;
+  // Windows' rules: %name% of a defined variable becomes its value; an
+  // undefined one stays as written, both signs included; a "%" without a
+  // closing one is copied with the rest of the text.
+  std::u16string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] != u'%') {
+      out += in[i++];
+      continue;
+    }
+    size_t close = in.find(u'%', i + 1);
+    if (close == std::u16string::npos) {
+      out += in.substr(i);
+      break;
+    }
+    const std::u16string* value = m.FindEnv(std::u16string_view(in).substr(i + 1, close - i - 1));
+    out += value != nullptr ? *value : in.substr(i, close - i + 1);
+    i = close + 1;
+  }
+  const uint32_t needed = static_cast<uint32_t>(out.size() + 1);
+  CopyOut(out, buffer, size);  // a buffer too small is left as it was
+  return needed;
+}
+
+uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kGetLogicalDriveStrings, {}, {}, length);
+  if (m.failDriveStrings != 0) {
+    if (m.failDriveStrings > 0) --m.failDriveStrings;
+    return 0;
+  }
+  std::u16string roots;
+  for (char16_t letter : m.drives) {
+    roots += letter;
+    roots += u":\\";
+    roots += u'\0';
+  }
+  const uint32_t count = static_cast<uint32_t>(roots.size());
+  // Too small a buffer: nothing is written and the size needed, final NUL
+  // included, comes back.
+  if (buffer == nullptr || count + 1 > length) return count + 1;
+  std::copy(roots.begin(), roots.end(), buffer);
+  buffer[count] = u'\0';
+  return count;
+}
+
+namespace {
+
+uint32_t AnswerFolder(const std::u16string& folder, char16_t* buffer, uint32_t size) {
+  if (folder.empty()) return 0;
+  if (!CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
+  return static_cast<uint32_t>(folder.size());
+}
+
+}  // namespace
+
+uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kGetSystemDirectory, {}, {}, size);
+  return AnswerFolder(m.systemDirectory, buffer, size);
+}
+
+uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kGetSystemWow64Directory, {}, {}, size);
+  return AnswerFolder(m.wow64SystemDirectory, buffer, size);
+}
+
+uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
+                    uint32_t bufferLength, char16_t* buffer) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string name = Text(fileName);
+  std::u16string extension = Text(defaultExtension);
+  m.Log(Fn::kSearchPath, name, extension, bufferLength);
+  if (name.empty()) return 0;
+  // The default extension is added only to a name whose last component has
+  // no extension of its own.
+  size_t lastSeparator = name.find_last_of(u"\\/");
+  size_t nameStart = lastSeparator == std::u16string::npos ? 0 : lastSeparator + 1;
+  if (name.find(u'.', nameStart) == std::u16string::npos) name += extension;
+
+  std::u16string found;
+  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
+    if (m.Exists(name)) found = m.Resolve(name).full;
+  } else {
+    found = m.Search(name);
+  }
+  if (found.empty()) return 0;
+  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
+  return static_cast<uint32_t>(found.size());
+}
+
+bool PathFileExists(const char16_t* path) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string text = Text(path);
+  m.Log(Fn::kPathFileExists, text);
+  return path != nullptr && m.Exists(text);
+}
+
+bool PathIsFileSpec(const char16_t* text) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string in = Text(text);
+  m.Log(Fn::kPathIsFileSpec, in);
+  if (text == nullptr) return false;
+  return in.find_first_of(u":\\") == std::u16string::npos;
+}
+
+bool PathIsNetworkPath(const char16_t* text) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string in = Text(text);
+  m.Log(Fn::kPathIsNetworkPath, in);
+  if (in.compare(0, 2, u"\\\\") == 0) return true;
+  if (in.size() >= 2 && in[1] == u':' && IsLetter(in[0])) {
+    return m.networkDrives.find(test_platform::UpperChar(in[0])) != std::u16string::npos;
+  }
+  return false;
+}
+
+const char16_t* PathGetArgs(const char16_t* text) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kPathGetArgs, Text(text));
+  if (text == nullptr) return nullptr;
+  bool quoted = false;
+  const char16_t* p = text;
+  for (; *p != u'\0'; ++p) {
+    if (*p == u'"') quoted = !quoted;
+    if (*p == u' ' && !quoted) return p + 1;
+  }
+  return p;
+}
+
+bool PathFindOnPath(char16_t* buffer) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string name = Text(buffer);
+  m.Log(Fn::kPathFindOnPath, name, {}, kPathSearchBufferLength);
+  // Only a bare name is searched for; a path answers false.
+  if (buffer == nullptr || name.empty() || name.find_first_of(u":\\") != std::u16string::npos) {
+    return false;
+  }
+  std::u16string found = m.Search(name);
+  if (found.empty()) return false;
+  return CopyOut(found, buffer, kPathSearchBufferLength);
+}
+
+bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string in = Text(text);
+  m.Log(Fn::kPathSearchAndQualify, in, {}, size);
+  if (text == nullptr || in.empty()) return false;
+  // A name found by the search comes back as found; anything else is
+  // qualified against the current directory without asking whether it exists.
+  std::u16string found;
+  if (in.find_first_of(u"\\/:") == std::u16string::npos) found = m.Search(in);
+  if (found.empty()) found = m.Resolve(in).full;
+  return CopyOut(found, buffer, size);
+}
+
+bool SfcIsFileProtected(void* rpcHandle, const char16_t* path) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string text = Text(path);
+  m.Log(Fn::kSfcIsFileProtected, text, {}, rpcHandle == nullptr ? 0u : 1u);
+  if (path == nullptr) return false;
+  std::u16string key = m.Resolve(text).key;
+  return std::find(m.protectedFiles.begin(), m.protectedFiles.end(), key) !=
+         m.protectedFiles.end();
+}
+
+long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  std::u16string path = Text(subKey);
+  m.Log(Fn::kRegOpenKeyEx, path, {}, access);
+  if (key != nullptr) *key = 0;
+  if (key == nullptr) return test_platform::kErrorInvalidParameter;
+  if (root != kLocalMachine) return test_platform::kErrorInvalidHandle;
+  if ((access & test_platform::kKeyWow64_32Key) != 0 &&
+      (access & test_platform::kKeyWow64_64Key) != 0) {
+    return test_platform::kErrorInvalidParameter;
+  }
+  const test_platform::RegistryView view = m.ViewFor(access);
+  std::u16string lower = test_platform::LowerASCII(path);
+  while (!lower.empty() && lower.back() == u'\\') lower.pop_back();
+  for (const auto& [deniedView, denied] : m.deniedKeys) {
+    if (deniedView == view &&
+        (lower == denied || lower.compare(0, denied.size() + 1, denied + u"\\") == 0)) {
+      return kErrorAccessDenied;
+    }
+  }
+  const auto& tree = m.registry[static_cast<int>(view)];
+  if (!lower.empty() && tree.find(lower) == tree.end()) return kErrorFileNotFound;
+  if (m.denyWrite && (access & test_platform::kKeyWriteBits) != 0) return kErrorAccessDenied;
+  const RegistryKey handle = m.nextHandle;
+  m.nextHandle += 4;
+  m.openKeys[handle] = test_platform::OpenKey{view, lower};
+  *key = handle;
+  return kErrorSuccess;
+}
+
+long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type, uint8_t* data,
+                     uint32_t* size) {
+  std::function<void(test_platform::Model&)> hook;
+  long status = kErrorSuccess;
+  {
+    std::unique_lock<std::mutex> lock;
+    auto& m = Locked(lock);
+    std::u16string name = Text(valueName);
+    m.Log(Fn::kRegQueryValueEx, name, data != nullptr ? u"data" : u"",
+          size != nullptr ? *size : 0);
+    hook = m.queryHook;
+    auto open = m.openKeys.find(key);
+    if (open == m.openKeys.end()) {
+      status = test_platform::kErrorInvalidHandle;
+    } else if (data != nullptr && size == nullptr) {
+      status = test_platform::kErrorInvalidParameter;
+    } else {
+      const auto& tree = m.registry[static_cast<int>(open->second.view)];
+      auto keyIt = tree.find(open->second.key);
+      const test_platform::RegistryValue* value = nullptr;
+      if (keyIt != tree.end()) {
+        auto valueIt = keyIt->second.values.find(test_platform::LowerASCII(name));
+        if (valueIt != keyIt->second.values.end()) value = &valueIt->second;
+      }
+      if (value == nullptr) {
+        status = kErrorFileNotFound;
+      } else {
+        if (type != nullptr) *type = value->type;
+        const uint32_t stored = static_cast<uint32_t>(value->data.size());
+        if (data != nullptr) {
+          if (*size < stored) {
+            status = kErrorMoreData;
+          } else if (stored != 0) {
+            std::memcpy(data, value->data.data(), stored);
+          }
+        }
+        if (size != nullptr) *size = stored;
+      }
+    }
+  }
+  if (hook) hook(CurrentModel());
+  return status;
+}
+
+void RegCloseKey(RegistryKey key) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kRegCloseKey, {}, {}, static_cast<uint32_t>(key));
+  m.openKeys.erase(key);
+}
+
+bool QueryWow64Process(bool* isWow64) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kQueryWow64Process);
+  switch (m.wow64Query) {
+    case test_platform::Wow64Query::kAnswers:
+      *isWow64 = m.wow64;
+      return true;
+    case test_platform::Wow64Query::kFaults:
+      return true;  // the flag stays as the caller set it
+    case test_platform::Wow64Query::kMissing:
+    case test_platform::Wow64Query::kFails:
+      return false;
+  }
+  return false;
+}
+
+bool GetInternetConnectedState(uint32_t* flags) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kGetInternetConnectedState);
+  *flags = m.connectionFlags;
+  return m.connectionResult;
+}
+
+}  // namespace platform
