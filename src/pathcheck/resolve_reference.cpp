@@ -135,14 +135,14 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   CString name = ProgramName(w, split.ext[0] != u'\0');
   if (FindAppPath(name)) return true;
 
-  CString candidate = SystemDirectory;
+  CString candidate = SystemDirectory();
   AppendPathComponent(candidate, name);
   if (platform::PathFileExists(candidate.c_str())) return NetworkEnding(w, checkNetworkPaths);
 
   if (boundary::IsWow64()) {
     // An empty WOW64 directory makes the candidate the bare name, relative to
     // the current directory; that is what the system would do with it too.
-    candidate = Wow64SystemDirectory;
+    candidate = Wow64SystemDirectory();
     AppendPathComponent(candidate, name);
     if (platform::PathFileExists(candidate.c_str())) return true;
     if (IsProtectedFile(nullptr, candidate.c_str())) return true;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "pathcheck/network_path.h"
 #include "pathcheck/validate_reference.h"
 #include "platform/platform.h"
 
@@ -59,7 +60,10 @@ CString ExpandForArguments(const CString& text) {
 // Without a second comma it ends at the first hyphen after that space, so
 // "C:\some-file.txt" is tested as C:\some: the line's own shape is all there is
 // to go by.
-bool FileAfterEntryPointExists(const CString& expanded) {
+//
+// A candidate on a network share counts as present when network paths are
+// accepted unexamined, as it would in any other place of the line.
+bool FileAfterEntryPointExists(const CString& expanded, bool checkNetworkPaths) {
   const int comma = expanded.Find(u',');
   if (comma < 0) return false;
   const int space = expanded.Find(u' ', comma + 1);
@@ -73,6 +77,7 @@ bool FileAfterEntryPointExists(const CString& expanded) {
   // space, so there is nothing between them.
   CString candidate = end > space ? expanded.Mid(space, end - space) : CString();
   candidate.Trim();
+  if (IsNetworkPathLeftUnexamined(candidate, checkNetworkPaths)) return true;
   return platform::PathFileExists(candidate.c_str());
 }
 
@@ -101,8 +106,8 @@ bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipS
   // and so on ("rundll32 a.dll,Run b c" => "a.dll,Run b c", "b c", "c").
   // Each tail is a suffix of the expanded line, so they are walked in place
   // instead of being copied into a list first.
-  for (const char16_t* tail = platform::PathGetArgs(expanded.c_str()); *tail != u'\0';
-       tail = platform::PathGetArgs(tail)) {
+  for (const char16_t* tail = platform::PathGetArgs(expanded.c_str());
+       tail != nullptr && *tail != u'\0'; tail = platform::PathGetArgs(tail)) {
     CString check(tail);
     check.MakeLowerASCII();
     check.Trim();
@@ -112,11 +117,12 @@ bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipS
       check = CString(platform::PathGetArgs(check.c_str()));
       if (check.IsEmpty()) continue;
     }
-    if (nesting.tailsLeft <= 0) return true;
+    if (nesting.tailsLeft <= 0 || nesting.charactersLeft < check.GetLength()) return true;
     --nesting.tailsLeft;
+    nesting.charactersLeft -= check.GetLength();
     if (!ValidateReference(check, wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
                            checkNetworkPaths, nesting)) {
-      return FileAfterEntryPointExists(expanded);
+      return FileAfterEntryPointExists(expanded, checkNetworkPaths);
     }
   }
   return true;

@@ -1,5 +1,6 @@
 #include "pathcheck/validate_reference.h"
 
+#include "pathcheck/network_path.h"
 #include "pathcheck/path_utils.h"
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
@@ -114,11 +115,14 @@ Step CheckWildcards(CString& w) {
 // A missing argument with a blank in it and no ".exe" (a ".exe" at index 0
 // does not count) may be the start of a longer path that a later argument
 // completes, so the walk goes on.
-Step WalkArguments(const CString& w) {
+Step WalkArguments(const CString& w, const Options& options) {
   CString t = w;
   for (;;) {
     t = CString(platform::PathGetArgs(t.c_str()));
     if (t.IsEmpty()) break;
+    // An argument on a network share is taken as present, as the whole text
+    // would be: probing it would reach out to the server.
+    if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths)) continue;
     if (ProbeFilePath(t.c_str()) != -1) continue;
     const bool isProtected = IsProtectedFile(nullptr, t.c_str());
     const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
@@ -133,6 +137,7 @@ Step WalkArguments(const CString& w) {
   const int close = open < 0 ? -1 : w.Find(u'"', open + 1);
   if (close < 0) return Step::kContinue;
   const CString part = w.Mid(open + 1, close - open - 1);
+  if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
   if (ProbeFilePath(part.c_str()) != -1) return Step::kTrue;
   return IsProtectedFile(nullptr, part.c_str()) ? Step::kTrue : Step::kFalse;
@@ -141,15 +146,42 @@ Step WalkArguments(const CString& w) {
 // A rundll32 line that only shows itself after expansion or after an "@"
 // ("@rundll32 c:\x\a.dll,Entry"): the DLL it names, c:\x\a.dll, settles it
 // when it exists; otherwise the shortened text goes on.
-bool Rundll32DllExists(CString& w) {
-  if (!BeginsWith(w, u"rundll32")) return false;
+Step CheckRundll32Dll(CString& w, const Options& options) {
+  if (!BeginsWith(w, u"rundll32")) return Step::kContinue;
   const int blank = w.Find(u' ', 7);
-  if (blank < 0) return false;
+  if (blank < 0) return Step::kContinue;
   w = w.Mid(blank);
   w.TrimLeft();
   const int comma = w.Find(u',');
   if (comma >= 0) w = w.Left(comma);
-  return platform::PathFileExists(w.c_str());
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return Step::kTrue;
+  return platform::PathFileExists(w.c_str()) ? Step::kTrue : Step::kContinue;
+}
+
+// The first wildcard of `w`, or -1. The "?" of a \\?\ prefix is none.
+int FindWildcard(const CString& w) {
+  const int start = BeginsWith(w, u"\\\\?\\") ? 4 : 0;
+  const int star = w.Find(u'*', start);
+  const int question = w.Find(u'?', start);
+  if (star < 0) return question;
+  if (question < 0) return star;
+  return star < question ? star : question;
+}
+
+// A pattern that the wildcard checks let through sits in the last element
+// (c:\temp\*.tmp, c:\data\report?.doc). It names no single file, and the
+// file system answers "nothing there" for it whatever the folder holds, so
+// judged as it stands every such pattern would be reported missing. What can
+// be judged is its folder: c:\temp\*.tmp stands or falls with c:\temp\, as
+// c:\temp\* does. A pattern without a folder (*.tmp) is not judged.
+Step ReduceToPatternFolder(CString& w) {
+  const int wildcard = FindWildcard(w);
+  if (wildcard < 0) return Step::kContinue;
+  int slash = -1;
+  for (int at = w.Find(u'\\'); at >= 0 && at < wildcard; at = w.Find(u'\\', at + 1)) slash = at;
+  if (slash < 0) return Step::kTrue;
+  w = w.Left(slash + 1);
+  return Step::kContinue;
 }
 
 // The final length checks and the resolution.
@@ -167,17 +199,6 @@ bool JudgeByLength(CString& w, const Options& options) {
                           options.checkNetworkPaths);
 }
 
-// A UNC text such as \\server\share\app.exe: with network paths accepted
-// unexamined, the cascade answers true for it whatever it meets on the way
-// (every step before the network check either answers true or keeps the two
-// leading backslashes), so the answer is given before anything touches the
-// path. Asking the file system first would reach out to the server.
-bool IsUncAcceptedUnexamined(const CString& w, const Options& options) {
-  if (options.checkNetworkPaths) return false;
-  if (!BeginsWith(w, u"\\\\")) return false;
-  return platform::PathIsNetworkPath(w.c_str());
-}
-
 bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& nesting) {
   if (text.GetLength() < kMinimumLength) return true;
 
@@ -185,7 +206,12 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
   w.MakeLowerASCII();
   w.Trim();
 
-  if (IsUncAcceptedUnexamined(w, options)) return true;
+  // A UNC text such as \\server\share\app.exe, with network paths accepted
+  // unexamined: every step up to the network check either answers true or
+  // keeps the two leading backslashes (a trailing "*" may go), so the cascade
+  // would answer true for it whatever it met on the way. The answer is given
+  // before the first existence check, which would reach out to the server.
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return true;
   if (platform::PathFileExists(w.c_str())) return true;
   if (w.GetLength() < kMinimumLength) return true;
 
@@ -215,7 +241,7 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
   if (!options.checkNetworkPaths && platform::PathIsNetworkPath(w.c_str())) return true;
 
   if (options.checkArguments) {
-    switch (WalkArguments(w)) {
+    switch (WalkArguments(w, options)) {
       case Step::kTrue: return true;
       case Step::kFalse: return false;
       case Step::kContinue: break;  // with W uncut
@@ -238,18 +264,25 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
 
   const int percent = w.Find(u'%');
   if (percent >= 0 && w.Find(u'%', percent + 1) >= 0) {
-    char16_t expanded[kExpansionBufferLength];
+    char16_t expanded[kExpansionBufferLength] = {};
     const uint32_t needed =
         platform::ExpandEnvironmentStrings(w.c_str(), expanded, kExpansionBufferLength);
     // The count includes the terminating NUL; one that does not fit, or a
     // failure, leaves the text as it was.
     if (needed >= 1 && needed < kExpansionBufferLength) {
+      expanded[kExpansionBufferLength - 1] = u'\0';
       w = CString(expanded);
       w.MakeLowerASCII();
     }
   }
 
-  if (Rundll32DllExists(w)) return true;
+  // Only now may a network path lead the text: "\\server\share\tool.ax" in
+  // quotes, or %logonserver%\netlogon\setup.ax once expanded. What follows
+  // would answer true for it too, but only after asking the server.
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return true;
+
+  if (CheckRundll32Dll(w, options) == Step::kTrue) return true;
+  if (ReduceToPatternFolder(w) == Step::kTrue) return true;
 
   return JudgeByLength(w, options);
 }
