@@ -70,7 +70,51 @@ extern "C" {
  *
  *     bool __stdcall CheckPathReference(const wchar_t* text);
  *
- * (Documentation lands with the export.)
+ * Judges whether a text that the host found (a registry value, a shortcut
+ * target, a stored command line) still refers to a file or folder that exists
+ * on this machine. The text may be a plain path, a path with arguments, a
+ * quoted command line, a rundll32 command line, a path with %variables%, an
+ * indirect string beginning with "@", a "file://" or "res://" URL, a
+ * side-by-side assembly identity, or a bare program name that Windows would
+ * find on its search path or through the App Paths registry key. Under WOW64
+ * a path below Program Files is also looked for below Program Files (x86) and
+ * the other way round.
+ *
+ *   text  NUL-terminated UTF-16, read during the call only. NULL, and pointer
+ *         values from 1 to 65535 (resource identifiers, not addresses), are an
+ *         empty text; such a pointer is never read.
+ *
+ * Result, one byte, one-sided:
+ *   false  the referenced file was looked for and found missing, and Windows
+ *          File Protection does not list it either. A host may take this to
+ *          mean that the reference is broken.
+ *   true   the file or folder exists, or the text is of a kind that is not
+ *          judged: fewer than four characters, a list ("a;b"), a wildcard
+ *          pattern, a URL of another scheme, a network path (never touched),
+ *          more than 260 characters once the arguments are cut off, a quote
+ *          without its partner; and every case in which something went wrong,
+ *          exhausted memory included. There is no failure code: every doubt
+ *          answers true.
+ *
+ * The options are fixed: network paths are accepted without being examined,
+ * a command line is cut after its program's extension (.exe, .dll, .ocx, .ax,
+ * .sys) instead of having its arguments examined, and under WOW64 only the
+ * program-files folders are swapped (not system32/syswow64).
+ *
+ *     CheckPathReference(L"C:\\Windows\\notepad.exe /p x.txt")      -> true
+ *     CheckPathReference(L"\"C:\\Data\\missing.txt\"")              -> false
+ *     CheckPathReference(L"%windir%\\system32\\missing.dll")         -> false
+ *     CheckPathReference(L"notepad.exe")                             -> true
+ *     CheckPathReference(L"missingprogram.exe")                      -> false
+ *     CheckPathReference(L"rundll32 shell32.dll,Control_RunDLL x.cpl") -> true
+ *     CheckPathReference(L"\\\\server\\share\\app.exe")              -> true
+ *     CheckPathReference(L"http://example.com/")                     -> true
+ *     CheckPathReference(NULL)                                       -> true
+ *
+ * The call makes the library's own activation context current for its
+ * duration (one the host activated does not apply inside) and restores the
+ * host's on the way out. It reads the file system, the registry (App Paths)
+ * and the environment; it writes nothing.
  */
 typedef bool(REFCHECK_STDCALL* RefcheckCheckPathReferenceFn)(const wchar_t* text);
 bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;

@@ -111,16 +111,70 @@ static void TestTestDataFunc(void) {
   CHECK(r.calleePopped == 0, "callee removed %u bytes", (unsigned)r.calleePopped);
 }
 
+/* ---- CheckPathReference (ordinal 1, __stdcall) ---------------------------- */
+
+/* Texts whose answer does not depend on the machine: the Windows folder exists
+ * in every prefix, and the missing path is made unique to this process. */
+static wchar_t windowsFolder[MAX_PATH];
+static wchar_t missingFile[MAX_PATH];
+
+static void PrepareCheckPathTexts(void) {
+  GetWindowsDirectoryW(windowsFolder, MAX_PATH);
+  swprintf(missingFile, MAX_PATH, L"C:\\refcheck-hosttest-missing-%lu\\absent.txt",
+           GetCurrentProcessId());
+}
+
+static void TestCheckPathReference(void) {
+  RefcheckCheckPathReferenceFn check =
+      (RefcheckCheckPathReferenceFn)ByOrdinal(REFCHECK_ORDINAL_CHECK_PATH_REFERENCE);
+  CHECK(check != NULL, "ordinal 1 not found");
+  if (!check) return;
+
+  CHECK(check(windowsFolder) == true, "existing folder %ls", windowsFolder);
+  CHECK(check(missingFile) == false, "missing file %ls", missingFile);
+
+  /* __stdcall: the callee removes its one argument; the answer is the single
+   * byte AL, 0 or 1 (the rest of EAX is not part of the result). */
+  RawCall present = CallRaw1((FARPROC)check, (uintptr_t)windowsFolder);
+  CHECK(present.calleePopped == 4, "callee removed %u bytes", (unsigned)present.calleePopped);
+  CHECK((present.eax & 0xFFu) == 1, "AL = %#x for an existing folder", (unsigned)(present.eax & 0xFFu));
+  RawCall missing = CallRaw1((FARPROC)check, (uintptr_t)missingFile);
+  CHECK(missing.calleePopped == 4, "callee removed %u bytes", (unsigned)missing.calleePopped);
+  CHECK((missing.eax & 0xFFu) == 0, "AL = %#x for a missing file", (unsigned)(missing.eax & 0xFFu));
+
+  /* Null and resource identifiers (1 to 65535) are empty texts: true, and the
+   * pointer is never read (reading any of them would fault). */
+  static const uintptr_t notAddresses[] = {0, 1, 2, 0x7F, 0x1234, 0x8000, 0xFFFE, 0xFFFF};
+  for (size_t i = 0; i < sizeof notAddresses / sizeof notAddresses[0]; ++i) {
+    RawCall r = CallRaw1((FARPROC)check, notAddresses[i]);
+    CHECK((r.eax & 0xFFu) == 1, "pointer value %#lx gave AL = %#x", (unsigned long)notAddresses[i],
+          (unsigned)(r.eax & 0xFFu));
+    CHECK(r.calleePopped == 4, "pointer value %#lx: callee removed %u bytes",
+          (unsigned long)notAddresses[i], (unsigned)r.calleePopped);
+  }
+}
+
 /* ---- The answers do not depend on the host's activation context ---------- */
 
 typedef struct {
   uint64_t crc;
+  bool windowsFolderPresent;
+  bool missingFilePresent;
+  bool notepadPresent;
 } Answers;
 
 static Answers Ask(void) {
   Answers a;
+  memset(&a, 0, sizeof a);
   RefcheckCrc64UpdateFn crc = (RefcheckCrc64UpdateFn)ByOrdinal(REFCHECK_ORDINAL_CRC64_UPDATE);
   a.crc = crc ? crc("abc", 3) : 0;
+  RefcheckCheckPathReferenceFn check =
+      (RefcheckCheckPathReferenceFn)ByOrdinal(REFCHECK_ORDINAL_CHECK_PATH_REFERENCE);
+  if (check) {
+    a.windowsFolderPresent = check(windowsFolder);
+    a.missingFilePresent = check(missingFile);
+    a.notepadPresent = check(L"notepad.exe");
+  }
   return a;
 }
 
@@ -192,6 +246,8 @@ int main(void) {
   }
   CHECK((GetErrorMode() & wanted) == wanted, "error mode after load: %#x", GetErrorMode());
 
+  PrepareCheckPathTexts();
+  TestCheckPathReference();
   TestCrc64Update();
   TestTestDataFunc();
   TestActivationContext();

@@ -150,8 +150,10 @@ struct Model::Impl {
   uint32_t connectionFlags = 0x02;
 
   std::vector<Call> calls;
+  bool logCalls = true;
 
   void Log(Fn fn, std::u16string text = {}, std::u16string extra = {}, uint32_t number = 0) {
+    if (!logCalls) return;
     calls.push_back(Call{fn, std::move(text), std::move(extra), number});
   }
 
@@ -335,6 +337,7 @@ struct Model::Impl {
     connectionResult = true;
     connectionFlags = 0x02;
     calls.clear();
+    logCalls = true;
   }
 };
 
@@ -515,6 +518,11 @@ std::vector<Call> Model::Calls() const {
 void Model::ClearCalls() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->calls.clear();
+}
+
+void Model::SetCallLog(bool on) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->logCalls = on;
 }
 
 int Model::FileSystemCallCount() const {

@@ -162,6 +162,10 @@ class Model {
   std::vector<Call> CallsTo(Fn fn) const;
   std::vector<Call> Calls() const;
   void ClearCalls();
+  // Stops (false) or resumes the log; ResetModel resumes it. A long text is
+  // probed once per prefix, so its log grows with the square of its length:
+  // the fuzzer and the tests of very long texts run without it.
+  void SetCallLog(bool on);
   // Calls that reach the file system: GetFileAttributes, PathFileExists,
   // PathFindOnPath, SearchPath, PathSearchAndQualify, SfcIsFileProtected and
   // GetLogicalDriveStrings.

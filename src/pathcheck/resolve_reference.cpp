@@ -1,0 +1,164 @@
+#include "pathcheck/resolve_reference.h"
+
+#include <cstddef>
+
+#include "boundary/probes.h"
+#include "pathcheck/path_utils.h"
+#include "pathcheck/program_lookup.h"
+#include "pathcheck/split_path.h"
+#include "pathcheck/system_folders.h"
+#include "platform/platform.h"
+
+namespace pathcheck {
+namespace {
+
+constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;  // 1040
+// SearchPath is told one character less than the buffer holds, so whatever it
+// writes stays terminated; the found path itself is never read.
+constexpr uint32_t kSearchPathAnnouncedLength = kSearchBufferLength - 1;
+constexpr uint32_t kQualifyBufferLength = 260;  // MAX_PATH
+
+// Copies `text` into a buffer of `capacity` characters for a search function
+// that rewrites it in place. A text that does not fit is not searched at all
+// (false) rather than searched truncated, which could find a different file.
+// The validator passes at most 260 characters, so this only guards direct
+// callers.
+bool CopyIntoBuffer(const CString& text, char16_t* buffer, size_t capacity) {
+  const size_t length = static_cast<size_t>(text.GetLength());
+  if (length + 1 > capacity) return false;
+  const char16_t* source = text.c_str();
+  for (size_t i = 0; i < length; ++i) buffer[i] = source[i];
+  buffer[length] = u'\0';
+  return true;
+}
+
+// PathFindOnPath with no further folders. On success `buffer` holds the full
+// path that was found.
+bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength]) {
+  if (!CopyIntoBuffer(name, buffer, kSearchBufferLength)) return false;
+  return platform::PathFindOnPath(buffer);
+}
+
+bool Contains(const CString& text, const char16_t* what) { return text.Find(what) >= 0; }
+
+// The last stage of both roads when the text is not judged: a network path is
+// accepted unexamined unless the caller asked for network paths to be checked.
+bool NetworkEnding(const CString& w, bool checkNetworkPaths) {
+  if (!checkNetworkPaths) return true;
+  if (platform::PathIsNetworkPath(w.c_str())) return FileExistsOrProtected(w.c_str());
+  return true;
+}
+
+bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders) {
+  if (platform::PathFileExists(w.c_str())) return true;
+
+  char16_t search[kSearchBufferLength];
+  if (FindOnPath(w, search)) return true;
+
+  // "program files" also matches "program files (x86)".
+  const bool swapFolders =
+      boundary::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
+  const int probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
+                                : ProbeFilePath(w.c_str());
+  if (probe == -1) return IsProtectedFile(nullptr, w.c_str());
+  if (probe == 1) return true;
+
+  // Nothing plausible was found (probe 0). A text without any dot may name a
+  // program without its extension (c:\tools\app => c:\tools\app.exe), and
+  // anything below system32 is taken on trust: that folder looks different to
+  // every process architecture.
+  if (w.Find(u'.') < 0) {
+    CString withExe = w;
+    withExe += u".exe";
+    if (platform::PathFileExists(withExe.c_str())) return true;
+    if (Contains(w, u"\\system32")) return true;
+  }
+  return FileExistsOrProtected(w.c_str());
+}
+
+// The program name N taken from `w` on the name road. When the text has an
+// extension, the second split counts arguments behind it into the extension
+// (app.exe -x gives the extension ".exe -x"), so the extension is ended at its
+// first blank and the name ends right after it: app.exe -x => app.exe.
+CString ProgramName(const CString& w, bool hasExtension) {
+  CString name = w;
+  if (hasExtension) {
+    CSplitPath second(w.c_str());
+    CString extension(second.ext);
+    const int blank = extension.Find(u' ');
+    if (blank >= 0) extension = extension.Left(blank);
+    const int at = w.Find(extension.c_str());
+    if (at >= 0) name = w.Left(at + extension.GetLength());
+  }
+  name.Trim();
+  return name;
+}
+
+bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths) {
+  char16_t search[kSearchBufferLength];
+  if (FindOnPath(w, search)) return FileExistsOrProtected(search);
+
+  char16_t found[kSearchBufferLength];
+  if (platform::SearchPath(split.fname, split.ext, kSearchPathAnnouncedLength, found) != 0) {
+    return true;
+  }
+
+  // Only names of these four kinds are judged here; ".sys" is not among them.
+  if (!Contains(w, u".dll") && !Contains(w, u".ocx") && !Contains(w, u".exe") &&
+      !Contains(w, u".ax")) {
+    return NetworkEnding(w, checkNetworkPaths);
+  }
+  // c:missing.dll: a drive without a root is not judged.
+  if (Contains(w, u":")) return NetworkEnding(w, checkNetworkPaths);
+
+  const int backslash = w.Find(u'\\');
+  if (backslash >= 0) {
+    // a\b\missing.dll: a relative path of two or more levels is not judged.
+    if (w.Find(u'\\', backslash + 1) >= 0) return true;
+    // sub\missing.dll => missing.dll; "dir\" => "\" (FindAppPath then answers
+    // true for the empty file name).
+    if (backslash == w.GetLength() - 1) {
+      w = CString(u"\\");
+    } else {
+      w = w.Mid(backslash + 1);
+    }
+  }
+
+  if (Contains(w, u"/")) {
+    char16_t qualified[kQualifyBufferLength];
+    if (platform::PathSearchAndQualify(w.c_str(), qualified, kQualifyBufferLength)) {
+      if (ProbeFilePath(qualified) != -1) return true;
+      return IsProtectedFile(nullptr, qualified);
+    }
+  }
+
+  CString name = ProgramName(w, split.ext[0] != u'\0');
+  if (FindAppPath(name)) return true;
+
+  CString candidate = SystemDirectory();
+  AppendPathComponent(candidate, name);
+  if (platform::PathFileExists(candidate.c_str())) return NetworkEnding(w, checkNetworkPaths);
+
+  if (boundary::IsWow64()) {
+    // An empty WOW64 directory makes the candidate the bare name, relative to
+    // the current directory; that is what the system would do with it too.
+    candidate = Wow64SystemDirectory();
+    AppendPathComponent(candidate, name);
+    if (platform::PathFileExists(candidate.c_str())) return true;
+    if (IsProtectedFile(nullptr, candidate.c_str())) return true;
+  }
+
+  if (FindOnPath(name, search)) return FileExistsOrProtected(search);
+  return FileExistsOrProtected(candidate.c_str());
+}
+
+}  // namespace
+
+bool ResolveReference(CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders,
+                      bool checkNetworkPaths) {
+  CSplitPath split(w.c_str());
+  if (Contains(w, u":\\")) return ResolveOnDriveRoad(w, wow64ProgramFilesOnly, skipSystemFolders);
+  return ResolveOnNameRoad(w, split, checkNetworkPaths);
+}
+
+}  // namespace pathcheck

@@ -1,0 +1,36 @@
+// The last stage of path-reference validation: a working text that the
+// validator has normalised (lower-case, trimmed, unquoted, expanded, cut after
+// its program's extension, at most 260 characters) is looked up for real.
+#pragma once
+
+#include "base/cstring.h"
+
+namespace pathcheck {
+
+// Looks the working text `w` up and answers with the validator's one-sided
+// meaning: false only when the file is missing and Windows File Protection does
+// not list it; true when it is found or when the text is of a kind not judged
+// here.
+//
+// Two roads:
+//   - a text holding ":\" is probed as a path, through the WOW64 folder swap
+//     when the process runs under WOW64 (only for texts naming "program files"
+//     when `wow64ProgramFilesOnly` is set; the system folders are swapped too
+//     unless `skipSystemFolders` is set);
+//   - every other text is looked up as a program name: the search path,
+//     SearchPath, the App Paths registration, the system directory and, under
+//     WOW64, the WOW64 system directory.
+//
+//   c:\missing\app.exe      => false (unless protected)
+//   c:\tools\app            => true when c:\tools\app.exe exists
+//   notepad.exe             => true (found on the search path)
+//   missingprog.exe         => false
+//   readme.txt              => true (names of other kinds are not judged)
+//   a\b\missing.dll         => true (relative paths of two levels are not judged)
+//
+// The name road replaces `w` by its last path element. Errors of the string
+// type are not caught here; the validator turns them into true.
+bool ResolveReference(CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders,
+                      bool checkNetworkPaths);
+
+}  // namespace pathcheck

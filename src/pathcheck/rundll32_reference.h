@@ -1,0 +1,34 @@
+// rundll32 command lines: the things worth checking are in the arguments (the
+// DLL with its entry point, the file handed to it), not in the program token.
+#pragma once
+
+#include "base/cstring.h"
+#include "pathcheck/reference_nesting.h"
+
+namespace pathcheck {
+
+// Judges a command line that begins with rundll32 (with or without a quote
+// right before it). `text` is the validator's caller's text as given, in its
+// own letter case. Each argument tail is validated with the four options; when
+// one fails, a last plain existence test looks at the file that follows the
+// entry point. True unless the line is found to refer to something missing.
+//
+//   rundll32 shell32.dll,Control_RunDLL C:\Tools\panel.cpl,1
+//       tails: shell32.dll,control_rundll c:\tools\panel.cpl,1
+//              c:\tools\panel.cpl,1
+//   rundll32 missing.dll,Entry C:\existing\file.cpl,1  => true (last test)
+//   rundll32 missing.dll,Entry                         => false
+//   C:\Windows\System32\rundll32.exe x.dll,Entry       => true (not examined)
+//
+// Errors of the string type are not caught here; the validator answers true
+// for them.
+bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
+                            bool checkArguments, bool checkNetworkPaths);
+
+// The same inside a validation that is already under way; see
+// reference_nesting.h for the bounds `nesting` carries.
+bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
+                            bool checkArguments, bool checkNetworkPaths,
+                            Rundll32Nesting& nesting);
+
+}  // namespace pathcheck
