@@ -55,6 +55,7 @@ class MemoryFile final : public base::ReadOnlyFile {
   }
   void Count() {
     const int64_t index = opener_.stats_.operations++;
+    if (opener_.beforeOperation) opener_.beforeOperation(static_cast<uint32_t>(index), opener_.bytes_);
     if (index == opener_.failAtOperation) throw base::FileError();
   }
 

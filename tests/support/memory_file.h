@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct MemoryFileStats {
 // Opens every name as the same bytes (a null name fails like a missing file).
 // With `failAtOperation` set to k, the k-th operation (counting from 0 over
 // all files it opened) throws base::FileError; with `failClose`, every close
-// does.
+// does. `beforeOperation`, when set, runs before each operation with its
+// index and may change the bytes, as another process changing the file would.
 class MemoryOpener final : public base::FileOpener {
  public:
   explicit MemoryOpener(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
@@ -34,6 +36,7 @@ class MemoryOpener final : public base::FileOpener {
   int64_t failAtOperation = -1;
   bool failClose = false;
   bool refuseOpen = false;
+  std::function<void(uint32_t operation, std::vector<unsigned char>& bytes)> beforeOperation;
 
  private:
   friend class MemoryFile;
