@@ -1,0 +1,50 @@
+// The new-format (PE) header as the executable fingerprint sees it: a window
+// of the working buffer that starts at the signature. Only section headers
+// that lie wholly inside the window are ever looked at.
+#pragma once
+
+#include <cstdint>
+
+#include "checksum/byte_view.h"
+
+namespace checksum {
+
+// Offsets from the start of the window (the "PE" signature).
+constexpr uint32_t kPeMachineOffset = 4;
+constexpr uint32_t kPeNumberOfSectionsOffset = 6;
+constexpr uint32_t kPeSizeOfOptionalHeaderOffset = 20;
+constexpr uint32_t kPeAddressOfEntryPointOffset = 40;
+constexpr uint32_t kPeSizeOfHeadersOffset = 84;
+// The section table follows the signature (4), the file header (20) and the
+// optional header.
+constexpr uint32_t kPeOptionalHeaderStart = 24;
+
+constexpr uint32_t kSectionHeaderSize = 40;
+constexpr uint32_t kSectionVirtualSizeOffset = 8;
+constexpr uint32_t kSectionVirtualAddressOffset = 12;
+constexpr uint32_t kSectionSizeOfRawDataOffset = 16;
+constexpr uint32_t kSectionPointerToRawDataOffset = 20;
+constexpr uint32_t kSectionCharacteristicsOffset = 36;
+
+// T: the section table's offset in the window, 24 + SizeOfOptionalHeader.
+uint32_t SectionTableOffset(ByteView window);
+
+// n: the smaller of NumberOfSections and the count of 40-byte headers that fit
+// between T and the window's end (0 when T lies beyond the end).
+uint32_t SectionCount(ByteView window);
+
+// The file offset of the relative virtual address `rva`, 0 meaning none:
+// `rva` itself below SizeOfHeaders; otherwise through the first of the n
+// sections whose raw data holds it (the test uses SizeOfRawData, not
+// VirtualSize), PointerToRawData - VirtualAddress + rva, modulo 2^32.
+//
+//   SizeOfHeaders 0x400, rva 0x200                          => 0x200
+//   section VA 0x1000, raw 0x200 bytes at 0x400, rva 0x1010 => 0x410
+//   rva 0x1200 in that section (past its raw data)          => 0
+uint32_t RvaToFileOffset(ByteView window, uint32_t rva);
+
+// R: the largest PointerToRawData + SizeOfRawData (each sum modulo 2^32) of
+// the n sections; 0 when n is 0.
+uint32_t GetSectionsRawEnd(ByteView window);
+
+}  // namespace checksum

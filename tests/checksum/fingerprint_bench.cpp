@@ -1,0 +1,106 @@
+// fingerprint_bench: how fast both fingerprints run over real executables and
+// how many bytes each reads. Given a list file (one path per line), it runs
+// every fingerprint `rounds` times over all files and prints
+//
+//   files <n> rounds <r> seconds <s> fingerprints_per_second <f>
+//   bytes_read_per_executable_fingerprint <b> bytes_read_per_entry_point_fingerprint <e>
+//   file_bytes_per_file <size>
+//
+// scripts/bench-fingerprints.sh sets this beside sha256sum over the same files.
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checksum/entry_point_fingerprint.h"
+#include "checksum/executable_fingerprint.h"
+
+namespace {
+
+// Counts the bytes read through the real file layer.
+class CountingFile final : public base::ReadOnlyFile {
+ public:
+  CountingFile(std::unique_ptr<base::ReadOnlyFile> inner, uint64_t* bytes)
+      : inner_(std::move(inner)), bytes_(bytes) {}
+  uint64_t GetLength() override { return inner_->GetLength(); }
+  void Seek(int64_t offset) override { inner_->Seek(offset); }
+  uint32_t Read(void* destination, uint32_t count) override {
+    const uint32_t got = inner_->Read(destination, count);
+    *bytes_ += got;
+    return got;
+  }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<base::ReadOnlyFile> inner_;
+  uint64_t* bytes_;
+};
+
+class CountingOpener final : public base::FileOpener {
+ public:
+  std::unique_ptr<base::ReadOnlyFile> Open(const char16_t* name) noexcept override {
+    std::unique_ptr<base::ReadOnlyFile> file = base::OpenFileForReading(name);
+    if (!file) return nullptr;
+    try {
+      return std::make_unique<CountingFile>(std::move(file), &bytes);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  uint64_t bytes = 0;
+};
+
+// The paths in the list are ASCII (the script makes sure of it).
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fingerprint_bench LIST-FILE ROUNDS\n");
+    return 2;
+  }
+  std::ifstream list(argv[1]);
+  std::vector<std::u16string> names;
+  uint64_t fileBytes = 0;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty()) continue;
+    names.push_back(Widen(line));
+    std::ifstream f(line, std::ios::binary | std::ios::ate);
+    if (f) fileBytes += static_cast<uint64_t>(f.tellg());
+  }
+  const int rounds = std::atoi(argv[2]);
+  if (names.empty() || rounds <= 0) {
+    std::fprintf(stderr, "fingerprint_bench: no files or no rounds\n");
+    return 2;
+  }
+
+  CountingOpener exeCount, entryCount;
+  uint64_t sink = 0;
+  for (const auto& n : names) {
+    sink ^= checksum::GetExecutableFingerprint(exeCount, n.c_str());
+    sink ^= checksum::GetEntryPointFingerprint(entryCount, n.c_str());
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds; ++r) {
+    for (const auto& n : names) {
+      sink ^= checksum::GetExecutableFingerprint(n.c_str());
+      sink ^= checksum::GetEntryPointFingerprint(n.c_str());
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double count = static_cast<double>(names.size()) * rounds * 2;
+  std::printf("files %zu rounds %d seconds %.6f fingerprints_per_second %.1f\n", names.size(), rounds,
+              seconds, count / seconds);
+  std::printf("bytes_read_per_executable_fingerprint %.1f bytes_read_per_entry_point_fingerprint %.1f\n",
+              static_cast<double>(exeCount.bytes) / names.size(),
+              static_cast<double>(entryCount.bytes) / names.size());
+  std::printf("file_bytes_per_file %.1f\n", static_cast<double>(fileBytes) / names.size());
+  std::printf("checksum_of_results %016llx\n", static_cast<unsigned long long>(sink));
+  return 0;
+}
