@@ -164,11 +164,11 @@ int RunScan(const Options& options, Io& io) {
     json.EndObject();
     io.out.WriteUtf8(json.Text());
   } else if (!options.csv && !options.quiet) {
-    std::wstring viewText;
-    for (const RegistryView& view : views) viewText += (viewText.empty() ? L"" : L" and ") + std::wstring(view.name);
+    std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
+    for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
     io.out.Write(std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) + L" values (" +
                  std::to_wstring(verdicts.size()) + L" distinct texts) in " + std::to_wstring(counts.keysRead) +
-                 L" keys of " + std::to_wstring(counts.placesDone) + L" places, registry view " + viewText + L", in " +
+                 L" keys of " + std::to_wstring(counts.placesDone) + L" places, " + viewText + L", in " +
                  FormatSeconds(seconds) + L" s (" + std::to_wstring(static_cast<unsigned long long>(rate)) +
                  L" values/s)\n");
     if (counts.keysDenied) {

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# The project's main job: builds refcheck.dll and its host program, then runs
-# the host in the project's Wine prefixes (a 64-bit one, where the DLL runs
-# under WOW64, and a plain 32-bit one). Installs what is missing first.
+# The project's main job: builds refcheck.dll and its host program refcheck.exe,
+# then scans the registry of the project's Wine prefixes (a 64-bit one, where
+# the 32-bit DLL runs under WOW64, and a plain 32-bit one) for references to
+# missing files. Installs what is missing first.
+#
+# Before each scan a few clearly named references are planted in the prefix
+# (scripts/planted-references.sh): two that are broken and must be reported,
+# one that exists and must not be. They are removed again afterwards.
+#
+#   bash scripts/run.sh             plant, scan, remove, in both prefixes
+#   bash scripts/run.sh ARGS...     run refcheck.exe ARGS in both prefixes
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 setup
 build_windows
+# Started once with their output on /dev/null, so Wine's start-up messages
+# stay out of the scan's output; stopped when the script ends.
+start_wineservers
+status=0
 for name in win64 win32; do
-  make_prefix "$name"
-  log "refcheck in the $name prefix"
-  (cd "$windows_dir/bin" && WINEPREFIX=$wine_root/$name wine refcheck.exe "$@")
-  WINEPREFIX=$wine_root/$name wineserver -k 2>/dev/null || true
+  export WINEPREFIX=$wine_root/$name
+  if [ $# -gt 0 ]; then
+    log "refcheck $* in the $name prefix"
+    (cd "$windows_dir/bin" && wine refcheck.exe "$@" </dev/null) || status=$?
+  else
+    log "planting references in the $name prefix: two broken, one present"
+    bash "$repo/scripts/planted-references.sh" plant
+    log "refcheck scan in the $name prefix"
+    # Exit status 1 only says that something is missing, which is expected here.
+    (cd "$windows_dir/bin" && wine refcheck.exe scan </dev/null) || { rc=$?; [ $rc -eq 1 ] || status=$rc; }
+    bash "$repo/scripts/planted-references.sh" remove
+  fi
 done
+exit $status
