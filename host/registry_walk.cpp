@@ -8,6 +8,18 @@ namespace {
 // Registry key names have at most 255 characters; value names 16383.
 constexpr DWORD kMaxKeyName = 256;
 constexpr DWORD kMaxValueName = 16384;
+// A value larger than this is no reference to a file; reading stops there
+// rather than growing the buffer without end.
+constexpr size_t kMaxValueData = 16 * 1024 * 1024;
+
+// The buffer size to try after ERROR_MORE_DATA: what the registry asked for,
+// or twice the current size when it did not say. False past the limit.
+bool Grow(std::vector<BYTE>& data, DWORD asked) {
+  const size_t next = asked > data.size() ? asked : data.size() * 2;
+  if (next > kMaxValueData) return false;
+  data.resize(next);
+  return true;
+}
 
 std::wstring TextFromData(const std::vector<BYTE>& data, DWORD size) {
   const size_t chars = size / sizeof(wchar_t);
@@ -68,9 +80,9 @@ std::vector<StringValue> StringValues(HKEY key) {
     DWORD size = static_cast<DWORD>(data.size());
     const LSTATUS status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
     if (status == ERROR_MORE_DATA) {
-      // The data did not fit: try the same index again with room for it.
-      if (size <= data.size()) break;
-      data.resize(size);
+      // The data did not fit: try the same index again with room for it,
+      // or pass over a value too large to be a reference.
+      if (!Grow(data, size)) ++index;
       continue;
     }
     if (status != ERROR_SUCCESS) break;
@@ -94,19 +106,18 @@ std::vector<std::wstring> ValueNames(HKEY key) {
 
 bool ReadString(HKEY key, const std::wstring& name, std::wstring& text) {
   std::vector<BYTE> data(1024);
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  for (;;) {
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(data.size());
     const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
-    if (status == ERROR_MORE_DATA && size > data.size()) {
-      data.resize(size);
+    if (status == ERROR_MORE_DATA) {
+      if (!Grow(data, size)) return false;
       continue;
     }
     if (status != ERROR_SUCCESS || !IsStringType(type)) return false;
     text = TextFromData(data, size);
     return true;
   }
-  return false;
 }
 
 std::wstring KernelKeyName(HKEY key) {
