@@ -124,7 +124,17 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  *
  *     bool IsWow64(void);
  *
- * (Documentation lands with the export.)
+ * Whether the calling process runs under WOW64, that is as a 32-bit process
+ * on 64-bit Windows.
+ *
+ * Result: true under WOW64; false on 32-bit Windows, on a system whose kernel
+ * has no IsWow64Process, and whenever that query fails. There is no failure
+ * value beyond false. Nothing is cached: every call asks the system again.
+ * Runs directly on the caller's thread (no activation context is entered).
+ *
+ *     RefcheckIsWow64Fn isWow64 = (RefcheckIsWow64Fn)
+ *         GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_IS_WOW64));
+ *     if (isWow64()) { ... 64-bit Windows: the file system is redirected ... }
  */
 typedef bool(REFCHECK_CDECL* RefcheckIsWow64Fn)(void);
 bool REFCHECK_CDECL IsWow64(void) REFCHECK_NOEXCEPT;
@@ -135,8 +145,23 @@ bool REFCHECK_CDECL IsWow64(void) REFCHECK_NOEXCEPT;
  *
  *     int IsInternetConnected(const wchar_t* ignored);
  *
- * (Documentation lands with the export.) C hosts reach it by ordinal or by the
- * decorated name with GetProcAddress.
+ * Whether the machine has an internet connection, as WinINet's
+ * InternetGetConnectedState reports it.
+ *
+ *   ignored  never read; any pointer, NULL included, gives the same answer.
+ *
+ * Result: 1 when the connection state could be read, is not marked offline,
+ * and names a modem or a LAN connection; 0 otherwise. A proxy, a configured
+ * connection or RAS being installed do not count as connected on their own;
+ * the offline mark wins over everything else. There is no failure value
+ * beyond 0, and the result is a full 32-bit int.
+ *
+ * It is exported under its MSVC-decorated name (REFCHECK_NAME_IS_INTERNET_
+ * CONNECTED) and as ordinal 31, so C hosts reach it with GetProcAddress:
+ *
+ *     RefcheckIsInternetConnectedFn connected = (RefcheckIsInternetConnectedFn)
+ *         GetProcAddress(dll, REFCHECK_NAME_IS_INTERNET_CONNECTED);
+ *     if (connected(NULL) == 1) { ... online ... }
  */
 typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignored);
 

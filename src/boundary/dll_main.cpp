@@ -2,10 +2,19 @@
 #include <windows.h>
 
 #include "boundary/module_context_win.h"
+#include "pathcheck/system_folders.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
+      // The system folders are facts of the process: asked once, here, before
+      // any export can run, and read-only afterwards. Out of memory this early
+      // leaves them empty; loading still succeeds.
+      try {
+        pathcheck::LoadSystemDirectories();
+      } catch (...) {
+        pathcheck::ReleaseSystemFolders();
+      }
       // A probe of a drive without a medium must fail quietly instead of
       // raising a system dialog in the host. Flags the host already set stay.
       SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -16,6 +25,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // The error mode is deliberately left as it is: other code in the host
       // may rely on it by now.
       boundary::ReleaseModuleContext();
+      pathcheck::ReleaseSystemFolders();
       break;
     default:
       break;

@@ -38,10 +38,10 @@ void ReleaseSystemFolders();
 // Probes `path` first with its first folder marker swapped for the other
 // 32/64-bit view, then as it stands. The markers, in order; the first that
 // occurs in the lower-cased path is the only one swapped, everywhere in it:
-//     \syswow64\              <-> \system32\             (not when skipSystemFolders)
-//     \system32\              <-> \syswow64\             (not when skipSystemFolders)
-//     \program files (x86)\   <-> \program files\
-//     \program files\         <-> \program files (x86)\
+//     "\syswow64\"             <-> "\system32\"   (not when skipSystemFolders)
+//     "\system32\"             <-> "\syswow64\"   (not when skipSystemFolders)
+//     "\program files (x86)\"  <-> "\program files\"
+//     "\program files\"        <-> "\program files (x86)\"
 // All probes run on the lower-cased path. Errors of the string type raised by
 // the lower-casing or the swap pass out to the caller.
 int ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders);

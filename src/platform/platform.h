@@ -16,6 +16,27 @@
 
 #include <cstdint>
 
+// <windows.h> maps these names to their W forms with macros, which would
+// rename the functions below. A Windows source that needs both includes
+// <windows.h> first and this header after it, and then calls the system's
+// functions by their W names.
+#ifdef _WIN32
+#undef GetFileAttributes
+#undef ExpandEnvironmentStrings
+#undef GetLogicalDriveStrings
+#undef GetSystemDirectory
+#undef GetSystemWow64Directory
+#undef SearchPath
+#undef PathFileExists
+#undef PathIsFileSpec
+#undef PathIsNetworkPath
+#undef PathGetArgs
+#undef PathFindOnPath
+#undef PathSearchAndQualify
+#undef RegOpenKeyEx
+#undef RegQueryValueEx
+#endif
+
 namespace platform {
 
 // --- Kernel: files, folders, environment ------------------------------------

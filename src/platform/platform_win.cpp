@@ -4,11 +4,12 @@
 // char16_t/wchar_t cast (both are UTF-16 code units on Windows), the run-time
 // lookups of the functions the library must not import, and turning every
 // failure into the negative answer documented in platform.h.
-#include "platform/platform.h"
-
 #include <windows.h>
 #include <shlwapi.h>
 #include <wininet.h>
+
+// After the system headers, so that their name macros are undone.
+#include "platform/platform.h"
 
 #include <atomic>
 
@@ -43,11 +44,29 @@ const uintptr_t kNotLooked = 0;
 const uintptr_t kMissing = 1;
 std::atomic<uintptr_t> g_sfcIsFileProtected{kNotLooked};
 
+// Loads a DLL from the system directory by its full path. A bare name would
+// go through the DLL search order, which starts with the host's own folder
+// and may include the current one: a planted sfc.dll there would run inside
+// the host.
+HMODULE LoadSystemLibrary(const wchar_t* fileName) {
+  wchar_t path[MAX_PATH];
+  const UINT n = ::GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  size_t length = n;
+  if (path[length - 1] != L'\\') path[length++] = L'\\';
+  for (const wchar_t* c = fileName; *c != L'\0'; ++c) {
+    if (length + 1 >= MAX_PATH) return nullptr;
+    path[length++] = *c;
+  }
+  path[length] = L'\0';
+  return LoadLibraryW(path);
+}
+
 SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
   uintptr_t known = g_sfcIsFileProtected.load(std::memory_order_acquire);
   if (known == kNotLooked) {
     uintptr_t found = kMissing;
-    HMODULE sfc = LoadLibraryW(L"sfc.dll");
+    HMODULE sfc = LoadSystemLibrary(L"sfc.dll");
     if (sfc != nullptr) {
       FARPROC proc = GetProcAddress(sfc, "SfcIsFileProtected");
       if (proc != nullptr) found = reinterpret_cast<uintptr_t>(proc);

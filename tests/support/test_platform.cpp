@@ -264,7 +264,9 @@ struct Model::Impl {
       if (resolved.trailingSeparator && !folder) return platform::kInvalidFileAttributes;
       return it->second;
     }
-    if (IsDosDevice(resolved.last) && IsFolder(resolved.parent)) return kDeviceAttributes;
+    if (IsDosDevice(resolved.last) && IsFolder(resolved.parent) && !resolved.trailingSeparator) {
+      return kDeviceAttributes;
+    }
     return platform::kInvalidFileAttributes;
   }
 

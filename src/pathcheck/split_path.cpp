@@ -1,0 +1,61 @@
+#include "pathcheck/split_path.h"
+
+namespace pathcheck {
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// Copies [first, last) and a NUL into `out` (the caller has checked the room).
+void CopyPart(const char16_t* first, const char16_t* last, char16_t* out) {
+  while (first != last) *out++ = *first++;
+  *out = u'\0';
+}
+
+}  // namespace
+
+CSplitPath::CSplitPath(const char16_t* path) noexcept {
+  Clear();
+  if (path != nullptr) Split(path);
+}
+
+CSplitPath::~CSplitPath() { Clear(); }
+
+void CSplitPath::Clear() noexcept {
+  for (char16_t& c : drive) c = u'\0';
+  for (char16_t& c : dir) c = u'\0';
+  for (char16_t& c : fname) c = u'\0';
+  for (char16_t& c : ext) c = u'\0';
+}
+
+void CSplitPath::Split(const char16_t* path) noexcept {
+  Clear();
+  const char16_t* rest = path;
+  const bool hasDrive = path[0] != u'\0' && path[1] == u':';
+  if (hasDrive) rest = path + 2;
+
+  // One pass: where the file-name part starts and where the last dot is.
+  const char16_t* nameStart = rest;
+  const char16_t* lastDot = nullptr;
+  const char16_t* end = rest;
+  for (; *end != u'\0'; ++end) {
+    if (IsSeparator(*end)) {
+      nameStart = end + 1;
+    } else if (*end == u'.') {
+      lastDot = end;
+    }
+  }
+  // A dot before the file-name part belongs to a directory: "dir.x\file".
+  const char16_t* extStart = (lastDot != nullptr && lastDot >= nameStart) ? lastDot : end;
+
+  if (nameStart - rest > kMaxPartLength || extStart - nameStart > kMaxPartLength ||
+      end - extStart > kMaxPartLength) {
+    return;  // a part that does not fit leaves every component empty
+  }
+  if (hasDrive) CopyPart(path, path + 2, drive);
+  CopyPart(rest, nameStart, dir);
+  CopyPart(nameStart, extStart, fname);
+  CopyPart(extStart, end, ext);
+}
+
+}  // namespace pathcheck

@@ -1,0 +1,109 @@
+#include "pathcheck/path_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_platform.h"
+
+namespace {
+
+using test_platform::Fn;
+
+std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
+
+TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
+  test_platform::Model& model = test_platform::ResetModel();
+  model.AddFile(u"C:\\app\\app.exe");
+  model.AddFile(u"C:\\app\\hidden.dat", 0x02 | 0x01);  // hidden, read-only
+  struct {
+    const char16_t* path;
+    int kind;
+  } cases[] = {
+      {u"C:\\app", 0},
+      {u"C:\\app\\", 0},
+      {u"C:\\", 0},
+      {u"C:\\APP\\APP.EXE", 1},
+      {u"C:\\app\\hidden.dat", 1},
+      {u"C:\\app\\nul", 1},  // a device counts as "anything else"
+      {u"C:\\app\\missing.exe", -1},
+      {u"C:\\app\\app.exe\\", -1},
+      {u"C:\\app\\a*.exe", -1},  // bad syntax is a failure like any other
+      {u"", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    EXPECT_EQ(pathcheck::GetFileKind(CString(c.path)), c.kind);
+  }
+}
+
+TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
+  test_platform::Model& model = test_platform::ResetModel();
+  model.AddFile(u"C:\\windows\\system32\\kernel32.dll");
+  model.AddProtectedFile(u"C:\\windows\\system32\\hidden.dll");
+  model.AddProtectedFile(u"C:\\windows\\system32\\kernel32.dll");
+  struct {
+    const char16_t* path;
+    bool exists;
+    int protectionQueries;
+  } cases[] = {
+      {u"C:\\windows\\system32\\kernel32.dll", true, 0},
+      {u"C:\\windows\\system32", true, 0},  // a directory exists too
+      {u"C:\\windows\\system32\\hidden.dll", true, 1},
+      {u"C:\\windows\\system32\\missing.dll", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    model.ClearCalls();
+    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path), c.exists);
+    EXPECT_EQ(model.Count(Fn::kSfcIsFileProtected), c.protectionQueries);
+  }
+  // The protection list is asked with a null handle.
+  for (const test_platform::Call& call : model.CallsTo(Fn::kSfcIsFileProtected)) {
+    EXPECT_EQ(call.number, 0u);
+  }
+}
+
+TEST(IsProtectedFile, IsExactlyTheProtectionListsAnswer) {
+  test_platform::Model& model = test_platform::ResetModel();
+  model.AddFile(u"C:\\exists.dll");
+  model.AddProtectedFile(u"C:\\gone.dll");
+  EXPECT_TRUE(pathcheck::IsProtectedFile(nullptr, u"C:\\gone.dll"));
+  EXPECT_FALSE(pathcheck::IsProtectedFile(nullptr, u"C:\\exists.dll"));  // existence is not asked
+  EXPECT_EQ(model.Count(Fn::kPathFileExists) + model.Count(Fn::kGetFileAttributes), 0);
+}
+
+TEST(CutAfterExtension, CutsFourCharactersAfterTheFirstMatch) {
+  test_platform::ResetModel();
+  struct {
+    const char16_t* command;
+    const char16_t* extension;
+    bool cut;
+    const char16_t* after;
+  } cases[] = {
+      {u"c:\\app\\tool.exe /x", u".exe", true, u"c:\\app\\tool.exe"},
+      {u"C:\\APP\\TOOL.EXE /X", u".exe", true, u"c:\\app\\tool.exe"},
+      {u"c:\\app\\tool.exe /x", u".EXE", true, u"c:\\app\\tool.exe"},
+      // Nothing after the extension, or the match at the very start: no cut,
+      // but the command is lower-cased all the same.
+      {u"C:\\APP\\TOOL.EXE", u".exe", false, u"c:\\app\\tool.exe"},
+      {u".EXE /x", u".exe", false, u".exe /x"},
+      {u"c:\\app\\tool.exe", u".dll", false, u"c:\\app\\tool.exe"},
+      // One character more than the extension is enough.
+      {u"a.exe ", u".exe", true, u"a.exe"},
+      // The first occurrence counts, even inside a folder name.
+      {u"c:\\x.exe.d\\y.exe -z", u".exe", true, u"c:\\x.exe"},
+      // The cut length is four whatever the extension: ".ax" keeps one more.
+      {u"c:\\f\\filter.ax /s", u".ax", true, u"c:\\f\\filter.ax "},
+      {u"c:\\f\\filter.ax", u".ax", false, u"c:\\f\\filter.ax"},
+      {u"c:\\f\\f.ax ", u".ax", false, u"c:\\f\\f.ax "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command, c.command + std::char_traits<char16_t>::length(c.command)));
+    CString command(c.command);
+    EXPECT_EQ(pathcheck::CutAfterExtension(command, CString(c.extension)), c.cut);
+    EXPECT_EQ(Str(command), std::u16string(c.after));
+  }
+}
+
+}  // namespace

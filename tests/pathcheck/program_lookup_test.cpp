@@ -1,0 +1,331 @@
+#include "pathcheck/program_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_platform.h"
+
+namespace {
+
+using test_platform::Fn;
+using test_platform::RegistryView;
+
+std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
+std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+
+const std::u16string kKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe";
+
+std::vector<uint32_t> OpenMasks(const test_platform::Model& model) {
+  std::vector<uint32_t> masks;
+  for (const test_platform::Call& call : model.CallsTo(Fn::kRegOpenKeyEx)) masks.push_back(call.number);
+  return masks;
+}
+
+std::vector<uint8_t> Bytes(std::u16string_view text) {
+  std::vector<uint8_t> out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<uint8_t>(c & 0xFF));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return out;
+}
+
+// Every lookup leaves no key open, whatever it found.
+class ProgramLookup : public ::testing::Test {
+ protected:
+  void SetUp() override { model_ = &test_platform::ResetModel(); }
+  void TearDown() override { EXPECT_EQ(model_->OpenKeyCount(), 0); }
+  test_platform::Model& model() { return *model_; }
+
+ private:
+  test_platform::Model* model_ = nullptr;
+};
+
+// --- AppendPathComponent ---------------------------------------------------------
+
+TEST_F(ProgramLookup, AppendPutsOneBackslashBetweenFolderAndName) {
+  struct {
+    const char16_t* folder;
+    const char16_t* name;
+    const char16_t* joined;
+  } cases[] = {
+      {u"C:\\a", u"b", u"C:\\a\\b"},
+      {u"C:\\a\\", u"\\b", u"C:\\a\\b"},
+      {u"C:\\a\\", u"b", u"C:\\a\\b"},
+      {u"C:\\a", u"\\b", u"C:\\a\\b"},
+      {u"C:\\a", u"\\\\b", u"C:\\a\\\\b"},  // only one leading backslash goes
+      {u"", u"b", u"b"},
+      {u"", u"\\b", u"\\b"},  // an empty folder takes the name as it stands
+      {u"C:\\a", u"", u"C:\\a"},
+      {u"", u"", u""},
+      {u"C:\\a", u"\\", u"C:\\a\\"},
+      {u"C:\\a/", u"b", u"C:\\a/\\b"},  // only the backslash is a separator
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.folder) + " + " + Narrow(c.name));
+    CString folder(c.folder);
+    pathcheck::AppendPathComponent(folder, CString(c.name));
+    EXPECT_EQ(Str(folder), c.joined);
+  }
+  EXPECT_EQ(model().Calls().size(), 0u);
+}
+
+// --- FindAppPath: names and keys ---------------------------------------------------
+
+TEST_F(ProgramLookup, NamesAreLookedUpByTheirBareFileName) {
+  struct {
+    const char16_t* name;
+    const char16_t* key;    // below App Paths
+    const char16_t* after;  // the caller's string when nothing is found
+  } cases[] = {
+      {u"C:\\Program Files\\Tool\\tool.exe", u"tool.exe", u"tool.exe"},
+      {u"notepad.exe", u"notepad.exe", u"notepad.exe"},
+      {u"sub\\x.dll", u"x.dll", u"x.dll"},
+      // Without a backslash the name is used unchanged, drive and slashes too.
+      {u"c:tool.exe", u"c:tool.exe", u"c:tool.exe"},
+      {u"a/b.exe", u"a/b.exe", u"a/b.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    model().ClearCalls();
+    CString name(c.name);
+    EXPECT_FALSE(pathcheck::FindAppPath(name));
+    EXPECT_EQ(Str(name), c.after);
+    const std::u16string key =
+        std::u16string(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + c.key;
+    for (const test_platform::Call& call : model().CallsTo(Fn::kRegOpenKeyEx)) {
+      EXPECT_EQ(call.text, key);
+    }
+    EXPECT_EQ(model().Count(Fn::kRegOpenKeyEx), 2);
+  }
+}
+
+TEST_F(ProgramLookup, NameWithoutFileNamePartIsTrueWithoutTouchingTheRegistry) {
+  for (const char16_t* text : {u"C:\\dir\\", u"\\", u"C:\\dir\\sub\\"}) {
+    SCOPED_TRACE(Narrow(text));
+    model().ClearCalls();
+    CString name(text);
+    EXPECT_TRUE(pathcheck::FindAppPath(name));
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_EQ(model().Count(Fn::kRegOpenKeyEx), 0);
+    EXPECT_EQ(model().Count(Fn::kQueryWow64Process), 0);
+    EXPECT_EQ(model().FileSystemCallCount(), 0);
+  }
+}
+
+// --- FindAppPath: what a registration holds -------------------------------------------
+
+TEST_F(ProgramLookup, RegisteredTextMustNameSomethingThatExistsAsItStands) {
+  model().AddFile(u"C:\\Tool\\tool.exe");
+  model().AddFile(u"C:\\" + std::u16string(300, u'l') + u"\\tool.exe");
+  model().AddProtectedFile(u"C:\\windows\\system32\\hidden.exe");
+  model().SetEnv(u"ProgramFiles", u"C:\\Tool");
+  model().AddFolder(u"C:\\Tool Folder");
+  struct Case {
+    const char* what;
+    std::u16string defaultValue;  // "" for none
+    std::u16string pathValue;     // "" for none
+    uint32_t type;
+    bool found;
+    std::u16string after;
+  };
+  const std::u16string longPath = u"C:\\" + std::u16string(300, u'l') + u"\\tool.exe";
+  const Case cases[] = {
+      {"plain", u"C:\\Tool\\tool.exe", u"", platform::kRegSz, true, u"C:\\Tool\\tool.exe"},
+      {"expand type, literal text", u"C:\\Tool\\tool.exe", u"", platform::kRegExpandSz, true,
+       u"C:\\Tool\\tool.exe"},
+      {"trimmed", u" \t C:\\Tool\\tool.exe  ", u"", platform::kRegSz, true, u"C:\\Tool\\tool.exe"},
+      {"longer than MAX_PATH", longPath, u"", platform::kRegSz, true, longPath},
+      {"protected", u"C:\\windows\\system32\\hidden.exe", u"", platform::kRegSz, true,
+       u"C:\\windows\\system32\\hidden.exe"},
+      {"quoted", u"\"C:\\Tool\\tool.exe\"", u"", platform::kRegSz, false, u"tool.exe"},
+      {"not expanded", u"%ProgramFiles%\\tool.exe", u"", platform::kRegExpandSz, false,
+       u"tool.exe"},
+      {"missing file", u"C:\\Tool\\gone.exe", u"", platform::kRegSz, false, u"tool.exe"},
+      // "Path" is tested as one path: a folder counts, a list does not.
+      {"Path folder", u"C:\\Tool\\gone.exe", u"C:\\Tool Folder", platform::kRegSz, true,
+       u"C:\\Tool Folder"},
+      {"Path list", u"", u"C:\\Tool;C:\\Tool Folder", platform::kRegSz, false, u"tool.exe"},
+      {"Path after a good default", u"C:\\Tool\\tool.exe", u"C:\\Tool Folder", platform::kRegSz,
+       true, u"C:\\Tool\\tool.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model().AddRegistryKey(RegistryView::k32, kKey);
+    if (!c.defaultValue.empty()) {
+      model().SetRegistryString(RegistryView::k32, kKey, u"", c.defaultValue, c.type);
+    }
+    if (!c.pathValue.empty()) {
+      model().SetRegistryString(RegistryView::k32, kKey, u"Path", c.pathValue, c.type);
+    }
+    CString name(u"C:\\elsewhere\\tool.exe");
+    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(Str(name), c.after);
+    // Start the next row from an empty key.
+    model().SetRegistryValue(RegistryView::k32, kKey, u"", 0, {});
+    model().SetRegistryValue(RegistryView::k32, kKey, u"Path", 0, {});
+  }
+}
+
+TEST_F(ProgramLookup, ValuesOfOtherTypesOrMalformedAreIgnored) {
+  model().AddFile(u"C:\\Tool\\tool.exe");
+  std::vector<uint8_t> multi = Bytes(u"C:\\Tool\\tool.exe");
+  multi.insert(multi.end(), {0, 0, 0, 0});
+  std::vector<uint8_t> withNul = Bytes(u"C:\\Tool\\tool.exe");
+  withNul.insert(withNul.end(), {0, 0});
+  std::vector<uint8_t> odd = withNul;
+  odd.push_back(0);
+  struct {
+    const char* what;
+    uint32_t type;
+    std::vector<uint8_t> data;
+    bool found;
+  } cases[] = {
+      {"REG_SZ", platform::kRegSz, withNul, true},
+      {"REG_MULTI_SZ", test_platform::kRegMultiSz, multi, false},
+      {"REG_DWORD", test_platform::kRegDword, {1, 0, 0, 0}, false},
+      {"REG_BINARY", 3, withNul, false},
+      {"no terminating NUL", platform::kRegSz, Bytes(u"C:\\Tool\\tool.exe"), false},
+      {"odd size", platform::kRegSz, odd, false},
+      {"empty data", platform::kRegSz, {}, false},
+      {"only a NUL", platform::kRegSz, {0, 0}, false},
+      // The text ends at its first NUL; what follows is not read.
+      {"NUL inside", platform::kRegSz, [&] {
+         std::vector<uint8_t> v = withNul;
+         std::vector<uint8_t> tail = Bytes(u"junk");
+         v.insert(v.end(), tail.begin(), tail.end());
+         v.insert(v.end(), {0, 0});
+         return v;
+       }(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model().SetRegistryValue(RegistryView::k32, kKey, u"", c.type, c.data);
+    CString name(u"tool.exe");
+    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(Str(name), c.found ? u"C:\\Tool\\tool.exe" : u"tool.exe");
+  }
+}
+
+TEST_F(ProgramLookup, ValueChangedBetweenSizeQueryAndReadIsRefused) {
+  model().AddFile(u"C:\\Tool\\tool.exe");
+  model().AddFile(u"C:\\" + std::u16string(600, u'x') + u".exe");
+  struct {
+    const char* what;
+    std::function<void(test_platform::Model&)> change;
+  } cases[] = {
+      {"grew past the buffer", [](test_platform::Model& m) {
+         m.SetRegistryString(RegistryView::k32, kKey, u"",
+                             u"C:\\" + std::u16string(600, u'x') + u".exe");
+       }},
+      {"became a number", [](test_platform::Model& m) {
+         m.SetRegistryDword(RegistryView::k32, kKey, u"", 7);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model().SetRegistryString(RegistryView::k32, kKey, u"", u"C:\\Tool\\tool.exe");
+    int queries = 0;
+    auto change = c.change;
+    model().OnRegistryQuery([&queries, change](test_platform::Model& m) {
+      if (++queries == 1) change(m);  // right after the size query
+    });
+    CString text(u"stale");
+    EXPECT_TRUE(pathcheck::ReadRegistryString(platform::kLocalMachine, CString(kKey.c_str()),
+                                              CString(), text));
+    EXPECT_TRUE(text.IsEmpty());
+    model().OnRegistryQuery(nullptr);
+  }
+}
+
+// --- FindAppPath: views and access -------------------------------------------------------
+
+TEST_F(ProgramLookup, ViewsAreReadInOrderWithTheExactAccessMasks) {
+  model().AddFile(u"C:\\x86\\tool.exe");
+  model().AddFile(u"C:\\x64\\tool.exe");
+  struct Case {
+    const char* what;
+    bool wow64;
+    const char16_t* in32;  // default value in the 32-bit (or only) view; null: no key
+    const char16_t* in64;  // default value in the 64-bit view; null: no key
+    bool denyWrite;
+    bool found;
+    std::u16string after;
+    std::vector<uint32_t> masks;
+  };
+  const Case cases[] = {
+      {"native, no key", false, nullptr, nullptr, false, false, u"tool.exe",
+       {0x2001F, 0x2001F}},
+      {"native, found", false, u"C:\\x86\\tool.exe", nullptr, false, true, u"C:\\x86\\tool.exe",
+       {0x2001F}},
+      // Without WOW64 the 64-bit registration is not looked for.
+      {"native, 64-bit only", false, nullptr, u"C:\\x64\\tool.exe", false, false, u"tool.exe",
+       {0x2001F, 0x2001F}},
+      {"native, write refused", false, u"C:\\gone\\tool.exe", nullptr, true, false, u"tool.exe",
+       {0x2001F, 0x20019, 0x2001F, 0x20019}},
+      {"native, write refused, found", false, u"C:\\x86\\tool.exe", nullptr, true, true,
+       u"C:\\x86\\tool.exe", {0x2001F, 0x20019}},
+      {"wow64, no key", true, nullptr, nullptr, false, false, u"tool.exe",
+       {0x2021F, 0x2021F, 0x2011F, 0x2011F}},
+      {"wow64, 64-bit only", true, nullptr, u"C:\\x64\\tool.exe", false, true,
+       u"C:\\x64\\tool.exe", {0x2021F, 0x2021F, 0x2011F}},
+      {"wow64, both views", true, u"C:\\x86\\tool.exe", u"C:\\x64\\tool.exe", false, true,
+       u"C:\\x86\\tool.exe", {0x2021F}},
+      {"wow64, 32-bit names nothing", true, u"C:\\gone\\tool.exe", u"C:\\x64\\tool.exe", false,
+       true, u"C:\\x64\\tool.exe", {0x2021F, 0x2021F, 0x2011F}},
+      {"wow64, write refused", true, u"C:\\gone\\tool.exe", u"C:\\gone\\tool.exe", true, false,
+       u"tool.exe",
+       {0x2021F, 0x20219, 0x2021F, 0x20219, 0x2011F, 0x20119, 0x2011F, 0x20119}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_platform::Model& m = test_platform::ResetModel();
+    m.AddFile(u"C:\\x86\\tool.exe");
+    m.AddFile(u"C:\\x64\\tool.exe");
+    m.SetWow64(c.wow64);
+    m.DenyRegistryWriteAccess(c.denyWrite);
+    if (c.in32 != nullptr) m.SetRegistryString(RegistryView::k32, kKey, u"", c.in32);
+    if (c.in64 != nullptr) m.SetRegistryString(RegistryView::k64, kKey, u"", c.in64);
+    CString name(u"C:\\Program Files\\Tool\\tool.exe");
+    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(Str(name), c.after);
+    EXPECT_EQ(OpenMasks(m), c.masks);
+    EXPECT_EQ(m.OpenKeyCount(), 0);
+    // IsWow64 is asked once per lookup.
+    EXPECT_EQ(m.Count(Fn::kQueryWow64Process), 1);
+  }
+}
+
+TEST_F(ProgramLookup, KeyRefusedEvenForReadingIsAFailedAttempt) {
+  model().SetWow64(true);
+  model().AddFile(u"C:\\x64\\tool.exe");
+  model().SetRegistryString(RegistryView::k32, kKey, u"", u"C:\\x64\\tool.exe");
+  model().SetRegistryString(RegistryView::k64, kKey, u"", u"C:\\x64\\tool.exe");
+  model().DenyRegistryKey(RegistryView::k32, kKey);
+  CString name(u"tool.exe");
+  EXPECT_TRUE(pathcheck::FindAppPath(name));  // through the 64-bit view
+  EXPECT_EQ(OpenMasks(model()),
+            (std::vector<uint32_t>{0x2021F, 0x20219, 0x2021F, 0x20219, 0x2011F}));
+}
+
+TEST_F(ProgramLookup, ReadersReportWhetherTheKeyOpened) {
+  model().AddRegistryKey(RegistryView::k32, kKey);
+  model().SetRegistryDword(RegistryView::k32, kKey, u"Number", 1);
+  using Reader = bool (*)(platform::RegistryKey, CString, CString, CString&);
+  for (Reader read : {pathcheck::ReadRegistryString, pathcheck::ReadRegistryString32,
+                      pathcheck::ReadRegistryString64}) {
+    CString text(u"stale");
+    EXPECT_TRUE(read(platform::kLocalMachine, CString(kKey.c_str()), CString(u"Missing"), text));
+    EXPECT_TRUE(text.IsEmpty());
+    text = u"stale";
+    EXPECT_TRUE(read(platform::kLocalMachine, CString(kKey.c_str()), CString(u"Number"), text));
+    EXPECT_TRUE(text.IsEmpty());
+    text = u"stale";
+    EXPECT_FALSE(read(platform::kLocalMachine, CString(u"SOFTWARE\\NoSuchKey"), CString(), text));
+    EXPECT_TRUE(text.IsEmpty());
+  }
+}
+
+}  // namespace
