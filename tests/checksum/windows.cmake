@@ -1,0 +1,12 @@
+# The CRC-64 tests cross-built and run under Wine: the portable tests of every
+# tier in the 32-bit build, and Crc64Update through the loaded DLL.
+add_executable(crc64_wine_tests
+  ${CMAKE_CURRENT_LIST_DIR}/crc64_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crc64_tier_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wine/crc64_export_test.cpp)
+target_include_directories(crc64_wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(crc64_wine_tests PRIVATE refcheck_core gtest gtest_main)
+target_compile_options(crc64_wine_tests PRIVATE ${warnings})
+target_link_options(crc64_wine_tests PRIVATE -static)
+add_dependencies(crc64_wine_tests refcheck)
+refcheck_add_wine_test(crc64_wine_tests crc64_wine_tests)
