@@ -1,0 +1,11 @@
+# The CRC-64 benchmark (scripts/bench-crc.sh builds it without sanitizers).
+find_library(ISAL_LIBRARY isal)
+find_path(ISAL_INCLUDE_DIR isa-l/crc64.h)
+add_executable(crc64_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/crc64_bench.cpp)
+target_include_directories(crc64_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(crc64_bench PRIVATE refcheck_core)
+if(ISAL_LIBRARY AND ISAL_INCLUDE_DIR)
+  target_compile_definitions(crc64_bench PRIVATE REFCHECK_BENCH_ISAL)
+  target_include_directories(crc64_bench PRIVATE ${ISAL_INCLUDE_DIR})
+  target_link_libraries(crc64_bench PRIVATE ${ISAL_LIBRARY})
+endif()
