@@ -41,6 +41,23 @@
 
 namespace {
 
+// The last bytes of a plain read: whole words, then single bytes, all OR-ed.
+inline uint64_t ReadTail(const unsigned char* p, uint32_t n) {
+  uint64_t r = 0;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    r |= w;
+    p += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    r |= *p++;
+    --n;
+  }
+  return r;
+}
+
 // The memory-bandwidth reference: every byte loaded once, OR-ed together so
 // the loads cannot be dropped, with four independent accumulators so that the
 // loads and not the ORs set the pace. Wide registers where the CPU has them,
@@ -66,12 +83,7 @@ __attribute__((target("avx2"), noinline)) uint64_t PlainReadAvx2(uint64_t seed,
   __m128i x = _mm_or_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
   uint32_t words[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(words), x);
-  uint64_t r = seed ^ words[0] ^ words[1] ^ words[2] ^ words[3];
-  while (n > 0) {
-    r = (r << 1) ^ *p++;
-    --n;
-  }
-  return r;
+  return seed ^ words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
 }
 
 __attribute__((target("sse2"), noinline)) uint64_t PlainReadSse2(uint64_t seed,
@@ -86,15 +98,15 @@ __attribute__((target("sse2"), noinline)) uint64_t PlainReadSse2(uint64_t seed,
     p += 64;
     n -= 64;
   }
+  while (n >= 16) {
+    a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    p += 16;
+    n -= 16;
+  }
   a = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
   uint32_t words[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(words), a);
-  uint64_t r = seed ^ words[0] ^ words[1] ^ words[2] ^ words[3];
-  while (n > 0) {
-    r = (r << 1) ^ *p++;
-    --n;
-  }
-  return r;
+  return seed ^ words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
 }
 
 // Every contender is called through a plain function pointer, so each pays
