@@ -1,7 +1,5 @@
 // Carry-less multiplication folding on x86: the building blocks shared by the
-// 128-bit and the 256-bit tier (crc64_clmul.cpp), in a header so that a test
-// can run the 256-bit loop on a machine without 256-bit carry-less multiply,
-// by instantiating it with lanes made of two 128-bit registers.
+// 128-bit and the 256-bit tier (crc64_clmul.cpp).
 //
 // Every function carries its own target attribute: the rest of the library is
 // built for the baseline processor, and these run only after the dispatch has
@@ -221,9 +219,8 @@ constexpr uint32_t kWays256 = 4;
 constexpr uint32_t kRound256 = kWays256 * 2 * kBlockBytes;  // 128 bytes
 
 // The 256-bit loop: four registers of two blocks each, every lane folded
-// 1024 bits per round. Lanes is YmmLanes in the library; a test passes lanes
-// built from 128-bit registers to check this code where VPCLMULQDQ is
-// missing. Needs length >= kRound256.
+// 1024 bits per round. Lanes (YmmLanes) names the few register operations it
+// needs. Needs length >= kRound256.
 template <class Lanes>
 REFCHECK_INLINE_CLMUL256 uint64_t Accumulate256(uint64_t crc, const unsigned char* p,
                                                 uint32_t length) {

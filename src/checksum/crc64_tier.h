@@ -28,7 +28,8 @@ const char* Crc64TierName(Crc64Tier tier);
 // run it. The first two are supported everywhere.
 bool IsCrc64TierSupported(Crc64Tier tier);
 
-// The tier Crc64Accumulate uses: the last supported one of kAllCrc64Tiers.
+// The tier Crc64Accumulate chooses at its first call: the last supported one
+// of kAllCrc64Tiers.
 Crc64Tier SelectedCrc64Tier();
 
 // Makes Crc64Accumulate use the given tier from now on (an unsupported one is
