@@ -36,8 +36,4 @@ uint64_t Crc64AccumulateBytewise(uint64_t crc, const void* data, uint32_t length
   return crc;
 }
 
-uint64_t Crc64Accumulate(uint64_t crc, const void* data, uint32_t length) {
-  return Crc64AccumulateBytewise(crc, data, length);
-}
-
 }  // namespace checksum

@@ -17,6 +17,10 @@ constexpr uint64_t kCrc64AllOnes = 0xFFFFFFFFFFFFFFFFull;
 // may then be null. Otherwise `data` must point at `length` readable bytes.
 //
 //   Crc64Accumulate(0, "123456789", 9) == 0x6C40DF5F0B497347
+//
+// Runs the fastest way of computing it that this processor supports, chosen
+// at the first call (crc64_tier.h); every way gives the same value. Obtains no
+// memory and takes no lock; any number of threads may call it at once.
 uint64_t Crc64Accumulate(uint64_t crc, const void* data, uint32_t length);
 
 // The byte-at-a-time table walk: the portable reference every faster way of
