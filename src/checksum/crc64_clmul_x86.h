@@ -153,8 +153,10 @@ REFCHECK_INLINE_CLMUL uint64_t Finish(__m128i x, const unsigned char* p, uint32_
 // result depends on.
 constexpr uint32_t kPrefetchAhead = 4096;
 
-REFCHECK_INLINE_CLMUL void Prefetch(const unsigned char* p) {
-  _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+// The address is formed as an integer: it may lie past the end of the buffer,
+// where pointer arithmetic would not be defined.
+REFCHECK_INLINE_CLMUL void Prefetch(const unsigned char* p, uint32_t ahead) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
 }
 
 // Bytes per round of the 128-bit loop: four independent blocks in flight, so
@@ -180,7 +182,7 @@ REFCHECK_INLINE_CLMUL uint64_t Accumulate128(uint64_t crc, const unsigned char* 
     length -= 48;
     const __m128i k512 = Constant(kFold512);
     while (length >= kRound128) {
-      Prefetch(p + kPrefetchAhead);
+      Prefetch(p, kPrefetchAhead);
       x0 = _mm_xor_si128(Fold(x0, k512), LoadBlock(p, reverse));
       x1 = _mm_xor_si128(Fold(x1, k512), LoadBlock(p + 16, reverse));
       x2 = _mm_xor_si128(Fold(x2, k512), LoadBlock(p + 32, reverse));
@@ -235,8 +237,8 @@ REFCHECK_INLINE_CLMUL256 uint64_t Accumulate256(uint64_t crc, const unsigned cha
   length -= kRound256;
   const Vec k1024 = Lanes::Broadcast(Constant(kFold1024));
   while (length >= kRound256) {
-    Prefetch(p + kPrefetchAhead);
-    Prefetch(p + kPrefetchAhead + 64);
+    Prefetch(p, kPrefetchAhead);
+    Prefetch(p, kPrefetchAhead + 64);
     y0 = Lanes::Xor(Lanes::Fold(y0, k1024), Lanes::Load(p, reverse));
     y1 = Lanes::Xor(Lanes::Fold(y1, k1024), Lanes::Load(p + 32, reverse));
     y2 = Lanes::Xor(Lanes::Fold(y2, k1024), Lanes::Load(p + 64, reverse));
