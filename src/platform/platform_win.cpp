@@ -4,16 +4,15 @@
 // char16_t/wchar_t cast (both are UTF-16 code units on Windows), the run-time
 // lookups of the functions the library must not import, and turning every
 // failure into the negative answer documented in platform.h.
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 #include <wininet.h>
 
 // After the system headers, so that their name macros are undone.
-#include "platform/platform.h"
-
 #include <atomic>
 
 #include "platform/fault_guard_win.h"
+#include "platform/platform.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
 
@@ -76,7 +75,7 @@ SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
       known = found;
       if (found == kMissing && sfc != nullptr) FreeLibrary(sfc);
     } else {
-      known = expected;                 // another thread published first
+      known = expected;                      // another thread published first
       if (sfc != nullptr) FreeLibrary(sfc);  // its reference keeps the module
     }
   }

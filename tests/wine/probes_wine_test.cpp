@@ -1,9 +1,8 @@
 // The system probes and the fault guard against the real platform, in both
 // prefixes, directly and through refcheck.dll's exports.
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <wininet.h>
-
-#include <gtest/gtest.h>
 
 #include "boundary/probes.h"
 #include "platform/fault_guard_win.h"
@@ -49,16 +48,18 @@ TEST(ProbesOnWine, IsInternetConnectedByNameAndOrdinalIgnoresItsArgument) {
   Dll dll;
   ASSERT_NE(dll.get(), nullptr);
   auto byName = dll.Named<RefcheckIsInternetConnectedFn>(REFCHECK_NAME_IS_INTERNET_CONNECTED);
-  auto byOrdinal = dll.Ordinal<RefcheckIsInternetConnectedFn>(REFCHECK_ORDINAL_IS_INTERNET_CONNECTED);
+  auto byOrdinal =
+      dll.Ordinal<RefcheckIsInternetConnectedFn>(REFCHECK_ORDINAL_IS_INTERNET_CONNECTED);
   ASSERT_NE(byName, nullptr);
   EXPECT_EQ(byName, byOrdinal);
 
   // What WinINet itself says, read here without the library.
   DWORD flags = 0;
   const BOOL queried = InternetGetConnectedState(&flags, 0);
-  const int expected =
-      (queried && (flags & INTERNET_CONNECTION_OFFLINE) == 0 &&
-       (flags & (INTERNET_CONNECTION_MODEM | INTERNET_CONNECTION_LAN)) != 0) ? 1 : 0;
+  const int expected = (queried && (flags & INTERNET_CONNECTION_OFFLINE) == 0 &&
+                        (flags & (INTERNET_CONNECTION_MODEM | INTERNET_CONNECTION_LAN)) != 0)
+                           ? 1
+                           : 0;
   SCOPED_TRACE(testing::Message() << "queried " << queried << " flags 0x" << std::hex << flags);
   EXPECT_EQ(boundary::IsInternetConnected(), expected);
   EXPECT_EQ(byName(nullptr), expected);

@@ -26,9 +26,15 @@ inline std::wstring Lower(std::wstring text) {
   return text;
 }
 
-inline std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
-inline std::wstring W(const CString& text) { return std::wstring(text.c_str(), text.c_str() + text.GetLength()); }
-inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+inline std::u16string U16(const std::wstring& text) {
+  return std::u16string(text.begin(), text.end());
+}
+inline std::wstring W(const CString& text) {
+  return std::wstring(text.c_str(), text.c_str() + text.GetLength());
+}
+inline std::string Narrow(const std::wstring& text) {
+  return std::string(text.begin(), text.end());
+}
 
 // The prefix the test runs in: "win32" (plain 32-bit Windows) or "win64" (the
 // 32-bit process under WOW64). ctest says which; run by hand, the kernel is asked.
@@ -141,8 +147,8 @@ class Key {
       }
     }
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), view_, 0);
-    ok_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0,
-                          KEY_ALL_ACCESS | view_, nullptr, &key_, nullptr) == ERROR_SUCCESS;
+    ok_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_,
+                          nullptr, &key_, nullptr) == ERROR_SUCCESS;
   }
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
@@ -154,9 +160,9 @@ class Key {
   bool ok() const { return ok_; }
 
   bool SetString(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
-    return ok_ && RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) ==
-                      ERROR_SUCCESS;
+    return ok_ &&
+           RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
   }
   bool SetDword(const wchar_t* name, DWORD value) {
     return ok_ && RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),

@@ -1,8 +1,7 @@
 // System folders, the folder swap, drive roots and device names against real
 // files that the tests make under C:\, in both prefixes.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
