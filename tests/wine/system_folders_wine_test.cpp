@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pathcheck/path_utils.h"
@@ -102,6 +104,32 @@ TEST(SystemFoldersOnWine, DriveRootSearchOnRealFiles) {
   for (const ProbeRow& row : rows) {
     SCOPED_TRACE(Narrow(row.text));
     EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str()), Expected(row));
+  }
+}
+
+TEST(SystemFoldersOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  // Found only through Z:\, which comes after C:\ in the list.
+  const std::u16string text = U16(L"run " + std::wstring(self) + L" --flag");
+  for (int round = 0; round < 5; ++round) {
+    pathcheck::ReleaseSystemFolders();
+    constexpr int kThreads = 6;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        for (int i = 0; i < 3; ++i) {
+          if (pathcheck::ProbeFilePath(text.c_str()) != 1) wrong.fetch_add(1);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "round " << round;
   }
 }
 
