@@ -92,7 +92,7 @@ TEST_F(FileLayerTest, LengthSeekAndShortReads) {
 // Lengths beyond 32 bits are seen whole: a sparse file of 4 GiB + 8192 bytes
 // is too large, not 8192 bytes long.
 TEST_F(FileLayerTest, SixtyFourBitLength) {
-  const std::string path = Write("sparse.exe", testing_support::BuildImage(testing_support::ImageSpec{}));
+  const std::string path = Write("sparse.exe", testing_support::BuildImage(testing_support::ImageLayout{}));
   ASSERT_EQ(truncate(path.c_str(), 0x100000000ll + 8192), 0);
   auto file = base::OpenFileForReading(Utf16(path).c_str());
   ASSERT_NE(file, nullptr);
