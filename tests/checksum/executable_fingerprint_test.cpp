@@ -320,6 +320,19 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 80}, {0x410, 512}, {0x2F80, 0x7F}});
        }},
+      // Read in several pieces, hashed as one region.
+      {"export directory of 40000 bytes",
+       [](ImageLayout& s) {
+         s.fileSize = 0x10000;
+         s.sections.push_back({0xE000, 0x2000, 0xE000, 0x1000, 0x40000040});
+         s.exportRva = 0x3000;
+         s.exportSize = 40000;
+       },
+       nullptr, 0,
+       [](const Bytes& b) {
+         return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 80}, {0x410, 512}, {0x2000, 40000},
+                                 {0xF000, 512}});
+       }},
       {"export directory inside the headers maps to itself",
        [](ImageLayout& s) { s.exportRva = 0x300; s.exportSize = 0x20; }, nullptr, 0,
        [](const Bytes& b) {
