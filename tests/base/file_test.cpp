@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/fingerprint_helpers.h"
 #include "support/image_catalog.h"
@@ -111,6 +113,33 @@ TEST_F(FileLayerTest, RealFilesMatchMemory) {
     EXPECT_EQ(checksum::GetExecutableFingerprint(path.c_str()),
               testing_support::ExecutableFingerprint(image.second));
   }
+}
+
+// Calls share nothing: four threads fingerprinting the same files at once get
+// the answers one thread gets.
+TEST_F(FileLayerTest, ConcurrentCalls) {
+  std::vector<std::u16string> paths;
+  std::vector<uint64_t> expected;
+  for (const auto& image : testing_support::CatalogImages()) {
+    paths.push_back(Utf16(Write(image.first, image.second)));
+    expected.push_back(testing_support::ExecutableFingerprint(image.second) ^
+                       testing_support::EntryFingerprint(image.second) * 3);
+  }
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+          const uint64_t got = checksum::GetExecutableFingerprint(paths[i].c_str()) ^
+                               checksum::GetEntryPointFingerprint(paths[i].c_str()) * 3;
+          if (got != expected[i]) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace
