@@ -106,9 +106,11 @@ int RunScan(const Options& options, Io& io) {
   size_t missing = 0;
   ProgressLine progress(io.err, !options.quiet);
   auto showProgress = [&](const ScanCounts& counts) {
+    // Values are checked once a place's keys are read in every view, so the
+    // keys read show progress in between.
     progress.Update(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
-                    L" places, " + std::to_wstring(counts.values) + L" values checked, " +
-                    std::to_wstring(missing) + L" missing");
+                    L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
+                    std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
   };
   auto onValue = [&](const ScanValue& value) {
     auto found = verdicts.find(value.text);
