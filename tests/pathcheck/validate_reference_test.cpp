@@ -1,0 +1,356 @@
+// The validator's cascade, read against the machine of reference_machine.h.
+// Every row runs on that machine twice: as a plain 32-bit process and as a
+// 32-bit process under WOW64, each with its own expectation.
+#include "pathcheck/validate_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "support/reference_machine.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using test_platform::Fn;
+using test_platform::Model;
+
+struct Options {
+  bool wow64ProgramFilesOnly;
+  bool skipSystemFolders;
+  bool checkArguments;
+  bool checkNetworkPaths;
+};
+// What the export passes.
+constexpr Options kExport{false, true, false, false};
+
+// What a row promises about the platform calls it makes.
+enum class Touch {
+  kAny,
+  kNothing,         // no file-system query at all
+  kOneExistsCheck,  // only the one existence check of the whole text
+  kNoNetwork,       // no file-system query of a \\server path
+};
+
+struct Row {
+  const char16_t* text;
+  bool plain;  // the answer of a plain 32-bit process
+  bool wow64;  // the answer under WOW64
+  Touch touch = Touch::kAny;
+  Options options = kExport;
+};
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+bool Validate(const std::u16string& text, const Options& o) {
+  return pathcheck::ValidateReference(CString(text.c_str()), o.wow64ProgramFilesOnly,
+                                      o.skipSystemFolders, o.checkArguments, o.checkNetworkPaths);
+}
+
+void ExpectTouch(Touch touch, const Model& model) {
+  switch (touch) {
+    case Touch::kAny:
+      break;
+    case Touch::kNothing:
+      EXPECT_EQ(model.FileSystemCallCount(), 0);
+      break;
+    case Touch::kOneExistsCheck:
+      EXPECT_LE(model.Count(Fn::kPathFileExists), 1);
+      EXPECT_EQ(model.FileSystemCallCount(), model.Count(Fn::kPathFileExists));
+      break;
+    case Touch::kNoNetwork:
+      for (const test_platform::Call& call : model.Calls()) {
+        if (call.fn == Fn::kPathIsNetworkPath || call.fn == Fn::kPathGetArgs ||
+            call.fn == Fn::kExpandEnvironmentStrings || call.fn == Fn::kPathIsFileSpec) {
+          continue;
+        }
+        EXPECT_NE(call.text.compare(0, 2, u"\\\\"), 0)
+            << test_platform::FnName(call.fn) << " " << Narrow(call.text);
+      }
+      break;
+  }
+}
+
+void RunTable(const Row* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Row& row = rows[i];
+    for (bool wow64 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "row " << i << " \"" << Narrow(row.text) << "\""
+                                      << (wow64 ? " under WOW64" : " without WOW64"));
+      Model& model = reference_machine::Build(wow64);
+      EXPECT_EQ(Validate(row.text, row.options), wow64 ? row.wow64 : row.plain);
+      ExpectTouch(row.touch, model);
+    }
+  }
+}
+
+template <size_t N>
+void RunTable(const Row (&rows)[N]) {
+  RunTable(rows, N);
+}
+
+constexpr bool T = true;
+constexpr bool F = false;
+
+TEST(ValidateReference, CascadeWithTheExportsOptions) {
+  const Row rows[] = {
+      // Too short to judge: nothing is touched, not even for the copy.
+      {u"", T, T, Touch::kNothing},
+      {u"c:\\", T, T, Touch::kNothing},
+      {u"   ab \t", T, T, Touch::kOneExistsCheck},
+
+      // One existence check settles an exact path, before any parsing.
+      {u"C:\\Windows", T, T, Touch::kOneExistsCheck},
+      {u"  C:\\DATA\\A.TXT\t", T, T, Touch::kOneExistsCheck},
+      {u"c:\\data\\my docs\\b.txt", T, T, Touch::kOneExistsCheck},
+
+      // Missing files, plain and quoted.
+      {u"c:\\data\\missing.txt", F, F},
+      {u"c:\\missing\\app.exe", F, F},
+      {u"\"c:\\data\\missing.txt\"", F, F},
+      {u"\"c:\\data\\a.txt\"", T, T},
+      {u"\"c:\\data\\a.txt\" /x", T, T},
+      {u"\"c:\\data\\missing.txt\" /x", F, F},
+      // Missing, but Windows File Protection lists it.
+      {u"c:\\windows\\system32\\protected.dll", T, T},
+
+      // Side-by-side assembly identities.
+      {u"Microsoft.Windows.Common-Controls, type=win32, version=6.0.0.0", T, T,
+       Touch::kOneExistsCheck},
+      {u"c:type=win32 version=6 token=ab", T, T, Touch::kOneExistsCheck},
+      {u"1:\\missing\\type=\\version=.exe", T, T, Touch::kOneExistsCheck},
+      {u"c:\\m.1\\type=a.b.c.d\\version=2.exe", T, T, Touch::kOneExistsCheck},
+      // Two keys in a plausible path, or one key, go on like any path.
+      {u"c:\\missing\\type=1\\version=2.exe", F, F},
+      {u"c:\\missing\\version=2\\app.exe", F, F},
+
+      // rundll32 lines are judged by their arguments, whatever the case and
+      // blanks; a rundll32 behind a folder is an ordinary program path.
+      {u"rundll32 shell32.dll,Control_RunDLL C:\\Tools\\panel.cpl,1", T, T},
+      {u"  RunDll32.EXE c:\\missing\\x.dll,Entry", F, F},
+      {u"\"rundll32.exe\" c:\\missing\\x.dll,Entry", F, F},
+      {u"c:\\windows\\system32\\rundll32.exe c:\\missing\\x.dll,Entry", T, T},
+
+      // URLs: "file" and "res" become paths, other schemes are not judged.
+      {u"http://example.com/missing.exe", T, T, Touch::kOneExistsCheck},
+      {u"HTTPS://example.com/", T, T, Touch::kOneExistsCheck},
+      {u"abcdef://c:\\missing\\a.txt", T, T, Touch::kOneExistsCheck},
+      {u"abcdefg://c:\\missing\\a.txt", F, F},  // seven letters: no scheme
+      {u"file:///c:/data/a.txt", T, T},
+      {u"file:///c:/data/missing.txt", F, F},
+      {u"FILE://c:/data/missing.txt", F, F},
+      {u"res://shell32.dll/#2/#142", T, T},
+      {u"res://missing.dll/#2/#142", F, F},
+
+      // Lists and patterns are not judged ...
+      {u"c:\\missing\\a.txt;c:\\missing\\b.txt", T, T, Touch::kOneExistsCheck},
+      {u"c:\\*\\x.txt", T, T, Touch::kOneExistsCheck},
+      {u"c:\\missing\\a*b*.txt", T, T, Touch::kOneExistsCheck},
+      {u"c:\\missing\\a*.tx?", T, T, Touch::kOneExistsCheck},
+      {u"c:\\missing\\*\\", T, T, Touch::kOneExistsCheck},
+      // ... except through their folder: a trailing "\*" stands for the
+      // folder, and so does a pattern in the last element.
+      {u"c:\\temp\\*", T, T},
+      {u"c:\\missing\\*", F, F},
+      {u"c:\\temp\\*.tmp", T, T},
+      {u"c:\\windows\\system32\\*.dll", T, T},
+      {u"c:\\missing\\*.tmp", F, F},
+      {u"c:\\data\\report?.doc", T, T},
+      {u"c:\\missing\\report?.doc", F, F},
+      {u"*.tmp", T, T},
+
+      // Indirect strings: "@" before "%" or a letter goes.
+      {u"@%SystemRoot%\\system32\\shell32.dll,-21787", T, T},
+      {u"@%SystemRoot%\\system32\\missing.dll,-1", F, F},
+      {u"@shell32.dll,-1", T, T},
+      {u"@missing.dll,-1", F, F},
+
+      // Network paths are accepted without any query of the server, also
+      // quoted or once expanded.
+      {u"\\\\server\\share\\missing.exe", T, T, Touch::kNothing},
+      {u"  \\\\SERVER\\share\\dir\\app.exe /x", T, T, Touch::kNothing},
+      {u"\\\\server\\share\\*", T, T, Touch::kNothing},
+      {u"\"\\\\server\\share\\missing.ax\" /s", T, T, Touch::kNoNetwork},
+      {u"\"\\\\server\\share\\missing.txt\"", T, T, Touch::kNoNetwork},
+      {u"@\\\\server\\share\\missing.dll,-1", T, T, Touch::kNoNetwork},
+      {u"n:\\missing\\app.exe", T, T},
+
+      // A command line is cut after its program's extension.
+      {u"c:\\program files\\app\\app.exe /run", T, T},
+      {u"C:\\PROGRAM FILES\\APP\\APP.EXE -x c:\\missing.txt", T, T},
+      {u"c:\\program files\\app\\missing.exe /run", F, F},
+      {u"c:\\dir.exe\\app.dll /x", F, F},
+      {u"c:\\program files\\app\\filter.ax /s", T, T},
+      {u"c:\\tools\\panel.cpl,1", T, T},
+      // The cut takes a quoted program's closing quote with it, and a quote
+      // without its partner is not judged ...
+      {u"\"c:\\program files\\app\\missing.exe\" /x", T, T, Touch::kOneExistsCheck},
+      {u"\"c:\\missing\\x.dll\"", T, T, Touch::kOneExistsCheck},
+      {u"\"c:\\missing\\x.txt", T, T, Touch::kOneExistsCheck},
+      // ... while ".ax" keeps its quote and is judged.
+      {u"\"c:\\program files\\app\\missing.ax\" /s", F, F},
+      {u"\"c:\\program files\\app\\filter.ax\" /s", T, T},
+
+      // Environment variables.
+      {u"%windir%\\notepad.exe", T, T},
+      {u"%WINDIR%\\missing.exe", F, F},
+      {u"%TOOLS%\\panel.cpl", T, T},
+      {u"%data%\\missing.txt", F, F},
+      {u"c:\\data\\50%\\missing.txt", F, F},
+
+      // rundll32 that only shows after the "@" or the expansion: the DLL it
+      // names settles it when it exists.
+      {u"@rundll32 c:\\tools\\panel.cpl,Run", T, T},
+      {u"@rundll32 c:\\missing\\x.cpl,Run", F, F},
+
+      // Names found the way Windows finds programs.
+      {u"notepad.exe", T, T},
+      {u"NOTEPAD.EXE /p c:\\missing.txt", T, T},
+      {u"registered.exe", T, T},
+      {u"folder.exe", T, T},
+      {u"stale.exe", F, F},
+      {u"missingprog.exe", F, F},
+      {u"readme.txt", T, T},
+      {u"sub\\missing.dll", F, F},
+      {u"a\\b\\missing.dll", T, T},
+
+      // Only WOW64 sees the program-files swap, the WOW64 system directory
+      // and the 64-bit registry view.
+      {u"c:\\program files\\legacy\\legacy.exe", F, T},
+      {u"c:\\program files (x86)\\app\\app.exe /x", F, T},
+      {u"c:\\program files (x86)\\x64\\x64.exe", F, T},
+      {u"%ProgramFiles%\\legacy\\legacy.exe", F, T},
+      {u"%ProgramFiles%\\app\\app.exe", T, T},
+      {u"wow64only.dll", F, T},
+      {u"only64.exe", F, T},
+      // The export leaves the system folders alone.
+      {u"c:\\windows\\system32\\wow64only.dll", F, F},
+  };
+  RunTable(rows);
+}
+
+TEST(ValidateReference, EachOption) {
+  constexpr Options kSwapSystemFolders{false, false, false, false};
+  constexpr Options kProgramFilesOnly{true, false, false, false};
+  constexpr Options kCheckNetwork{false, true, false, true};
+  const Row rows[] = {
+      // skipSystemFolders false: system32 and syswow64 are swapped too.
+      {u"c:\\windows\\system32\\wow64only.dll", F, T, Touch::kAny, kSwapSystemFolders},
+      {u"c:\\windows\\system32\\missing.dll", F, F, Touch::kAny, kSwapSystemFolders},
+      // wow64ProgramFilesOnly: only texts naming "program files" are swapped.
+      {u"c:\\windows\\system32\\wow64only.dll", F, F, Touch::kAny, kProgramFilesOnly},
+      {u"c:\\program files\\legacy\\legacy.exe", F, T, Touch::kAny, kProgramFilesOnly},
+      {u"c:\\program files (x86)\\x64\\x64.exe", F, T, Touch::kAny, kProgramFilesOnly},
+      // checkNetworkPaths: a network path is looked at after all.
+      {u"\\\\server\\share\\here.txt", T, T, Touch::kAny, kCheckNetwork},
+      {u"\\\\server\\share\\missing.txt", F, F, Touch::kAny, kCheckNetwork},
+      {u"\"\\\\server\\share\\missing.txt\"", F, F, Touch::kAny, kCheckNetwork},
+      {u"\\\\server\\share\\missing.txt", T, T, Touch::kNothing, kExport},
+  };
+  RunTable(rows);
+}
+
+TEST(ValidateReference, ArgumentWalk) {
+  constexpr Options kArgs{false, true, true, false};
+  const Row rows[] = {
+      {u"c:\\tools\\tool.exe c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},
+      {u"c:\\tools\\tool.exe /opt c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},
+      {u"c:\\tools\\tool.exe c:\\missing\\x.exe -y", F, F, Touch::kAny, kArgs},
+      // Every argument there: the whole line goes on uncut and is found by
+      // its prefix c:\tools\tool.exe.
+      {u"c:\\tools\\tool.exe c:\\data\\a.txt", T, T, Touch::kAny, kArgs},
+      // The program itself is not an argument.
+      {u"c:\\missing\\tool.exe c:\\data\\a.txt", F, F, Touch::kAny, kArgs},
+      // A missing argument with a blank and no ".exe" may be completed by a
+      // later one, so the walk goes on.
+      {u"c:\\tools\\tool.exe c:\\missing dir\\x.txt", T, T, Touch::kAny, kArgs},
+      // Missing but protected: the walk goes on.
+      {u"c:\\tools\\tool.exe c:\\windows\\system32\\protected.dll", T, T, Touch::kAny, kArgs},
+      // Quoted arguments.
+      {u"\"c:\\tools\\tool.exe\" \"c:\\missing\\data.txt\"", F, F, Touch::kAny, kArgs},
+      {u"\"c:\\tools\\tool.exe\" \"c:\\missing dir\\data.txt\"", F, F, Touch::kAny, kArgs},
+      {u"\"c:\\tools\\tool.exe\" \"c:\\data\\my docs\\b.txt\"", T, T, Touch::kAny, kArgs},
+      {u"\"c:\\tools\\tool.exe\" \"\"", T, T, Touch::kAny, kArgs},
+      {u"\"c:\\tools\\tool.exe /x", T, T, Touch::kAny, kArgs},
+      {u"c:\\tools\\tool.exe \"c:\\missing dir\\data.txt\"", F, F, Touch::kAny, kArgs},
+      // Uncut, the name road keeps only the program of "name.exe -x".
+      {u"registered.exe -x", T, T, Touch::kAny, kArgs},
+      {u"notepad.exe -x", T, T, Touch::kAny, kArgs},
+      {u"missingprog.exe -x", F, F, Touch::kAny, kArgs},
+      // Arguments on a share are not probed.
+      {u"c:\\tools\\tool.exe \\\\server\\share\\missing.txt", T, T, Touch::kNoNetwork, kArgs},
+      {u"\"c:\\tools\\tool.exe\" \"\\\\server\\share\\missing dir\\x.txt\"", T, T,
+       Touch::kNoNetwork, kArgs},
+  };
+  RunTable(rows);
+}
+
+// 260 characters are resolved, 261 to 1039 are not judged, and above that
+// only a drive-rooted path is probed.
+TEST(ValidateReference, Lengths) {
+  const std::u16string folder = u"c:\\missing\\";
+  auto path = [&](size_t length) {
+    std::u16string text = folder + std::u16string(length - folder.size() - 4, u'a') + u".txt";
+    EXPECT_EQ(text.size(), length);
+    return text;
+  };
+  struct LengthRow {
+    std::u16string text;
+    bool expected;
+  };
+  const std::u16string oneBackslash = u"c:" + std::u16string(1100, u'a') + u"\\x.txt";
+  const std::u16string longArguments = u"c:\\data\\a.txt " + std::u16string(1100, u'a');
+  const std::u16string programAndArguments =
+      u"c:\\program files\\app\\app.exe " + std::u16string(280, u'x');
+  const std::u16string missingAndArguments =
+      u"c:\\program files\\app\\gone.exe " + std::u16string(280, u'x');
+  const LengthRow rows[] = {
+      {path(260), F},
+      {path(261), T},
+      {path(1039), T},
+      {path(1040), F},
+      {path(5000), F},
+      {oneBackslash, T},
+      {longArguments, T},  // probed, found by its prefix
+      {programAndArguments, T},
+      {missingAndArguments, F},  // measured after the cut
+  };
+  for (const LengthRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.text.size() << " characters");
+    // Long texts are probed at every prefix; the log would only cost memory.
+    reference_machine::Build(false).SetCallLog(false);
+    EXPECT_EQ(Validate(row.text, kExport), row.expected);
+  }
+}
+
+// An expansion that needs 2048 characters or more is not used.
+TEST(ValidateReference, OverlongExpansionLeavesTheTextAsItWas) {
+  Model& model = reference_machine::Build(false);
+  model.SetEnv(u"BIG", std::u16string(3000, u'x'));
+  // Expanded, this would be a 3000-character path probed as missing.
+  EXPECT_TRUE(Validate(u"%DATA%\\missing.txt%BIG%", kExport));
+  EXPECT_EQ(model.Count(Fn::kExpandEnvironmentStrings), 1);
+  // A single "%" is no reference at all.
+  model.ClearCalls();
+  EXPECT_FALSE(Validate(u"c:\\data\\100%.txt", kExport));
+  EXPECT_EQ(model.Count(Fn::kExpandEnvironmentStrings), 0);
+}
+
+// Whatever passes out of the layers beneath ends the validation with true.
+TEST(ValidateReference, ErrorsAnswerTrue) {
+  for (const char16_t* text : {u"stale.exe", u"rundll32 stale.exe,Entry"}) {
+    SCOPED_TRACE(Narrow(text));
+    Model& model = reference_machine::Build(false);
+    EXPECT_FALSE(Validate(text, kExport));
+    model.OnRegistryQuery([](Model&) { throw std::runtime_error("registry went away"); });
+    EXPECT_TRUE(Validate(text, kExport));
+    EXPECT_GT(model.Count(Fn::kRegQueryValueEx), 0);
+  }
+}
+
+}  // namespace
