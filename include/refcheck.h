@@ -170,7 +170,48 @@ typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignore
  *
  *     uint64_t GetExecutableFingerprint(const wchar_t* fileName);
  *
- * (Documentation lands with the export.)
+ * Returns a structural fingerprint of a Windows executable (MZ, NE or PE
+ * image): one CRC-64/ECMA-182, from the initial value 0xFFFFFFFFFFFFFFFF with
+ * no final XOR, over the 64-byte DOS header (its checksum field e_csum counted
+ * as zero), the DOS stub, and for a PE image its headers, section table, 512
+ * bytes of entry code, 512 bytes of base relocations, the export directory
+ * and the first 512 bytes of the overlay (for an NE image, the first 66 bytes
+ * of its header; for a DOS program, the code at its entry point after up to
+ * two leading jumps). Bytes outside these regions do not count, so relinking
+ * a file's data or restamping e_csum leaves the fingerprint as it was.
+ *
+ *   fileName  the file's path, NUL-terminated UTF-16; read only during the
+ *             call. The file is opened for reading only and shared for
+ *             reading and writing with other openers; it is never written.
+ *
+ * Result: the fingerprint, or a failure code (the high 32 bits zero):
+ *     1   the file is longer than 0x9000000 bytes (150,994,944)
+ *     2   the file is shorter than 8192 bytes
+ *     3   the file starts with neither "MZ" nor "ZM"
+ *     4   fewer than 8192 bytes could be read from its start
+ *     5   the 4096 bytes of a new-format header past offset 2048 cannot be read
+ *     6   a PE header whose Machine is neither 0x014C nor 0x8664
+ *     7   the first section header lies outside the header's first 4 KiB
+ *     9   the first section is writable
+ *     10  the entry point lies outside the first section
+ *     11  the first section's raw data is smaller than its virtual size
+ *     18  reading the file failed while it was open
+ *     19  the file cannot be opened (missing, a directory, no access, held
+ *         open without read sharing, a null name, a name of 260 characters
+ *         or more)
+ * Whenever one of the later regions (entry code, relocations, exports,
+ * overlay, DOS entry code) lies past the end of the file or cannot be read,
+ * the result is that of GetEntryPointFingerprint for the same file, which may
+ * be one of its codes (20 to 26 among them). A fingerprint may happen to be a
+ * small number too: a host tells the two apart only by the value.
+ *
+ * At most a few KiB of the file are read (plus the export directory), so the
+ * call is cheap even for large files. It runs on the calling thread and keeps
+ * nothing between calls.
+ *
+ *     uint64_t fp = GetExecutableFingerprint(L"C:\\Windows\\notepad.exe");
+ *     if (fp > 26) { ... a fingerprint (all but certainly): store it, or
+ *                    compare it with the one stored before ... }
  */
 typedef uint64_t(REFCHECK_CDECL* RefcheckGetExecutableFingerprintFn)(const wchar_t* fileName);
 uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;
@@ -180,7 +221,37 @@ uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) REFCHE
  *
  *     uint64_t GetEntryPointFingerprint(const wchar_t* fileName);
  *
- * (Documentation lands with the export.)
+ * Returns the CRC-64/ECMA-182 (initial value 0xFFFFFFFFFFFFFFFF, no final
+ * XOR) of the 512 bytes at a PE image's entry point. The sample's file offset
+ * is PointerToRawData - VirtualAddress of the first section header, minus
+ * SizeOfUninitializedData, plus AddressOfEntryPoint (32-bit arithmetic that
+ * wraps); an image without an optional header is sampled at offset 0. Two
+ * files with the same 512 sampled bytes have the same fingerprint.
+ *
+ *   fileName  the file's path, NUL-terminated UTF-16; read only during the
+ *             call. The file is opened for reading only, shared for reading
+ *             and writing; at most 864 bytes of it are read.
+ *
+ * Result: the fingerprint, or a failure code (the high 32 bits zero):
+ *     1   the file is longer than 0x9000000 bytes (150,994,944)
+ *     2   the file is shorter than 8192 bytes
+ *     3   the file does not start with "MZ"
+ *     4   fewer than 64 bytes could be read for the DOS header
+ *     5   fewer than 20 bytes could be read for the file header
+ *     18  reading the file failed while it was open, or e_lfanew is negative
+ *     19  the file cannot be opened (as for GetExecutableFingerprint)
+ *     20  the signature at e_lfanew is not "PE\0\0"
+ *     21  the 512-byte sample would end past the end of the file
+ *     22  fewer than 224 bytes could be read for the optional header
+ *     23  fewer than 40 bytes could be read for the section header
+ *     25  fewer than 512 bytes could be read for the sample
+ *     26  fewer than 4 bytes could be read for the signature (e_lfanew at or
+ *         near the end of the file)
+ * A fingerprint may happen to be a small number too: a host tells the two
+ * apart only by the value.
+ *
+ *     uint64_t fp = GetEntryPointFingerprint(L"C:\\Windows\\notepad.exe");
+ *     if (fp == 19) { ... the file is gone or locked ... }
  */
 typedef uint64_t(REFCHECK_CDECL* RefcheckGetEntryPointFingerprintFn)(const wchar_t* fileName);
 uint64_t REFCHECK_CDECL GetEntryPointFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;

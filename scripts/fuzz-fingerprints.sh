@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target over both fingerprints (clang, with
 # AddressSanitizer and UndefinedBehaviorSanitizer) in its own build directory
-# and runs it for N seconds (default 600). Seeds: the test images that the
-# unit tests write (when REFCHECK_SEEDS names a folder of them) and the
-# start of Wine's own PE files. Crashes land in build/fuzz/crashes/.
+# and runs it for SECONDS (default 600) on one core. Seeds: the synthetic
+# images of the test catalog and the start of Wine's own PE files. Findings
+# land in build/fuzz/crashes/; the exit status is libFuzzer's (0: clean).
 #
 #   bash scripts/fuzz-fingerprints.sh [SECONDS]
 set -euo pipefail
@@ -13,17 +13,17 @@ fuzz_dir=$repo/build/fuzz
 
 cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target fingerprint_fuzzer
+cmake --build "$fuzz_dir" -j 2 --target fingerprint_fuzzer fingerprint_fixtures
 
 corpus=$fuzz_dir/corpus
 mkdir -p "$corpus" "$fuzz_dir/crashes"
-# Seeds: a few of Wine's PE files, cut to the part the fingerprints look at.
-for f in $(ls /usr/lib/i386-linux-gnu/wine/i386-windows/*.{dll,exe} /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.{dll,exe} 2>/dev/null | awk 'NR % 40 == 1'); do
-  head -c 20000 "$f" >"$corpus/seed-$(basename "$f")"
-done
-if [ -n "${REFCHECK_SEEDS:-}" ] && [ -d "$REFCHECK_SEEDS" ]; then
-  cp "$REFCHECK_SEEDS"/* "$corpus"/ 2>/dev/null || true
-fi
+"$fuzz_dir/fingerprint_fixtures" "$corpus"
+# A few of Wine's PE files, cut to the part the fingerprints look at first.
+ls /usr/lib/i386-linux-gnu/wine/i386-windows/*.{dll,exe} \
+   /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.{dll,exe} 2>/dev/null |
+  awk 'NR % 40 == 1' | while read -r f; do
+    head -c 20000 "$f" >"$corpus/seed-$(basename "$f")"
+  done
 
 log "fuzzing both fingerprints for $seconds s"
 cd "$fuzz_dir"

@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_support::MemoryOpener exeOpener(bytes);
   const uint64_t exe = checksum::GetExecutableFingerprint(exeOpener, name);
   Check(exeOpener.Stats().opens <= 2);
+  // The start, the header read again, entry and relocation blocks, the export
+  // directory (at most the file), the overlay, three walk blocks and a
+  // fall-back: never the whole file more than once.
+  Check(exeOpener.Stats().bytesRead <= 8192 + 4096 + 1024 + bytes.size() + 512 + 1536 + kMaxEntryPointBytes);
   // A fall-back gives exactly the entry-point fingerprint.
   if (exeOpener.Stats().opens == 2) Check(exe == entry);
 

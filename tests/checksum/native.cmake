@@ -1,10 +1,15 @@
-# Native tools of the fingerprints: the dump tool that the Windows build's
+# Native tools of the fingerprints: the fixture writer and the dump tool that the Windows build's
 # comparison test runs beside the DLL, the benchmark program, and (with
 # REFCHECK_FUZZ=ON, clang only) the libFuzzer target.
 
 add_executable(fingerprint_dump ${CMAKE_CURRENT_LIST_DIR}/fingerprint_dump.cpp)
 target_link_libraries(fingerprint_dump PRIVATE refcheck_core)
 target_compile_options(fingerprint_dump PRIVATE ${warnings})
+
+add_executable(fingerprint_fixtures ${CMAKE_CURRENT_LIST_DIR}/fingerprint_fixtures.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/image_builder.cpp ${PROJECT_SOURCE_DIR}/tests/support/image_catalog.cpp)
+target_include_directories(fingerprint_fixtures PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(fingerprint_fixtures PRIVATE ${warnings})
 
 add_executable(fingerprint_bench ${CMAKE_CURRENT_LIST_DIR}/fingerprint_bench.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/memory_file.cpp)

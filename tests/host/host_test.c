@@ -99,6 +99,26 @@ static void TestCrc64Update(void) {
         (unsigned)r.edx, (unsigned)r.eax);
 }
 
+/* ---- GetExecutableFingerprint (25) and GetEntryPointFingerprint (28) ------ */
+
+static void TestFingerprints(void) {
+  static const int ordinals[] = {REFCHECK_ORDINAL_GET_EXECUTABLE_FINGERPRINT,
+                                 REFCHECK_ORDINAL_GET_ENTRY_POINT_FINGERPRINT};
+  for (int i = 0; i < 2; ++i) {
+    FARPROC fn = ByOrdinal(ordinals[i]);
+    CHECK(fn != NULL, "ordinal %d not found", ordinals[i]);
+    if (!fn) continue;
+    /* __cdecl, the code 19 for a null name in EDX:EAX. */
+    RawCall r = CallRaw1(fn, 0);
+    CHECK(r.calleePopped == 0, "ordinal %d: callee removed %u bytes", ordinals[i], (unsigned)r.calleePopped);
+    CHECK(r.eax == 19 && r.edx == 0, "ordinal %d: EDX:EAX = %08x:%08x", ordinals[i], (unsigned)r.edx,
+          (unsigned)r.eax);
+    r = CallRaw1(fn, (uintptr_t)L"C:\\refcheck-no-such-file.exe");
+    CHECK(r.eax == 19 && r.edx == 0, "ordinal %d, missing file: EDX:EAX = %08x:%08x", ordinals[i],
+          (unsigned)r.edx, (unsigned)r.eax);
+  }
+}
+
 /* ---- TestDataFunc (ordinal 32, decorated name) --------------------------- */
 
 static void TestTestDataFunc(void) {
@@ -249,6 +269,7 @@ int main(void) {
   PrepareCheckPathTexts();
   TestCheckPathReference();
   TestCrc64Update();
+  TestFingerprints();
   TestTestDataFunc();
   TestActivationContext();
 
