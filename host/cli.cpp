@@ -274,10 +274,14 @@ Options:
   --all               also print the values that are present
   --library-only      the library's answer alone, without the extra checks
                       (see refcheck check --help)
-  --csv               CSV (RFC 4180, UTF-8):
-                      place,key,value_name,view,text,verdict,check
+  --csv               CSV (RFC 4180, UTF-8): place,key,value_name,view,text,
+                      verdict,check,checked_text
   --json              {"results":[{place, key, value_name, name_is_text, view,
-                      text, verdict, check}], "summary":{...}}
+                      text, checked_text, verdict, check}], "summary":{...}}
+
+Service image paths in the forms only the system understands are checked as
+the Win32 paths they stand for, shown as checked_text:
+\SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
   --quiet, --help
 
 A progress line is shown on standard error when it is a console.

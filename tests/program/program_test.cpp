@@ -349,6 +349,7 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ((*finding)["key"], "HKCU\\" + Utf8(kRun));
   EXPECT_EQ((*finding)["view"], wow64 ? "shared" : "native");
   EXPECT_EQ((*finding)["text"], Utf8(text));
+  EXPECT_EQ((*finding)["checked_text"], Utf8(text));
   EXPECT_EQ((*finding)["verdict"], "missing");
   EXPECT_EQ((*finding)["check"], "quoted-program");
   EXPECT_EQ((*finding)["name_is_text"], false);
@@ -358,9 +359,10 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_GE(summary["missing"].get<int>(), 1);
   EXPECT_TRUE(summary["values_per_second"].is_number());
 
-  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check\r\n", 0), 0u);
-  EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") +
-                         ",\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\",missing,quoted-program\r\n"),
+  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text\r\n", 0), 0u);
+  const std::string quotedCsv = "\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\"";
+  EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") + "," +
+                         quotedCsv + ",missing,quoted-program," + quotedCsv + "\r\n"),
             std::string::npos)
       << csv.out;
 
@@ -369,6 +371,55 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
             std::string::npos)
       << plain.out;
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
+}
+
+TEST(Program, ScanChecksServiceImagePathsAsTheWin32PathsTheyStandFor) {
+  // Three services of their own, each with one image path.
+  const wchar_t kService[] = L"System\\CurrentControlSet\\Services\\RefcheckProgramTest";
+  struct Row {
+    const wchar_t* keySuffix;  // appended to kService
+    const wchar_t* name;
+    std::wstring text;
+    std::string checked;
+    std::string verdict;
+  };
+  const std::vector<Row> rows = {
+      {L"-present", L"ImagePath", L"\\SystemRoot\\System32\\notepad.exe", "%SystemRoot%\\System32\\notepad.exe",
+       "present"},
+      {L"-relative", L"ImagePath", L"System32\\drivers\\refcheck-gone.sys",
+       "%SystemRoot%\\System32\\drivers\\refcheck-gone.sys", "missing"},
+      {L"-object", L"ImagePath", L"\\??\\C:\\RefcheckProgramTest\\gone.sys", "C:\\RefcheckProgramTest\\gone.sys",
+       "missing"},
+  };
+  auto removeKeys = [&] {
+    for (const Row& row : rows) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(kService) + row.keySuffix).c_str());
+  };
+  removeKeys();
+  for (const Row& row : rows) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kService) + row.keySuffix).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, row.name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(row.text.c_str()),
+                   static_cast<DWORD>((row.text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  const Result r = RunProgram({L"scan", L"--json", L"--all", L"--place", L"services"});
+  removeKeys();
+
+  const auto json = nlohmann::json::parse(r.out);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Utf8(row.text));
+    const std::string key = "HKLM\\" + Utf8(kService) + Utf8(row.keySuffix);
+    const nlohmann::json* found = nullptr;
+    for (const auto& item : json["results"]) {
+      if (item["key"] == key) found = &item;
+    }
+    ASSERT_NE(found, nullptr) << r.out;
+    EXPECT_EQ((*found)["text"], Utf8(row.text));
+    EXPECT_EQ((*found)["checked_text"], row.checked);
+    EXPECT_EQ((*found)["verdict"], row.verdict);
+  }
 }
 
 TEST(Program, ScanListsItsPlaces) {

@@ -33,9 +33,11 @@ snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . -printf '%p %s %T@ %m\n' | LC_ALL=C sort) >"$out/drive_c.txt"
 }
 
-# The findings of a CSV scan as "key,value_name" lines (fields without
-# quotes; the planted keys and names hold no comma or quote).
-findings() { awk -F, 'NR > 1 && $6 == "missing" { print $2 "," $3 }' "$1" | sort -u; }
+# The findings of a CSV scan (without --all every record is one) as
+# "key,value_name" lines. Key and value name come before the text, so a
+# comma inside a quoted text cannot shift them; the planted keys and names
+# hold no comma or quote.
+findings() { awk -F, 'NR > 1 { print $2 "," $3 }' "$1" | sort -u; }
 
 # 1. The prefix as Wine made it.
 bash "$plant" remove
