@@ -51,7 +51,7 @@ void ReadAll(HANDLE h, std::string* into) {
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
 }
 
-Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
+Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   CreatePipe(&inRead, &inWrite, &inherit, 0);
@@ -61,7 +61,6 @@ Result RunProgram(const std::vector<std::wstring>& args, const std::string& inpu
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring exe = ThisFolder() + L"\\refcheck.exe";
   std::wstring commandLine = QuoteArgument(exe);
   for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
   STARTUPINFOW startup{};
@@ -98,6 +97,10 @@ Result RunProgram(const std::vector<std::wstring>& args, const std::string& inpu
   CloseHandle(outRead);
   CloseHandle(errRead);
   return result;
+}
+
+Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
+  return RunProgramAt(ThisFolder() + L"\\refcheck.exe", args, input);
 }
 
 std::string Utf8(const std::wstring& text) { return ToUtf8(text); }
@@ -177,6 +180,42 @@ TEST(Program, RuntimeErrorsEndInStatus2WithOneLine) {
   ExpectOneLineError(RunProgram({L"check", L"--input", folder.Path() + L"\\absent.txt"}));
   // A JSON document is written whole or not at all.
   ExpectOneLineError(RunProgram({L"crc", L"--json", folder.Write(L"a.bin", "a"), folder.Path() + L"\\absent.bin"}));
+}
+
+TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
+  TempFolder alone(L"refcheck-program-alone");
+  TempFolder other(L"refcheck-program-other");
+  for (const TempFolder* folder : {&alone, &other}) {
+    ASSERT_TRUE(CopyFileW((ThisFolder() + L"\\refcheck.exe").c_str(), (folder->Path() + L"\\refcheck.exe").c_str(),
+                          FALSE));
+  }
+  ASSERT_TRUE(CopyFileW((ThisFolder() + L"\\other-library\\refcheck.dll").c_str(),
+                        (other.Path() + L"\\refcheck.dll").c_str(), FALSE));
+  const std::wstring file = other.Write(L"f.bin", "x");
+
+  // Help and version need no library.
+  EXPECT_EQ(RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version"}, "").status, 0u);
+
+  const Result noLibrary = RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"info"}, "");
+  ExpectOneLineError(noLibrary);
+  EXPECT_NE(noLibrary.err.find("cannot load"), std::string::npos) << noLibrary.err;
+
+  const struct {
+    std::vector<std::wstring> args;
+    const char* missing;
+  } commands[] = {
+      {{L"check", L"C:\\a.exe"}, "CheckPathReference (ordinal 1)"},
+      {{L"scan"}, "CheckPathReference (ordinal 1)"},
+      {{L"crc", file}, "Crc64Update (ordinal 26)"},
+      {{L"fingerprint", file}, "GetExecutableFingerprint (ordinal 25)"},
+      {{L"info"}, "IsWow64 (ordinal 21)"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(Utf8(c.args[0]));
+    const Result r = RunProgramAt(other.Path() + L"\\refcheck.exe", c.args, "");
+    ExpectOneLineError(r);
+    EXPECT_NE(r.err.find(std::string("has no export ") + c.missing), std::string::npos) << r.err;
+  }
 }
 
 TEST(Program, CrcHandsTheWholeContentToTheLibrary) {
