@@ -55,8 +55,12 @@ int ListPlaces(const Options& options, Io& io) {
   }
   for (const Place& place : ScanPlaces()) {
     std::wstring line = place.id;
-    line.resize(std::max<size_t>(line.size() + 2, 13), L' ');
+    line.resize(std::max<size_t>(line.size() + 2, 15), L' ');
     io.out.Write(line + place.description + L"\n");
+    if (options.quiet) continue;
+    for (const PlaceTarget& target : place.targets) {
+      io.out.Write(L"               " + std::wstring(RootName(target.root)) + L"\\" + target.pattern + L"\n");
+    }
   }
   return 0;
 }
