@@ -20,16 +20,19 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 scan() { (cd "$bin" && wine refcheck.exe scan "$@" </dev/null); }
 
-# Every root as `reg export` writes it, and every file of drive_c with its
-# size and modification time. Wine's own per-process bookkeeping is left
-# out of neither: a scan must not touch anything.
+# Every root as `reg export` writes it, and every file and folder of drive_c
+# with its size, modification time and mode. Nothing is filtered out: a scan
+# must not touch anything.
 snapshot() {
   local out=$1
   mkdir -p "$out"
   for root in HKLM HKCU HKCR HKU HKCC; do
     wine reg export "$root" "Z:${out//\//\\}\\$root.reg" /y </dev/null >/dev/null 2>&1 ||
       fail "reg export $root"
+    # Two empty exports would compare equal and prove nothing.
+    [ -s "$out/$root.reg" ] || fail "reg export $root wrote nothing"
   done
+  [ "$(find "$WINEPREFIX/drive_c" -maxdepth 2 | wc -l)" -gt 10 ] || fail "drive_c is all but empty"
   (cd "$WINEPREFIX/drive_c" && find . -printf '%p %s %T@ %m\n' | LC_ALL=C sort) >"$out/drive_c.txt"
 }
 
