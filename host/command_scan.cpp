@@ -142,6 +142,7 @@ int RunScan(const Options& options, Io& io) {
       json.Key("check").String(DecidingCheckName(verdict.check));
       json.EndObject();
     } else if (options.csv) {
+      progress.Clear();
       io.out.WriteUtf8(CsvRecord({value.place->id, value.key, valueName, value.view, value.text, VerdictWord(verdict),
                                   DecidingCheckName(verdict.check), checkedText}));
     } else {
