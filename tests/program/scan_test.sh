@@ -75,6 +75,13 @@ if grep -q 'RefcheckPlantedPresent' "$work/planted.csv"; then
 fi
 grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,present,' "$work/all.csv" ||
   fail "scan --all does not show the planted DisplayIcon as present"
+# Wine's 64-bit drivers live in the native system32 only: under WOW64 they
+# come out present through the Sysnative check; without WOW64 it never runs.
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  grep -q ',present,sysnative,' "$work/all.csv" || fail "no value found present through the Sysnative check"
+elif grep -q ',sysnative,' "$work/all.csv"; then
+  fail "the Sysnative check ran without WOW64"
+fi
 # Nothing but the planted ones came on top of the fresh prefix's findings.
 extra=$(comm -13 <(findings "$work/fresh.csv") <(findings "$work/planted.csv") |
   grep -v -x -F -f <(bash "$plant" expect))
