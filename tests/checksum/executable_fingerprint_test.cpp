@@ -252,6 +252,10 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
          return CrcOfRegions(b, {{0, 64}, {N, 248}, {N + 248, 40}, {0x410, 512}, {0x600, 512}, {3584, 512},
                                  {512, 3968 - 512}});
        }},
+      // Only a new-format image (e_lfarlc 0x40) has its header read.
+      {"DOS program with e_lfanew near the end: no header read",
+       [](ImageSpec& s) { s = DosProgramSpec(); s.lfanew = s.fileSize - 4095; }, nullptr, 0,
+       [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, 512}, {512, 3584}}); }},
       {"NE image: 66 bytes of its header",
        [](ImageSpec& s) { s.header = NewHeader::kNe; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 66}}); }},
@@ -420,6 +424,18 @@ TEST(ExecutableFingerprint, FileLayerErrors) {
     MemoryOpener opener(image);
     opener.failAtOperation = c.operation;
     EXPECT_EQ(checksum::GetExecutableFingerprint(opener, u"image.exe"), c.expected);
+  }
+
+  // A DOS program: length, first read, the walk's block (length, seek,
+  // read), close. The fall-back's answer for it is 20 (no PE signature).
+  const Bytes dos = BuildImage(DosProgramSpec());
+  const uint64_t dosClean = ExecutableFingerprint(dos);
+  const Case dosCases[] = {{0, 18}, {1, 18}, {2, 20}, {3, 20}, {4, 20}, {5, dosClean}};
+  for (const Case& c : dosCases) {
+    SCOPED_TRACE(c.operation);
+    MemoryOpener opener(dos);
+    opener.failAtOperation = c.operation;
+    EXPECT_EQ(checksum::GetExecutableFingerprint(opener, u"dos.exe"), c.expected);
   }
 
   MemoryOpener closeFails(image);

@@ -1,10 +1,10 @@
-// fingerprint_bench: how fast both fingerprints run over real executables and
-// how many bytes each reads. Given a list file (one path per line), it runs
-// every fingerprint `rounds` times over all files and prints
+// fingerprint_bench: how fast each fingerprint runs over real executables
+// and how many bytes it reads. Given a list file (one path per line), it runs
+// each fingerprint `rounds` times over all files and prints
 //
-//   files <n> rounds <r> seconds <s> fingerprints_per_second <f>
-//   bytes_read_per_executable_fingerprint <b> bytes_read_per_entry_point_fingerprint <e>
-//   file_bytes_per_file <size>
+//   files <n> rounds <r> file_bytes_per_file <size>
+//   executable_fingerprint seconds <s> per_second <f> bytes_read_per_call <b>
+//   entry_point_fingerprint seconds <s> per_second <f> bytes_read_per_call <b>
 //
 // scripts/bench-fingerprints.sh sets this beside sha256sum over the same files.
 #include <chrono>
@@ -86,21 +86,22 @@ int main(int argc, char** argv) {
     sink ^= checksum::GetEntryPointFingerprint(entryCount, n.c_str());
   }
 
-  const auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) {
-    for (const auto& n : names) {
-      sink ^= checksum::GetExecutableFingerprint(n.c_str());
-      sink ^= checksum::GetEntryPointFingerprint(n.c_str());
+  auto timeRounds = [&](uint64_t (*fingerprint)(const char16_t*)) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; ++r) {
+      for (const auto& n : names) sink ^= fingerprint(n.c_str());
     }
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double count = static_cast<double>(names.size()) * rounds * 2;
-  std::printf("files %zu rounds %d seconds %.6f fingerprints_per_second %.1f\n", names.size(), rounds,
-              seconds, count / seconds);
-  std::printf("bytes_read_per_executable_fingerprint %.1f bytes_read_per_entry_point_fingerprint %.1f\n",
-              static_cast<double>(exeCount.bytes) / names.size(),
-              static_cast<double>(entryCount.bytes) / names.size());
-  std::printf("file_bytes_per_file %.1f\n", static_cast<double>(fileBytes) / names.size());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double exeSeconds = timeRounds(&checksum::GetExecutableFingerprint);
+  const double entrySeconds = timeRounds(&checksum::GetEntryPointFingerprint);
+  const double calls = static_cast<double>(names.size()) * rounds;
+  std::printf("files %zu rounds %d file_bytes_per_file %.1f\n", names.size(), rounds,
+              static_cast<double>(fileBytes) / names.size());
+  std::printf("executable_fingerprint seconds %.6f per_second %.1f bytes_read_per_call %.1f\n", exeSeconds,
+              calls / exeSeconds, static_cast<double>(exeCount.bytes) / names.size());
+  std::printf("entry_point_fingerprint seconds %.6f per_second %.1f bytes_read_per_call %.1f\n", entrySeconds,
+              calls / entrySeconds, static_cast<double>(entryCount.bytes) / names.size());
   std::printf("checksum_of_results %016llx\n", static_cast<unsigned long long>(sink));
   return 0;
 }
