@@ -33,3 +33,7 @@ set_target_properties(host_test_other_library PROPERTIES PREFIX "" OUTPUT_NAME r
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/other-library)
 target_link_options(host_test_other_library PRIVATE -static-libgcc)
 add_dependencies(host_program_tests host_test_other_library)
+
+add_test(NAME host_imports
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:refcheck_host>)
+set_tests_properties(host_imports PROPERTIES LABELS windows)
