@@ -250,7 +250,8 @@ Besides the library's answer, two extra checks run, each named in the output:
                    is looked up once more in the native system folder
                    (the Sysnative alias), and is present when it is there
 
-Input lines: one text a line; empty lines are skipped; CR LF or LF.
+Input lines: one text a line; empty lines are skipped; CR LF or LF. Put --
+before texts that begin with a dash.
 
 Options:
   --input FILE     read the texts from FILE

@@ -178,6 +178,9 @@ TEST(Program, RuntimeErrorsEndInStatus2WithOneLine) {
   TempFolder folder(L"refcheck-program-errors");
   ExpectOneLineError(RunProgram({L"crc", folder.Path() + L"\\absent.bin"}));
   ExpectOneLineError(RunProgram({L"check", L"--input", folder.Path() + L"\\absent.txt"}));
+  // UTF-16 without its byte-order mark would reach the library cut at the
+  // first NUL; it is refused instead.
+  ExpectOneLineError(RunProgram({L"check", L"-"}, std::string("C\0:\0\\\0a\0.\0e\0x\0e\0\n\0", 18)));
   // A JSON document is written whole or not at all.
   ExpectOneLineError(RunProgram({L"crc", L"--json", folder.Write(L"a.bin", "a"), folder.Path() + L"\\absent.bin"}));
 }
