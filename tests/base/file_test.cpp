@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/fingerprint_helpers.h"
 #include "support/image_catalog.h"
@@ -92,7 +94,7 @@ TEST_F(FileLayerTest, LengthSeekAndShortReads) {
 // Lengths beyond 32 bits are seen whole: a sparse file of 4 GiB + 8192 bytes
 // is too large, not 8192 bytes long.
 TEST_F(FileLayerTest, SixtyFourBitLength) {
-  const std::string path = Write("sparse.exe", testing_support::BuildImage(testing_support::ImageSpec{}));
+  const std::string path = Write("sparse.exe", testing_support::BuildImage(testing_support::ImageLayout{}));
   ASSERT_EQ(truncate(path.c_str(), 0x100000000ll + 8192), 0);
   auto file = base::OpenFileForReading(Utf16(path).c_str());
   ASSERT_NE(file, nullptr);
@@ -111,6 +113,33 @@ TEST_F(FileLayerTest, RealFilesMatchMemory) {
     EXPECT_EQ(checksum::GetExecutableFingerprint(path.c_str()),
               testing_support::ExecutableFingerprint(image.second));
   }
+}
+
+// Calls share nothing: four threads fingerprinting the same files at once get
+// the answers one thread gets.
+TEST_F(FileLayerTest, ConcurrentCalls) {
+  std::vector<std::u16string> paths;
+  std::vector<uint64_t> expected;
+  for (const auto& image : testing_support::CatalogImages()) {
+    paths.push_back(Utf16(Write(image.first, image.second)));
+    expected.push_back(testing_support::ExecutableFingerprint(image.second) ^
+                       testing_support::EntryFingerprint(image.second) * 3);
+  }
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+          const uint64_t got = checksum::GetExecutableFingerprint(paths[i].c_str()) ^
+                               checksum::GetEntryPointFingerprint(paths[i].c_str()) * 3;
+          if (got != expected[i]) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace

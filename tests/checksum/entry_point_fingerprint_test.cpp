@@ -19,7 +19,7 @@ using namespace testing_support;
 constexpr uint32_t kLfanew = 0x80;
 
 TEST(EntryPointFingerprint, SamplesTheEntryPointThroughTheFirstSection) {
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   EXPECT_EQ(EntryFingerprint(image), CrcOfRegions(image, {{0x410, 512}}));
 }
 
@@ -27,7 +27,7 @@ TEST(EntryPointFingerprint, SamplesTheEntryPointThroughTheFirstSection) {
 // code, or the CRC of one 512-byte sample at `sampleAt`.
 struct Row {
   const char* name;
-  std::function<void(ImageSpec&)> spec;
+  std::function<void(ImageLayout&)> layout;
   std::function<void(Bytes&)> edit;
   uint64_t code;          // 0: a fingerprint is expected
   uint32_t sampleAt = 0;  // where the expected sample lies
@@ -36,9 +36,9 @@ struct Row {
 void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ImageSpec spec;
-    if (row.spec) row.spec(spec);
-    Bytes image = BuildImage(spec);
+    ImageLayout layout;
+    if (row.layout) row.layout(layout);
+    Bytes image = BuildImage(layout);
     if (row.edit) row.edit(image);
     const uint64_t expected = row.code != 0 ? row.code : CrcOfRegions(image, {{row.sampleAt, 512}});
     EXPECT_EQ(EntryFingerprint(image), expected);
@@ -48,56 +48,56 @@ void RunRows(const std::vector<Row>& rows) {
 TEST(EntryPointFingerprint, FailureCodesAndTheirBoundaries) {
   const std::vector<Row> rows = {
       // Lengths: 8192 is the smallest length examined.
-      {"empty file", [](ImageSpec& s) { s.fileSize = 0; }, nullptr, 2},
-      {"8191 bytes", [](ImageSpec& s) { s.fileSize = 8191; }, nullptr, 2},
-      {"8192 bytes", [](ImageSpec& s) { s.fileSize = 8192; }, nullptr, 0, 0x410},
+      {"empty file", [](ImageLayout& s) { s.fileSize = 0; }, nullptr, 2},
+      {"8191 bytes", [](ImageLayout& s) { s.fileSize = 8191; }, nullptr, 2},
+      {"8192 bytes", [](ImageLayout& s) { s.fileSize = 8192; }, nullptr, 0, 0x410},
       // Magic: only MZ.
-      {"ZM is refused here", [](ImageSpec& s) { s.magic[0] = 'Z'; s.magic[1] = 'M'; }, nullptr, 3},
-      {"Mz is refused", [](ImageSpec& s) { s.magic[1] = 'z'; }, nullptr, 3},
+      {"ZM is refused here", [](ImageLayout& s) { s.magic[0] = 'Z'; s.magic[1] = 'M'; }, nullptr, 3},
+      {"Mz is refused", [](ImageLayout& s) { s.magic[1] = 'z'; }, nullptr, 3},
       // e_lfanew is signed.
-      {"e_lfanew -1", [](ImageSpec& s) { s.lfanew = 0xFFFFFFFF; }, nullptr, 18},
-      {"e_lfanew INT32_MIN", [](ImageSpec& s) { s.lfanew = 0x80000000; }, nullptr, 18},
-      {"e_lfanew at the end", [](ImageSpec& s) { s.lfanew = s.fileSize; }, nullptr, 26},
-      {"e_lfanew far past the end", [](ImageSpec& s) { s.lfanew = 0x7FFFFFFF; }, nullptr, 26},
-      {"e_lfanew at the last 3 bytes", [](ImageSpec& s) { s.lfanew = s.fileSize - 3; }, nullptr, 26},
+      {"e_lfanew -1", [](ImageLayout& s) { s.lfanew = 0xFFFFFFFF; }, nullptr, 18},
+      {"e_lfanew INT32_MIN", [](ImageLayout& s) { s.lfanew = 0x80000000; }, nullptr, 18},
+      {"e_lfanew at the end", [](ImageLayout& s) { s.lfanew = s.fileSize; }, nullptr, 26},
+      {"e_lfanew far past the end", [](ImageLayout& s) { s.lfanew = 0x7FFFFFFF; }, nullptr, 26},
+      {"e_lfanew at the last 3 bytes", [](ImageLayout& s) { s.lfanew = s.fileSize - 3; }, nullptr, 26},
       {"e_lfanew 0: the signature read is MZ..", nullptr, [](Bytes& b) { Put32(b, 60, 0); }, 20},
       // Signature: exactly PE\0\0.
-      {"NE signature", [](ImageSpec& s) { s.header = NewHeader::kNe; }, nullptr, 20},
+      {"NE signature", [](ImageLayout& s) { s.header = NewHeader::kNe; }, nullptr, 20},
       {"PE\\0\\1", nullptr, [](Bytes& b) { b[kLfanew + 3] = 1; }, 20},
       {"pe in lower case", nullptr, [](Bytes& b) { b[kLfanew] = 'p'; }, 20},
       // Short reads of each structure at the end of the file.
-      {"signature in the last 4 bytes", [](ImageSpec& s) { s.lfanew = s.fileSize - 4; }, nullptr, 5},
-      {"file header cut by one", [](ImageSpec& s) { s.lfanew = s.fileSize - 23; }, nullptr, 5},
-      {"optional header cut by one", [](ImageSpec& s) { s.lfanew = s.fileSize - 247; }, nullptr, 22},
-      {"section header cut by one", [](ImageSpec& s) { s.lfanew = s.fileSize - 287; }, nullptr, 23},
+      {"signature in the last 4 bytes", [](ImageLayout& s) { s.lfanew = s.fileSize - 4; }, nullptr, 5},
+      {"file header cut by one", [](ImageLayout& s) { s.lfanew = s.fileSize - 23; }, nullptr, 5},
+      {"optional header cut by one", [](ImageLayout& s) { s.lfanew = s.fileSize - 247; }, nullptr, 22},
+      {"section header cut by one", [](ImageLayout& s) { s.lfanew = s.fileSize - 287; }, nullptr, 23},
       // The sample's end against the file's length.
       {"sample ends at the end of the file",
-       [](ImageSpec& s) { s.addressOfEntryPoint = 0x1000 + s.fileSize - 512 - 0x400; }, nullptr, 0,
+       [](ImageLayout& s) { s.addressOfEntryPoint = 0x1000 + s.fileSize - 512 - 0x400; }, nullptr, 0,
        0x3000 - 512},
       {"sample ends one byte past the end",
-       [](ImageSpec& s) { s.addressOfEntryPoint = 0x1000 + s.fileSize - 511 - 0x400; }, nullptr, 21},
+       [](ImageLayout& s) { s.addressOfEntryPoint = 0x1000 + s.fileSize - 511 - 0x400; }, nullptr, 21},
       // S = 0 - 0x1000 + 0xF00 wraps to 0xFFFFFF00; S + 512 wraps to 0x100,
       // which passes the end check, and the read there comes back empty.
       {"sample offset wraps modulo 2^32",
-       [](ImageSpec& s) { s.sections[0].pointerToRawData = 0; s.addressOfEntryPoint = 0xF00; }, nullptr, 25},
+       [](ImageLayout& s) { s.sections[0].pointerToRawData = 0; s.addressOfEntryPoint = 0xF00; }, nullptr, 25},
   };
   RunRows(rows);
 }
 
 TEST(EntryPointFingerprint, SampleOffsetArithmetic) {
   const std::vector<Row> rows = {
-      {"no optional header: the first 512 bytes", [](ImageSpec& s) { s.sizeOfOptionalHeader = 0; },
+      {"no optional header: the first 512 bytes", [](ImageLayout& s) { s.sizeOfOptionalHeader = 0; },
        nullptr, 0, 0},
       // The uninitialised-data size is subtracted as well.
       {"0x200 bytes of uninitialised data",
-       [](ImageSpec& s) { s.sizeOfUninitializedData = 0x200; }, nullptr, 0, 0x210},
+       [](ImageLayout& s) { s.sizeOfUninitializedData = 0x200; }, nullptr, 0, 0x210},
       {"entry point 0 maps below the section",
-       [](ImageSpec& s) { s.addressOfEntryPoint = 0x1000; s.sections[0].pointerToRawData = 0x1200; },
+       [](ImageLayout& s) { s.addressOfEntryPoint = 0x1000; s.sections[0].pointerToRawData = 0x1200; },
        nullptr, 0, 0x1200},
       // SizeOfOptionalHeader other than 0 is not used: the section header is
       // always read right after 224 bytes of optional header.
       {"SizeOfOptionalHeader 1",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.sizeOfOptionalHeader = 1;
          s.sections.clear();
        },
@@ -111,7 +111,7 @@ TEST(EntryPointFingerprint, SampleOffsetArithmetic) {
       // first 24. VirtualAddress comes from the optional header's bytes
       // (window 260), PointerToRawData from the section's name (window 268).
       {"64-bit image reads across its optional header",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.machine = 0x8664;
          s.sizeOfOptionalHeader = 240;
        },
@@ -127,7 +127,7 @@ TEST(EntryPointFingerprint, SampleOffsetArithmetic) {
 TEST(EntryPointFingerprint, LengthLimits) {
   // The largest accepted length is examined; one byte more is refused from
   // the length alone.
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   Bytes big(0x9000000, 0);
   std::memcpy(big.data(), image.data(), image.size());
   {
@@ -141,14 +141,14 @@ TEST(EntryPointFingerprint, LengthLimits) {
 }
 
 TEST(EntryPointFingerprint, ReadsAtMost864BytesAndOpensOnce) {
-  MemoryOpener opener(BuildImage(ImageSpec{}));
+  MemoryOpener opener(BuildImage(ImageLayout{}));
   checksum::GetEntryPointFingerprint(opener, u"image.exe");
   EXPECT_EQ(opener.Stats().bytesRead, 864u);
   EXPECT_EQ(opener.Stats().opens, 1u);
 }
 
 TEST(EntryPointFingerprint, OnlyTheSampleCounts) {
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   const uint64_t original = EntryFingerprint(image);
   // Outside the sample: the stub, the section's bytes after the sample, the
   // overlay.
@@ -167,7 +167,7 @@ TEST(EntryPointFingerprint, OnlyTheSampleCounts) {
 }
 
 TEST(EntryPointFingerprint, FileLayerErrorsGive18AndCloseErrorsAreIgnored) {
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   const uint64_t clean = EntryFingerprint(image);
   // Operations of a clean run: length, read, seek, read x4 (signature, file,
   // optional and section header), seek, read, close.
@@ -188,10 +188,10 @@ TEST(EntryPointFingerprint, FileLayerErrorsGive18AndCloseErrorsAreIgnored) {
 }
 
 TEST(EntryPointFingerprint, CannotOpenGives19) {
-  MemoryOpener refusing(BuildImage(ImageSpec{}));
+  MemoryOpener refusing(BuildImage(ImageLayout{}));
   refusing.refuseOpen = true;
   EXPECT_EQ(checksum::GetEntryPointFingerprint(refusing, u"image.exe"), 19u);
-  MemoryOpener opener(BuildImage(ImageSpec{}));
+  MemoryOpener opener(BuildImage(ImageLayout{}));
   EXPECT_EQ(checksum::GetEntryPointFingerprint(opener, nullptr), 19u);
 }
 
@@ -214,7 +214,7 @@ TEST(EntryPointFingerprint, FileShrinkingDuringTheCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryOpener opener(BuildImage(ImageSpec{}));
+    MemoryOpener opener(BuildImage(ImageLayout{}));
     opener.beforeOperation = [&c](uint32_t op, Bytes& bytes) {
       if (op == c.operation) bytes.resize(c.newLength);
     };

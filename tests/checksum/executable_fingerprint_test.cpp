@@ -21,14 +21,14 @@ constexpr uint32_t N = 0x80;  // the default e_lfanew
 // data section holding the base relocations (file offset 0x900) and the
 // export directory (0xB00, 0x80 bytes); its sections end at 0xE00, so 512
 // bytes of overlay follow.
-ImageSpec LibrarySpec() {
-  ImageSpec spec;
-  spec.sections = {{0x400, 0x1000, 0x400, 0x400, 0x60000020}, {0x600, 0x2000, 0x600, 0x800, 0xC0000040}};
-  spec.relocationRva = 0x2100;
-  spec.relocationSize = 0x40;
-  spec.exportRva = 0x2300;
-  spec.exportSize = 0x80;
-  return spec;
+ImageLayout LibraryLayout() {
+  ImageLayout layout;
+  layout.sections = {{0x400, 0x1000, 0x400, 0x400, 0x60000020}, {0x600, 0x2000, 0x600, 0x800, 0xC0000040}};
+  layout.relocationRva = 0x2100;
+  layout.relocationSize = 0x40;
+  layout.exportRva = 0x2300;
+  layout.exportSize = 0x80;
+  return layout;
 }
 
 uint64_t LibraryExpected(const Bytes& image) {
@@ -43,22 +43,22 @@ uint64_t LibraryExpected(const Bytes& image) {
 }
 
 TEST(ExecutableFingerprint, LibraryCoversItsStructure) {
-  const Bytes image = BuildImage(LibrarySpec());
+  const Bytes image = BuildImage(LibraryLayout());
   EXPECT_EQ(ExecutableFingerprint(image), LibraryExpected(image));
 }
 
 TEST(ExecutableFingerprint, ZmIsExaminedLikeMz) {
-  ImageSpec spec = LibrarySpec();
-  spec.magic[0] = 'Z';
-  spec.magic[1] = 'M';
-  const Bytes image = BuildImage(spec);
+  ImageLayout layout = LibraryLayout();
+  layout.magic[0] = 'Z';
+  layout.magic[1] = 'M';
+  const Bytes image = BuildImage(layout);
   EXPECT_EQ(ExecutableFingerprint(image), LibraryExpected(image));
 }
 
 // One byte flipped inside each covered region changes the fingerprint; one
 // flipped anywhere else, e_csum included, does not.
 TEST(ExecutableFingerprint, CoveredAndUncoveredBytes) {
-  const Bytes image = BuildImage(LibrarySpec());
+  const Bytes image = BuildImage(LibraryLayout());
   const uint64_t original = ExecutableFingerprint(image);
   struct Case {
     const char* name;
@@ -106,7 +106,7 @@ TEST(ExecutableFingerprint, CoveredAndUncoveredBytes) {
 // Rows: an image and either a code or the regions the fingerprint covers.
 struct Row {
   const char* name;
-  std::function<void(ImageSpec&)> spec;
+  std::function<void(ImageLayout&)> layout;
   std::function<void(Bytes&)> edit;
   uint64_t code;  // 0: `regions` give the expected fingerprint
   std::function<uint64_t(const Bytes&)> regions;
@@ -115,9 +115,9 @@ struct Row {
 void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ImageSpec spec;
-    if (row.spec) row.spec(spec);
-    Bytes image = BuildImage(spec);
+    ImageLayout layout;
+    if (row.layout) row.layout(layout);
+    Bytes image = BuildImage(layout);
     if (row.edit) row.edit(image);
     const uint64_t expected = row.code != 0 ? row.code : row.regions(WithoutChecksum(image));
     EXPECT_EQ(ExecutableFingerprint(image), expected);
@@ -132,33 +132,33 @@ uint64_t DefaultPeRegions(const Bytes& b, uint32_t lfanew, uint32_t stubFrom, ui
 
 TEST(ExecutableFingerprint, FailureCodes) {
   const std::vector<Row> rows = {
-      {"empty", [](ImageSpec& s) { s.fileSize = 0; }, nullptr, 2, nullptr},
-      {"8191 bytes", [](ImageSpec& s) { s.fileSize = 8191; }, nullptr, 2, nullptr},
-      {"neither MZ nor ZM", [](ImageSpec& s) { s.magic[1] = 'X'; }, nullptr, 3, nullptr},
+      {"empty", [](ImageLayout& s) { s.fileSize = 0; }, nullptr, 2, nullptr},
+      {"8191 bytes", [](ImageLayout& s) { s.fileSize = 8191; }, nullptr, 2, nullptr},
+      {"neither MZ nor ZM", [](ImageLayout& s) { s.magic[1] = 'X'; }, nullptr, 3, nullptr},
       {"e_lfanew above 2048, fewer than 4096 bytes after it",
-       [](ImageSpec& s) { s.lfanew = s.fileSize - 4095; }, nullptr, 5, nullptr},
-      {"e_lfanew 0xFFFFFFFF", [](ImageSpec& s) { s.lfanew = 0xFFFFFFFF; }, nullptr, 5, nullptr},
-      {"e_lfanew 0x80000000", [](ImageSpec& s) { s.lfanew = 0x80000000; }, nullptr, 5, nullptr},
-      {"Machine 0x01C0", [](ImageSpec& s) { s.machine = 0x01C0; }, nullptr, 6, nullptr},
-      {"Machine 0x0200", [](ImageSpec& s) { s.machine = 0x0200; }, nullptr, 6, nullptr},
+       [](ImageLayout& s) { s.lfanew = s.fileSize - 4095; }, nullptr, 5, nullptr},
+      {"e_lfanew 0xFFFFFFFF", [](ImageLayout& s) { s.lfanew = 0xFFFFFFFF; }, nullptr, 5, nullptr},
+      {"e_lfanew 0x80000000", [](ImageLayout& s) { s.lfanew = 0x80000000; }, nullptr, 5, nullptr},
+      {"Machine 0x01C0", [](ImageLayout& s) { s.machine = 0x01C0; }, nullptr, 6, nullptr},
+      {"Machine 0x0200", [](ImageLayout& s) { s.machine = 0x0200; }, nullptr, 6, nullptr},
       {"unknown Machine wins over a cut section header",
-       [](ImageSpec& s) { s.machine = 0; s.sizeOfOptionalHeader = 0xFFFF; s.sections.clear(); }, nullptr, 6,
+       [](ImageLayout& s) { s.machine = 0; s.sizeOfOptionalHeader = 0xFFFF; s.sections.clear(); }, nullptr, 6,
        nullptr},
       // W = 4096 - 0x80 = 3968: T + 40 must not exceed it.
       {"first section header one byte past the window",
-       [](ImageSpec& s) { s.sizeOfOptionalHeader = 3968 - 24 - 40 + 1; s.sections.clear(); }, nullptr, 7,
+       [](ImageLayout& s) { s.sizeOfOptionalHeader = 3968 - 24 - 40 + 1; s.sections.clear(); }, nullptr, 7,
        nullptr},
-      {"first section writable", [](ImageSpec& s) { s.sections[0].characteristics |= 0x80000000; }, nullptr,
+      {"first section writable", [](ImageLayout& s) { s.sections[0].characteristics |= 0x80000000; }, nullptr,
        9, nullptr},
       {"writable wins over an entry point outside",
-       [](ImageSpec& s) { s.sections[0].characteristics = 0x80000000; s.addressOfEntryPoint = 0x5000; },
+       [](ImageLayout& s) { s.sections[0].characteristics = 0x80000000; s.addressOfEntryPoint = 0x5000; },
        nullptr, 9, nullptr},
-      {"entry point below the first section", [](ImageSpec& s) { s.addressOfEntryPoint = 0xFFF; }, nullptr,
+      {"entry point below the first section", [](ImageLayout& s) { s.addressOfEntryPoint = 0xFFF; }, nullptr,
        10, nullptr},
-      {"entry point at the section's end", [](ImageSpec& s) { s.addressOfEntryPoint = 0x1200; }, nullptr, 10,
+      {"entry point at the section's end", [](ImageLayout& s) { s.addressOfEntryPoint = 0x1200; }, nullptr, 10,
        nullptr},
       {"entry point in the second section",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.sections.push_back({0x200, 0x2000, 0x200, 0x600, 0x60000020});
          s.addressOfEntryPoint = 0x2010;
        },
@@ -166,12 +166,12 @@ TEST(ExecutableFingerprint, FailureCodes) {
       // VirtualAddress + VirtualSize wraps to 0x1000: every entry point at or
       // above it is outside.
       {"section end wraps modulo 2^32",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.sections[0] = {0x2000, 0xFFFFF000, 0x2000, 0x400, 0x60000020};
          s.addressOfEntryPoint = 0xFFFFF010;
        },
        nullptr, 10, nullptr},
-      {"raw data smaller than the virtual size", [](ImageSpec& s) { s.sections[0].sizeOfRawData = 0x1FF; },
+      {"raw data smaller than the virtual size", [](ImageLayout& s) { s.sections[0].sizeOfRawData = 0x1FF; },
        nullptr, 11, nullptr},
   };
   RunRows(rows);
@@ -180,30 +180,30 @@ TEST(ExecutableFingerprint, FailureCodes) {
 TEST(ExecutableFingerprint, HeaderWindowAndStub) {
   const std::vector<Row> rows = {
       {"first section header ends exactly at the window's end",
-       [](ImageSpec& s) { s.sizeOfOptionalHeader = 3968 - 24 - 40; s.sections[0].characteristics = 0x20; },
+       [](ImageLayout& s) { s.sizeOfOptionalHeader = 3968 - 24 - 40; s.sections[0].characteristics = 0x20; },
        nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 3968 - 40, 40}, {0x410, 512},
                                  {0x600, 512}});
        }},
-      {"e_lfanew 2048: the window is the buffer's", [](ImageSpec& s) { s.lfanew = 2048; }, nullptr, 0,
+      {"e_lfanew 2048: the window is the buffer's", [](ImageLayout& s) { s.lfanew = 2048; }, nullptr, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, 2048, 64, 2048 - 64); }},
       // With the window in the buffer W is 2048, read again it is 4096.
       {"e_lfanew 2048: a section header past 2048 bytes is cut off",
-       [](ImageSpec& s) { s.lfanew = 2048; s.sizeOfOptionalHeader = 2048 - 24 - 40 + 1; s.sections.clear(); },
+       [](ImageLayout& s) { s.lfanew = 2048; s.sizeOfOptionalHeader = 2048 - 24 - 40 + 1; s.sections.clear(); },
        nullptr, 7, nullptr},
       {"e_lfanew 2049: the same section header lies in the window",
-       [](ImageSpec& s) { s.lfanew = 2049; s.sizeOfOptionalHeader = 2048 - 24 - 40 + 1; }, nullptr, 0,
+       [](ImageLayout& s) { s.lfanew = 2049; s.sizeOfOptionalHeader = 2048 - 24 - 40 + 1; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, 2049 - 64}, {2049, 248}, {2049 + 2048 - 40 + 1, 40}, {0x410, 512},
                                  {0x600, 512}});
        }},
-      {"e_lfanew 2049: the header is read again", [](ImageSpec& s) { s.lfanew = 2049; }, nullptr, 0,
+      {"e_lfanew 2049: the header is read again", [](ImageLayout& s) { s.lfanew = 2049; }, nullptr, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, 2049, 64, 2049 - 64); }},
       // The second read lands where the window was: the entry and relocation
       // offsets must have been taken from it before.
       {"e_lfanew 0x1000: no stub, relocations found after the entry read",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.lfanew = 0x1000;
          s.relocationRva = 0x1100;
          s.relocationSize = 8;
@@ -216,13 +216,13 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
                                  {0x600, 512}, {64, 512}, {0x1000 + 512, 4096 - 512}});
        }},
       {"DOS entry after e_lfanew: 512 stub bytes at the entry",
-       [](ImageSpec& s) { s.ip = 0x200 - 64; }, nullptr, 0,
+       [](ImageLayout& s) { s.ip = 0x200 - 64; }, nullptr, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, N, 0x200, 512); }},
       // 4096 - 0x1800 wraps to a huge room: still a stub.
-      {"DOS entry above 4096", [](ImageSpec& s) { s.ip = 0x1800 - 64; }, nullptr, 0,
+      {"DOS entry above 4096", [](ImageLayout& s) { s.ip = 0x1800 - 64; }, nullptr, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, N, 0x1800, 512); }},
       {"DOS entry at 8191: the stub hash reads the buffer's zeros",
-       [](ImageSpec& s) { s.ip = 8191 - 64; }, nullptr, 0,
+       [](ImageLayout& s) { s.ip = 8191 - 64; }, nullptr, 0,
        [](const Bytes& b) {
          Bytes withZeros(b.begin(), b.begin() + 8192);
          withZeros.resize(8192 + 511, 0);
@@ -234,7 +234,7 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
          return crc;
        }},
       {"DOS entry at 8192: stub flag set, nothing hashed for it",
-       [](ImageSpec& s) { s.ip = 8192 - 64; }, nullptr, 0,
+       [](ImageLayout& s) { s.ip = 8192 - 64; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {N, 248}, {N + 248, 40}, {0x410, 512}, {0x600, 512}});
        }},
@@ -242,27 +242,27 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
       // W = 4096 - 0x80 bytes of the buffer: the 512 just read, then the
       // first read's bytes from 512 on.
       {"no room for a stub: the walk ends a PE image",
-       [](ImageSpec& s) { s.ip = 3600 - 64; }, nullptr, 0,
+       [](ImageLayout& s) { s.ip = 3600 - 64; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {N, 248}, {N + 248, 40}, {0x410, 512}, {0x600, 512}, {3600, 512},
                                  {512, 3968 - 512}});
        }},
-      {"room of exactly 512 bytes is no stub", [](ImageSpec& s) { s.ip = 3584 - 64; }, nullptr, 0,
+      {"room of exactly 512 bytes is no stub", [](ImageLayout& s) { s.ip = 3584 - 64; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {N, 248}, {N + 248, 40}, {0x410, 512}, {0x600, 512}, {3584, 512},
                                  {512, 3968 - 512}});
        }},
       // Only a new-format image (e_lfarlc 0x40) has its header read.
       {"DOS program with e_lfanew near the end: no header read",
-       [](ImageSpec& s) { s = DosProgramSpec(); s.lfanew = s.fileSize - 4095; }, nullptr, 0,
+       [](ImageLayout& s) { s = DosProgramLayout(); s.lfanew = s.fileSize - 4095; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, 512}, {512, 3584}}); }},
       {"NE image: 66 bytes of its header",
-       [](ImageSpec& s) { s.header = NewHeader::kNe; }, nullptr, 0,
+       [](ImageLayout& s) { s.header = NewHeader::kNe; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 66}}); }},
-      {"NE image read again above 2048", [](ImageSpec& s) { s.header = NewHeader::kNe; s.lfanew = 0x900; },
+      {"NE image read again above 2048", [](ImageLayout& s) { s.header = NewHeader::kNe; s.lfanew = 0x900; },
        nullptr, 0, [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, 0x900 - 64}, {0x900, 66}}); }},
       {"unknown header: DOS header and stub",
-       [](ImageSpec& s) { s.header = NewHeader::kNone; }, nullptr, 0,
+       [](ImageLayout& s) { s.header = NewHeader::kNone; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}}); }},
       {"e_lfanew 0 sees MZ: DOS header and 512 stub bytes", nullptr,
        [](Bytes& b) { Put32(b, 60, 0); }, 0,
@@ -271,7 +271,7 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
       {"PE signature with junk after it", nullptr, [](Bytes& b) { b[N + 2] = 'x'; b[N + 3] = 'y'; }, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, N, 64, N - 64); }},
       {"64-bit image: data directories at 136",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.machine = 0x8664;
          s.sizeOfOptionalHeader = 240;
          s.relocationRva = 0x1100;
@@ -287,7 +287,7 @@ TEST(ExecutableFingerprint, HeaderWindowAndStub) {
       // pattern bytes taken as headers end far past the file, so there is no
       // overlay.
       {"section count bounded by the window",
-       [](ImageSpec& s) { s.numberOfSections = 200; }, nullptr, 0,
+       [](ImageLayout& s) { s.numberOfSections = 200; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 93 * 40}, {0x410, 512}});
        }},
@@ -300,7 +300,7 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
   // The data section runs to the end of the file; its last 0x80 bytes hold
   // the export directory.
   auto exportsAtEnd = [](uint32_t exportSize) {
-    return [exportSize](ImageSpec& s) {
+    return [exportSize](ImageLayout& s) {
       s.sections.push_back({0x400, 0x3000, 0x400, 0x2C00, 0x40000040});
       s.exportRva = 0x3380;
       s.exportSize = exportSize;
@@ -308,7 +308,7 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
   };
   // A code section whose raw data ends at 0x1E00, for overlays at the end.
   auto codeEndingAt0x1E00 = [](uint32_t fileSize) {
-    return [fileSize](ImageSpec& s) {
+    return [fileSize](ImageLayout& s) {
       s.fileSize = fileSize;
       s.sections[0].pointerToRawData = 0x1C00;
     };
@@ -320,14 +320,27 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 80}, {0x410, 512}, {0x2F80, 0x7F}});
        }},
+      // Read in several pieces, hashed as one region.
+      {"export directory of 40000 bytes",
+       [](ImageLayout& s) {
+         s.fileSize = 0x10000;
+         s.sections.push_back({0xE000, 0x2000, 0xE000, 0x1000, 0x40000040});
+         s.exportRva = 0x3000;
+         s.exportSize = 40000;
+       },
+       nullptr, 0,
+       [](const Bytes& b) {
+         return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 80}, {0x410, 512}, {0x2000, 40000},
+                                 {0xF000, 512}});
+       }},
       {"export directory inside the headers maps to itself",
-       [](ImageSpec& s) { s.exportRva = 0x300; s.exportSize = 0x20; }, nullptr, 0,
+       [](ImageLayout& s) { s.exportRva = 0x300; s.exportSize = 0x20; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x410, 512}, {0x300, 0x20},
                                  {0x600, 512}});
        }},
       {"export directory outside every section is left out",
-       [](ImageSpec& s) { s.exportRva = 0x8000; s.exportSize = 0x20; }, nullptr, 0,
+       [](ImageLayout& s) { s.exportRva = 0x8000; s.exportSize = 0x20; }, nullptr, 0,
        [](const Bytes& b) { return DefaultPeRegions(b, N, 64, N - 64); }},
       {"overlay of exactly 512 bytes is not hashed", codeEndingAt0x1E00(0x2000), nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x1C10, 512}}); }},
@@ -336,20 +349,20 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x1C10, 512}, {0x1E00, 512}});
        }},
       {"sections ending past the file: no overlay",
-       [](ImageSpec& s) { s.sections[0].sizeOfRawData = 0x10000; }, nullptr, 0,
+       [](ImageLayout& s) { s.sections[0].sizeOfRawData = 0x10000; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x410, 512}}); }},
       // R = 0xFFFFFF80 lies past the file and counts as 0; kept, R + 512
       // would wrap below the length and ask for a region that is not there.
       {"sections ending near 2^32: no overlay",
-       [](ImageSpec& s) { s.sections.push_back({0x80, 0x2000, 0x80, 0xFFFFFF00, 0x40000040}); }, nullptr, 0,
+       [](ImageLayout& s) { s.sections.push_back({0x80, 0x2000, 0x80, 0xFFFFFF00, 0x40000040}); }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 80}, {0x410, 512}}); }},
       {"entry block ending at the end of the file",
-       [](ImageSpec& s) { s.sections[0].pointerToRawData = 0x2E00; s.addressOfEntryPoint = 0x1000; }, nullptr, 0,
+       [](ImageLayout& s) { s.sections[0].pointerToRawData = 0x2E00; s.addressOfEntryPoint = 0x1000; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x2E00, 512}}); }},
-      {"entry point 0: no entry block", [](ImageSpec& s) { s.addressOfEntryPoint = 0; }, nullptr, 0,
+      {"entry point 0: no entry block", [](ImageLayout& s) { s.addressOfEntryPoint = 0; }, nullptr, 0,
        [](const Bytes& b) { return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x600, 512}}); }},
       {"entry point inside the headers is sampled there",
-       [](ImageSpec& s) { s.sizeOfHeaders = 0x1100; }, nullptr, 0,
+       [](ImageLayout& s) { s.sizeOfHeaders = 0x1100; }, nullptr, 0,
        [](const Bytes& b) {
          return CrcOfRegions(b, {{0, 64}, {64, N - 64}, {N, 248}, {N + 248, 40}, {0x1010, 512}, {0x600, 512}});
        }},
@@ -362,15 +375,15 @@ TEST(ExecutableFingerprint, ExportAndOverlayBoundaries) {
 TEST(ExecutableFingerprint, FallsBackToTheEntryPointFingerprint) {
   struct Case {
     const char* name;
-    std::function<void(ImageSpec&)> spec;
+    std::function<void(ImageLayout&)> layout;
     uint64_t entryResult;  // 0: a fingerprint of the 512 bytes at 0x410
   };
   const Case cases[] = {
       // The sample is at 0x2F10 as well, so the fall-back itself gives 21.
       {"entry block past the end",
-       [](ImageSpec& s) { s.sections[0].pointerToRawData = 0x2F00; }, 21},
+       [](ImageLayout& s) { s.sections[0].pointerToRawData = 0x2F00; }, 21},
       {"relocation block past the end",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.sections.push_back({0x400, 0x2000, 0x400, 0x2C00, 0x40000040});
          s.relocationRva = 0x2300;
          s.relocationSize = 8;
@@ -379,9 +392,9 @@ TEST(ExecutableFingerprint, FallsBackToTheEntryPointFingerprint) {
       // Xo + X wraps to 0x100, below the length, so the region is asked for:
       // almost 4 GiB that the file does not hold.
       {"export directory of almost 4 GiB",
-       [](ImageSpec& s) { s.exportRva = 0x200; s.exportSize = 0xFFFFFF00; }, 0},
+       [](ImageLayout& s) { s.exportRva = 0x200; s.exportSize = 0xFFFFFF00; }, 0},
       {"relocation offset wrapping past 2^32",
-       [](ImageSpec& s) {
+       [](ImageLayout& s) {
          s.sections.push_back({0x400, 0x2000, 0x400, 0xFFFFFF00, 0x40000040});
          s.relocationRva = 0x2000;
          s.relocationSize = 8;
@@ -390,9 +403,9 @@ TEST(ExecutableFingerprint, FallsBackToTheEntryPointFingerprint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec;
-    c.spec(spec);
-    const Bytes image = BuildImage(spec);
+    ImageLayout layout;
+    c.layout(layout);
+    const Bytes image = BuildImage(layout);
     const uint64_t entry = EntryFingerprint(image);
     EXPECT_EQ(entry, c.entryResult != 0 ? c.entryResult : CrcOfRegions(image, {{0x410, 512}}));
     MemoryOpener opener(image);
@@ -404,7 +417,7 @@ TEST(ExecutableFingerprint, FallsBackToTheEntryPointFingerprint) {
 // Errors of the file layer: outside the block reads they give 18, inside
 // them a fall-back; a failing close is ignored, except before a fall-back.
 TEST(ExecutableFingerprint, FileLayerErrors) {
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   const uint64_t clean = ExecutableFingerprint(image);
   const uint64_t entry = EntryFingerprint(image);
   ASSERT_NE(clean, entry);
@@ -428,7 +441,7 @@ TEST(ExecutableFingerprint, FileLayerErrors) {
 
   // A DOS program: length, first read, the walk's block (length, seek,
   // read), close. The fall-back's answer for it is 20 (no PE signature).
-  const Bytes dos = BuildImage(DosProgramSpec());
+  const Bytes dos = BuildImage(DosProgramLayout());
   const uint64_t dosClean = ExecutableFingerprint(dos);
   const Case dosCases[] = {{0, 18}, {1, 18}, {2, 20}, {3, 20}, {4, 20}, {5, dosClean}};
   for (const Case& c : dosCases) {
@@ -442,7 +455,7 @@ TEST(ExecutableFingerprint, FileLayerErrors) {
   closeFails.failClose = true;
   EXPECT_EQ(checksum::GetExecutableFingerprint(closeFails, u"image.exe"), clean);
 
-  ImageSpec fallingBack;
+  ImageLayout fallingBack;
   fallingBack.sections[0].pointerToRawData = 0x2F00;
   MemoryOpener closeFailsBeforeFallBack(BuildImage(fallingBack));
   closeFailsBeforeFallBack.failClose = true;
@@ -456,7 +469,7 @@ TEST(ExecutableFingerprint, FileLayerErrors) {
 }
 
 TEST(ExecutableFingerprint, LengthLimitsAndShrinking) {
-  const Bytes image = BuildImage(ImageSpec{});
+  const Bytes image = BuildImage(ImageLayout{});
   Bytes big(0x9000000, 0);
   std::copy(image.begin(), image.end(), big.begin());
   {
@@ -523,9 +536,9 @@ TEST(ExecutableFingerprint, DosEntryWalk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec = DosProgramSpec(c.ip);
-    spec.cs = c.cs;
-    Bytes image = BuildImage(spec);
+    ImageLayout layout = DosProgramLayout(c.ip);
+    layout.cs = c.cs;
+    Bytes image = BuildImage(layout);
     if (c.edit) c.edit(image);
     const Bytes counted = WithoutChecksum(image);
     uint64_t expected = CrcOfRegions(counted, {{0, 64}});
@@ -538,7 +551,7 @@ TEST(ExecutableFingerprint, DosEntryWalk) {
 // 8192 give 2, and whenever the fingerprint falls back (it opens the file a
 // second time) its answer is the entry-point fingerprint's.
 TEST(ExecutableFingerprint, EveryTruncation) {
-  const Bytes image = BuildImage(LibrarySpec());
+  const Bytes image = BuildImage(LibraryLayout());
   for (uint32_t length = 0; length <= image.size(); ++length) {
     SCOPED_TRACE(length);
     const Bytes cut(image.begin(), image.begin() + length);
@@ -559,7 +572,7 @@ TEST(ExecutableFingerprint, EveryTruncation) {
 // under the sanitizers: an answer every time, the same answer twice, a
 // fall-back answer equal to the entry-point fingerprint, and reads bounded.
 TEST(ExecutableFingerprint, HeaderMutations) {
-  const Bytes image = BuildImage(LibrarySpec());
+  const Bytes image = BuildImage(LibraryLayout());
   uint32_t state = 12345;
   auto next = [&state] {
     state = state * 1103515245u + 12345u;

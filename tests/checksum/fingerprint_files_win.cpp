@@ -93,7 +93,7 @@ TEST_F(WindowsFiles, NameLengthLimit) {
     folder += L"\\" + std::wstring(50, L'd');
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   }
-  const Bytes image = testing_support::BuildImage(testing_support::ImageSpec{});
+  const Bytes image = testing_support::BuildImage(testing_support::ImageLayout{});
   const std::wstring relative = folder.substr(dir_.size() + 1) + L"\\";
   const std::wstring at259 = Write(relative + std::wstring(259 - folder.size() - 1, L'f'), image);
   const std::wstring at260 = Write(relative + std::wstring(260 - folder.size() - 1, L'f'), image);
@@ -106,7 +106,7 @@ TEST_F(WindowsFiles, NameLengthLimit) {
 
 // The file is opened sharing read and write but not delete, for reading only.
 TEST_F(WindowsFiles, Sharing) {
-  const Bytes image = testing_support::BuildImage(testing_support::ImageSpec{});
+  const Bytes image = testing_support::BuildImage(testing_support::ImageLayout{});
   const std::wstring path = Write(L"shared.exe", image);
   const uint64_t entry = testing_support::EntryFingerprint(image);
   const uint64_t executable = testing_support::ExecutableFingerprint(image);
@@ -133,10 +133,10 @@ TEST_F(WindowsFiles, Sharing) {
 
 // The kernel refuses a negative position (18) and allows one past the end.
 TEST_F(WindowsFiles, Positions) {
-  testing_support::ImageSpec negative;
+  testing_support::ImageLayout negative;
   negative.lfanew = 0xFFFFFF00;
   EXPECT_EQ(Entry(Write(L"negative.exe", testing_support::BuildImage(negative))), 18u);
-  testing_support::ImageSpec pastEnd;
+  testing_support::ImageLayout pastEnd;
   pastEnd.lfanew = 0x7FFFFFF0;
   EXPECT_EQ(Entry(Write(L"past-end.exe", testing_support::BuildImage(pastEnd))), 26u);
   auto file = base::OpenFileForReading(U(Write(L"small.bin", Bytes(100, 'x'))));
@@ -150,7 +150,7 @@ TEST_F(WindowsFiles, Positions) {
 }
 
 TEST_F(WindowsFiles, SixtyFourBitLength) {
-  const std::wstring path = Write(L"sparse.exe", testing_support::BuildImage(testing_support::ImageSpec{}));
+  const std::wstring path = Write(L"sparse.exe", testing_support::BuildImage(testing_support::ImageLayout{}));
   {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(file.handle, INVALID_HANDLE_VALUE);

@@ -17,26 +17,26 @@ void Fill(Bytes& bytes) {
   }
 }
 
-void PutPeHeader(Bytes& bytes, const ImageSpec& spec) {
-  const uint32_t w = spec.lfanew;
+void PutPeHeader(Bytes& bytes, const ImageLayout& layout) {
+  const uint32_t w = layout.lfanew;
   Grow(bytes, w + 24);
   std::memcpy(&bytes[w], "PE\0\0", 4);
-  Put16(bytes, w + 4, spec.machine);
-  const int count = spec.numberOfSections < 0 ? static_cast<int>(spec.sections.size())
-                                              : spec.numberOfSections;
+  Put16(bytes, w + 4, layout.machine);
+  const int count = layout.numberOfSections < 0 ? static_cast<int>(layout.sections.size())
+                                              : layout.numberOfSections;
   Put16(bytes, w + 6, static_cast<uint16_t>(count));
-  Put16(bytes, w + 20, spec.sizeOfOptionalHeader);
-  Put16(bytes, w + 24, spec.machine == 0x8664 ? 0x20B : 0x10B);
-  Put32(bytes, w + 36, spec.sizeOfUninitializedData);
-  Put32(bytes, w + 40, spec.addressOfEntryPoint);
-  Put32(bytes, w + 84, spec.sizeOfHeaders);
-  const uint32_t dirs = w + DataDirectoryOffset(spec);
-  Put32(bytes, dirs + 0, spec.exportRva);
-  Put32(bytes, dirs + 4, spec.exportSize);
-  Put32(bytes, dirs + 40, spec.relocationRva);
-  Put32(bytes, dirs + 44, spec.relocationSize);
-  uint32_t at = w + 24 + spec.sizeOfOptionalHeader;
-  for (const SectionSpec& s : spec.sections) {
+  Put16(bytes, w + 20, layout.sizeOfOptionalHeader);
+  Put16(bytes, w + 24, layout.machine == 0x8664 ? 0x20B : 0x10B);
+  Put32(bytes, w + 36, layout.sizeOfUninitializedData);
+  Put32(bytes, w + 40, layout.addressOfEntryPoint);
+  Put32(bytes, w + 84, layout.sizeOfHeaders);
+  const uint32_t dirs = w + DataDirectoryOffset(layout);
+  Put32(bytes, dirs + 0, layout.exportRva);
+  Put32(bytes, dirs + 4, layout.exportSize);
+  Put32(bytes, dirs + 40, layout.relocationRva);
+  Put32(bytes, dirs + 44, layout.relocationSize);
+  uint32_t at = w + 24 + layout.sizeOfOptionalHeader;
+  for (const SectionLayout& s : layout.sections) {
     Grow(bytes, at + 40);
     std::memcpy(&bytes[at], ".sect\0\0\0", 8);
     Put32(bytes, at + 8, s.virtualSize);
@@ -61,51 +61,51 @@ void Put32(Bytes& bytes, uint32_t offset, uint32_t value) {
   Put16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
 }
 
-uint32_t DataDirectoryOffset(const ImageSpec& spec) { return spec.machine == 0x8664 ? 136 : 120; }
+uint32_t DataDirectoryOffset(const ImageLayout& layout) { return layout.machine == 0x8664 ? 136 : 120; }
 
-Bytes BuildImage(const ImageSpec& spec) {
-  Bytes bytes(spec.fileSize);
+Bytes BuildImage(const ImageLayout& layout) {
+  Bytes bytes(layout.fileSize);
   Fill(bytes);
   Grow(bytes, 64);
-  bytes[0] = spec.magic[0];
-  bytes[1] = spec.magic[1];
-  Put16(bytes, 8, spec.cparhdr);
-  Put16(bytes, 18, spec.csum);
-  Put16(bytes, 20, spec.ip);
-  Put16(bytes, 22, spec.cs);
-  Put16(bytes, 24, spec.lfarlc);
-  Put32(bytes, 60, spec.lfanew);
+  bytes[0] = layout.magic[0];
+  bytes[1] = layout.magic[1];
+  Put16(bytes, 8, layout.cparhdr);
+  Put16(bytes, 18, layout.csum);
+  Put16(bytes, 20, layout.ip);
+  Put16(bytes, 22, layout.cs);
+  Put16(bytes, 24, layout.lfarlc);
+  Put32(bytes, 60, layout.lfanew);
   // A header that would start beyond the file is left out: e_lfanew then
   // points past the end, which is what such a test wants.
-  const bool headerFits = uint64_t{spec.lfanew} + 2 <= spec.fileSize;
-  switch (headerFits ? spec.header : NewHeader::kNone) {
+  const bool headerFits = uint64_t{layout.lfanew} + 2 <= layout.fileSize;
+  switch (headerFits ? layout.header : NewHeader::kNone) {
     case NewHeader::kPe:
-      PutPeHeader(bytes, spec);
+      PutPeHeader(bytes, layout);
       break;
     case NewHeader::kNe:
-      Grow(bytes, spec.lfanew + 2);
-      bytes[spec.lfanew] = 'N';
-      bytes[spec.lfanew + 1] = 'E';
+      Grow(bytes, layout.lfanew + 2);
+      bytes[layout.lfanew] = 'N';
+      bytes[layout.lfanew + 1] = 'E';
       break;
     case NewHeader::kNone:
       if (!headerFits) break;
-      Grow(bytes, spec.lfanew + 2);
-      bytes[spec.lfanew] = 'X';
-      bytes[spec.lfanew + 1] = 'X';
+      Grow(bytes, layout.lfanew + 2);
+      bytes[layout.lfanew] = 'X';
+      bytes[layout.lfanew + 1] = 'X';
       break;
   }
   // Fields written past fileSize (a test that places a header at the very
   // end) must not make the file longer than asked.
-  bytes.resize(spec.fileSize);
+  bytes.resize(layout.fileSize);
   return bytes;
 }
 
-ImageSpec DosProgramSpec(uint16_t ip) {
-  ImageSpec spec;
-  spec.lfarlc = 0;
-  spec.ip = ip;
-  spec.header = NewHeader::kNone;
-  return spec;
+ImageLayout DosProgramLayout(uint16_t ip) {
+  ImageLayout layout;
+  layout.lfarlc = 0;
+  layout.ip = ip;
+  layout.header = NewHeader::kNone;
+  return layout;
 }
 
 void PutNearJump(Bytes& bytes, uint32_t offset, uint32_t target, unsigned char opcode) {

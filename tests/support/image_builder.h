@@ -16,7 +16,7 @@ using Bytes = std::vector<unsigned char>;
 void Put16(Bytes& bytes, uint32_t offset, uint16_t value);
 void Put32(Bytes& bytes, uint32_t offset, uint32_t value);
 
-struct SectionSpec {
+struct SectionLayout {
   uint32_t virtualSize = 0x200;
   uint32_t virtualAddress = 0x1000;
   uint32_t sizeOfRawData = 0x200;
@@ -28,7 +28,7 @@ enum class NewHeader { kPe, kNe, kNone };
 
 // Defaults: a 12 KiB 32-bit PE library with a DOS stub (entry at 64) and one
 // code section at file offset 0x400, entry point 0x1010 (file offset 0x410).
-struct ImageSpec {
+struct ImageLayout {
   uint32_t fileSize = 0x3000;
 
   // DOS header.
@@ -52,18 +52,18 @@ struct ImageSpec {
   uint32_t exportSize = 0;
   uint32_t relocationRva = 0;
   uint32_t relocationSize = 0;
-  std::vector<SectionSpec> sections{SectionSpec{}};
+  std::vector<SectionLayout> sections{SectionLayout{}};
 };
 
 // Window offsets of the data directories (export = entry 0, base relocations
-// = entry 5) for the machine in `spec`.
-uint32_t DataDirectoryOffset(const ImageSpec& spec);
+// = entry 5) for the machine in `layout`.
+uint32_t DataDirectoryOffset(const ImageLayout& layout);
 
-Bytes BuildImage(const ImageSpec& spec);
+Bytes BuildImage(const ImageLayout& layout);
 
 // A DOS program (e_lfarlc 0) of `fileSize` pattern bytes whose entry point is
 // at file offset 64 + ip.
-ImageSpec DosProgramSpec(uint16_t ip = 0);
+ImageLayout DosProgramLayout(uint16_t ip = 0);
 
 // Writes a near jump (0xE9) or call (0xE8) at `offset` whose 16-bit
 // displacement leads from offset + 3 to `target` (modulo 65536).
