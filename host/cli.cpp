@@ -250,7 +250,8 @@ Besides the library's answer, two extra checks run, each named in the output:
                    is looked up once more in the native system folder
                    (the Sysnative alias), and is present when it is there
 
-Input lines: one text a line; empty lines are skipped; CR LF or LF.
+Input lines: one text a line; empty lines are skipped; CR LF or LF. Put --
+before texts that begin with a dash.
 
 Options:
   --input FILE     read the texts from FILE
@@ -274,10 +275,14 @@ Options:
   --all               also print the values that are present
   --library-only      the library's answer alone, without the extra checks
                       (see refcheck check --help)
-  --csv               CSV (RFC 4180, UTF-8):
-                      place,key,value_name,view,text,verdict,check
+  --csv               CSV (RFC 4180, UTF-8): place,key,value_name,view,text,
+                      verdict,check,checked_text
   --json              {"results":[{place, key, value_name, name_is_text, view,
-                      text, verdict, check}], "summary":{...}}
+                      text, checked_text, verdict, check}], "summary":{...}}
+
+Service image paths in the forms only the system understands are checked as
+the Win32 paths they stand for, shown as checked_text:
+\SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
   --quiet, --help
 
 A progress line is shown on standard error when it is a console.

@@ -22,6 +22,13 @@ int RunCheck(const Options& options, Io& io) {
   } else {
     texts = options.operands;
   }
+  // The library takes NUL-terminated text, so a NUL inside a line would cut
+  // it short unseen. It is what UTF-16 without a byte-order mark looks like.
+  for (const std::wstring& text : texts) {
+    if (text.find(L'\0') != std::wstring::npos) {
+      throw RuntimeError{L"the input holds NUL characters: it is not UTF-8 text (UTF-16 needs a byte-order mark)"};
+    }
+  }
 
   Library library;
   const auto check = library.CheckPathReference();

@@ -10,6 +10,7 @@
 #include "output_csv.h"
 #include "output_json.h"
 #include "scan.h"
+#include "service_path.h"
 #include "text.h"
 #include "verdict.h"
 
@@ -54,8 +55,12 @@ int ListPlaces(const Options& options, Io& io) {
   }
   for (const Place& place : ScanPlaces()) {
     std::wstring line = place.id;
-    line.resize(std::max<size_t>(line.size() + 2, 13), L' ');
+    line.resize(std::max<size_t>(line.size() + 2, 15), L' ');
     io.out.Write(line + place.description + L"\n");
+    if (options.quiet) continue;
+    for (const PlaceTarget& target : place.targets) {
+      io.out.Write(L"               " + std::wstring(RootName(target.root)) + L"\\" + target.pattern + L"\n");
+    }
   }
   return 0;
 }
@@ -97,7 +102,8 @@ int RunScan(const Options& options, Io& io) {
     json.Key("results").BeginArray();
   }
   if (options.csv) {
-    io.out.WriteUtf8(CsvRecord({L"place", L"key", L"value_name", L"view", L"text", L"verdict", L"check"}));
+    io.out.WriteUtf8(
+        CsvRecord({L"place", L"key", L"value_name", L"view", L"text", L"verdict", L"check", L"checked_text"}));
   }
 
   // The same text turns up in many keys (hundreds of classes name the same
@@ -106,13 +112,19 @@ int RunScan(const Options& options, Io& io) {
   size_t missing = 0;
   ProgressLine progress(io.err, !options.quiet);
   auto showProgress = [&](const ScanCounts& counts) {
+    // Values are checked once a place's keys are read in every view, so the
+    // keys read show progress in between.
     progress.Update(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
-                    L" places, " + std::to_wstring(counts.values) + L" values checked, " +
-                    std::to_wstring(missing) + L" missing");
+                    L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
+                    std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
   };
   auto onValue = [&](const ScanValue& value) {
-    auto found = verdicts.find(value.text);
-    if (found == verdicts.end()) found = verdicts.emplace(value.text, checker.Decide(value.text)).first;
+    std::wstring checkedText = value.text;
+    if (value.place->servicePaths) {
+      if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
+    }
+    auto found = verdicts.find(checkedText);
+    if (found == verdicts.end()) found = verdicts.emplace(checkedText, checker.Decide(checkedText)).first;
     const Verdict& verdict = found->second;
     if (verdict.missing) ++missing;
     if (!verdict.missing && !options.all) return;
@@ -125,19 +137,23 @@ int RunScan(const Options& options, Io& io) {
       json.Key("name_is_text").Bool(value.nameIsText);
       json.Key("view").String(value.view);
       json.Key("text").String(value.text);
+      json.Key("checked_text").String(checkedText);
       json.Key("verdict").String(VerdictWord(verdict));
       json.Key("check").String(DecidingCheckName(verdict.check));
       json.EndObject();
     } else if (options.csv) {
+      progress.Clear();
       io.out.WriteUtf8(CsvRecord({value.place->id, value.key, valueName, value.view, value.text, VerdictWord(verdict),
-                                  DecidingCheckName(verdict.check)}));
+                                  DecidingCheckName(verdict.check), checkedText}));
     } else {
       progress.Clear();
       std::wstring line = VerdictWord(verdict) + L"  " + value.place->id + L"  [" + value.view + L"]  " +
                           EscapeControlChars(value.key) + L"  ";
       const std::wstring label = ValueLabel(value);
       if (!label.empty()) line += label + L" = ";
-      line += EscapeControlChars(value.text) + CheckNote(verdict) + L"\n";
+      line += EscapeControlChars(value.text);
+      if (checkedText != value.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+      line += CheckNote(verdict) + L"\n";
       io.out.Write(line);
     }
   };

@@ -3,7 +3,6 @@
 // (the DLL, an export, a file) is not there.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 namespace host {

@@ -37,6 +37,9 @@ int Dispatch(const Options& options, Io& io) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Never interactive: a file on a drive without a medium fails instead of
+  // asking to insert one, and a crash ends the program without a dialog.
+  SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
   OutputStream out(STD_OUTPUT_HANDLE);
   OutputStream err(STD_ERROR_HANDLE);
   Io io{out, err};

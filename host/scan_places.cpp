@@ -40,7 +40,8 @@ const std::vector<Place>& ScanPlaces() {
     list.push_back({L"services", L"services and drivers: ImagePath and Parameters\\ServiceDll",
                     {{RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\*", ValueSelect::Listed, {L"ImagePath"}},
                      {RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\*\\Parameters", ValueSelect::Listed,
-                      {L"ServiceDll"}}}});
+                      {L"ServiceDll"}}},
+                    true});
     list.push_back({L"winlogon", L"Winlogon: Shell and Userinit",
                     {{RootKey::LocalMachine, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                       ValueSelect::Listed, {L"Shell", L"Userinit"}}}});

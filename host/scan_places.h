@@ -30,6 +30,9 @@ struct Place {
   const wchar_t* id;           // the name --place takes
   const wchar_t* description;  // one line for --list-places
   std::vector<PlaceTarget> targets;
+  // The texts are service image paths: NT forms are checked as the Win32
+  // paths they stand for (service_path.h).
+  bool servicePaths = false;
 };
 
 const std::vector<Place>& ScanPlaces();

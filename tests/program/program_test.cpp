@@ -51,7 +51,7 @@ void ReadAll(HANDLE h, std::string* into) {
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
 }
 
-Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
+Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   CreatePipe(&inRead, &inWrite, &inherit, 0);
@@ -61,7 +61,6 @@ Result RunProgram(const std::vector<std::wstring>& args, const std::string& inpu
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring exe = ThisFolder() + L"\\refcheck.exe";
   std::wstring commandLine = QuoteArgument(exe);
   for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
   STARTUPINFOW startup{};
@@ -98,6 +97,10 @@ Result RunProgram(const std::vector<std::wstring>& args, const std::string& inpu
   CloseHandle(outRead);
   CloseHandle(errRead);
   return result;
+}
+
+Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
+  return RunProgramAt(ThisFolder() + L"\\refcheck.exe", args, input);
 }
 
 std::string Utf8(const std::wstring& text) { return ToUtf8(text); }
@@ -175,8 +178,47 @@ TEST(Program, RuntimeErrorsEndInStatus2WithOneLine) {
   TempFolder folder(L"refcheck-program-errors");
   ExpectOneLineError(RunProgram({L"crc", folder.Path() + L"\\absent.bin"}));
   ExpectOneLineError(RunProgram({L"check", L"--input", folder.Path() + L"\\absent.txt"}));
+  // UTF-16 without its byte-order mark would reach the library cut at the
+  // first NUL; it is refused instead.
+  ExpectOneLineError(RunProgram({L"check", L"-"}, std::string("C\0:\0\\\0a\0.\0e\0x\0e\0\n\0", 18)));
   // A JSON document is written whole or not at all.
   ExpectOneLineError(RunProgram({L"crc", L"--json", folder.Write(L"a.bin", "a"), folder.Path() + L"\\absent.bin"}));
+}
+
+TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
+  TempFolder alone(L"refcheck-program-alone");
+  TempFolder other(L"refcheck-program-other");
+  for (const TempFolder* folder : {&alone, &other}) {
+    ASSERT_TRUE(CopyFileW((ThisFolder() + L"\\refcheck.exe").c_str(), (folder->Path() + L"\\refcheck.exe").c_str(),
+                          FALSE));
+  }
+  ASSERT_TRUE(CopyFileW((ThisFolder() + L"\\other-library\\refcheck.dll").c_str(),
+                        (other.Path() + L"\\refcheck.dll").c_str(), FALSE));
+  const std::wstring file = other.Write(L"f.bin", "x");
+
+  // Help and version need no library.
+  EXPECT_EQ(RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version"}, "").status, 0u);
+
+  const Result noLibrary = RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"info"}, "");
+  ExpectOneLineError(noLibrary);
+  EXPECT_NE(noLibrary.err.find("cannot load"), std::string::npos) << noLibrary.err;
+
+  const struct {
+    std::vector<std::wstring> args;
+    const char* missing;
+  } commands[] = {
+      {{L"check", L"C:\\a.exe"}, "CheckPathReference (ordinal 1)"},
+      {{L"scan"}, "CheckPathReference (ordinal 1)"},
+      {{L"crc", file}, "Crc64Update (ordinal 26)"},
+      {{L"fingerprint", file}, "GetExecutableFingerprint (ordinal 25)"},
+      {{L"info"}, "IsWow64 (ordinal 21)"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(Utf8(c.args[0]));
+    const Result r = RunProgramAt(other.Path() + L"\\refcheck.exe", c.args, "");
+    ExpectOneLineError(r);
+    EXPECT_NE(r.err.find(std::string("has no export ") + c.missing), std::string::npos) << r.err;
+  }
 }
 
 TEST(Program, CrcHandsTheWholeContentToTheLibrary) {
@@ -349,6 +391,7 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ((*finding)["key"], "HKCU\\" + Utf8(kRun));
   EXPECT_EQ((*finding)["view"], wow64 ? "shared" : "native");
   EXPECT_EQ((*finding)["text"], Utf8(text));
+  EXPECT_EQ((*finding)["checked_text"], Utf8(text));
   EXPECT_EQ((*finding)["verdict"], "missing");
   EXPECT_EQ((*finding)["check"], "quoted-program");
   EXPECT_EQ((*finding)["name_is_text"], false);
@@ -358,9 +401,10 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_GE(summary["missing"].get<int>(), 1);
   EXPECT_TRUE(summary["values_per_second"].is_number());
 
-  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check\r\n", 0), 0u);
-  EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") +
-                         ",\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\",missing,quoted-program\r\n"),
+  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text\r\n", 0), 0u);
+  const std::string quotedCsv = "\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\"";
+  EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") + "," +
+                         quotedCsv + ",missing,quoted-program," + quotedCsv + "\r\n"),
             std::string::npos)
       << csv.out;
 
@@ -369,6 +413,55 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
             std::string::npos)
       << plain.out;
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
+}
+
+TEST(Program, ScanChecksServiceImagePathsAsTheWin32PathsTheyStandFor) {
+  // Three services of their own, each with one image path.
+  const wchar_t kService[] = L"System\\CurrentControlSet\\Services\\RefcheckProgramTest";
+  struct Row {
+    const wchar_t* keySuffix;  // appended to kService
+    const wchar_t* name;
+    std::wstring text;
+    std::string checked;
+    std::string verdict;
+  };
+  const std::vector<Row> rows = {
+      {L"-present", L"ImagePath", L"\\SystemRoot\\System32\\notepad.exe", "%SystemRoot%\\System32\\notepad.exe",
+       "present"},
+      {L"-relative", L"ImagePath", L"System32\\drivers\\refcheck-gone.sys",
+       "%SystemRoot%\\System32\\drivers\\refcheck-gone.sys", "missing"},
+      {L"-object", L"ImagePath", L"\\??\\C:\\RefcheckProgramTest\\gone.sys", "C:\\RefcheckProgramTest\\gone.sys",
+       "missing"},
+  };
+  auto removeKeys = [&] {
+    for (const Row& row : rows) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(kService) + row.keySuffix).c_str());
+  };
+  removeKeys();
+  for (const Row& row : rows) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kService) + row.keySuffix).c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, row.name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(row.text.c_str()),
+                   static_cast<DWORD>((row.text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  const Result r = RunProgram({L"scan", L"--json", L"--all", L"--place", L"services"});
+  removeKeys();
+
+  const auto json = nlohmann::json::parse(r.out);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Utf8(row.text));
+    const std::string key = "HKLM\\" + Utf8(kService) + Utf8(row.keySuffix);
+    const nlohmann::json* found = nullptr;
+    for (const auto& item : json["results"]) {
+      if (item["key"] == key) found = &item;
+    }
+    ASSERT_NE(found, nullptr) << r.out;
+    EXPECT_EQ((*found)["text"], Utf8(row.text));
+    EXPECT_EQ((*found)["checked_text"], row.checked);
+    EXPECT_EQ((*found)["verdict"], row.verdict);
+  }
 }
 
 TEST(Program, ScanListsItsPlaces) {

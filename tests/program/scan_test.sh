@@ -20,22 +20,27 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 scan() { (cd "$bin" && wine refcheck.exe scan "$@" </dev/null); }
 
-# Every root as `reg export` writes it, and every file of drive_c with its
-# size and modification time. Wine's own per-process bookkeeping is left
-# out of neither: a scan must not touch anything.
+# Every root as `reg export` writes it, and every file and folder of drive_c
+# with its size, modification time and mode. Nothing is filtered out: a scan
+# must not touch anything.
 snapshot() {
   local out=$1
   mkdir -p "$out"
   for root in HKLM HKCU HKCR HKU HKCC; do
     wine reg export "$root" "Z:${out//\//\\}\\$root.reg" /y </dev/null >/dev/null 2>&1 ||
       fail "reg export $root"
+    # Two empty exports would compare equal and prove nothing.
+    [ -s "$out/$root.reg" ] || fail "reg export $root wrote nothing"
   done
+  [ "$(find "$WINEPREFIX/drive_c" -maxdepth 2 | wc -l)" -gt 10 ] || fail "drive_c is all but empty"
   (cd "$WINEPREFIX/drive_c" && find . -printf '%p %s %T@ %m\n' | LC_ALL=C sort) >"$out/drive_c.txt"
 }
 
-# The findings of a CSV scan as "key,value_name" lines (fields without
-# quotes; the planted keys and names hold no comma or quote).
-findings() { awk -F, 'NR > 1 && $6 == "missing" { print $2 "," $3 }' "$1" | sort -u; }
+# The findings of a CSV scan (without --all every record is one) as
+# "key,value_name" lines. Key and value name come before the text, so a
+# comma inside a quoted text cannot shift them; the planted keys and names
+# hold no comma or quote.
+findings() { awk -F, 'NR > 1 { print $2 "," $3 }' "$1" | sort -u; }
 
 # 1. The prefix as Wine made it.
 bash "$plant" remove
@@ -70,6 +75,13 @@ if grep -q 'RefcheckPlantedPresent' "$work/planted.csv"; then
 fi
 grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,present,' "$work/all.csv" ||
   fail "scan --all does not show the planted DisplayIcon as present"
+# Wine's 64-bit drivers live in the native system32 only: under WOW64 they
+# come out present through the Sysnative check; without WOW64 it never runs.
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  grep -q ',present,sysnative,' "$work/all.csv" || fail "no value found present through the Sysnative check"
+elif grep -q ',sysnative,' "$work/all.csv"; then
+  fail "the Sysnative check ran without WOW64"
+fi
 # Nothing but the planted ones came on top of the fresh prefix's findings.
 extra=$(comm -13 <(findings "$work/fresh.csv") <(findings "$work/planted.csv") |
   grep -v -x -F -f <(bash "$plant" expect))
