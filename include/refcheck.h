@@ -177,8 +177,9 @@ typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignore
  * bytes of entry code, 512 bytes of base relocations, the export directory
  * and the first 512 bytes of the overlay (for an NE image, the first 66 bytes
  * of its header; for a DOS program, the code at its entry point after up to
- * two leading jumps). Bytes outside these regions do not count, so relinking
- * a file's data or restamping e_csum leaves the fingerprint as it was.
+ * two leading jumps). Bytes outside these regions do not count, so changing
+ * data that none of them touches, or restamping e_csum, leaves the
+ * fingerprint as it was.
  *
  *   fileName  the file's path, NUL-terminated UTF-16; read only during the
  *             call. The file is opened for reading only and shared for
