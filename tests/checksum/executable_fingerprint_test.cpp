@@ -10,26 +10,13 @@
 #include <vector>
 
 #include "support/fingerprint_helpers.h"
+#include "support/image_catalog.h"
 
 namespace {
 
 using namespace testing_support;
 
 constexpr uint32_t N = 0x80;  // the default e_lfanew
-
-// A library with a code section (entry 0x1010 at file offset 0x410) and a
-// data section holding the base relocations (file offset 0x900) and the
-// export directory (0xB00, 0x80 bytes); its sections end at 0xE00, so 512
-// bytes of overlay follow.
-ImageLayout LibraryLayout() {
-  ImageLayout layout;
-  layout.sections = {{0x400, 0x1000, 0x400, 0x400, 0x60000020}, {0x600, 0x2000, 0x600, 0x800, 0xC0000040}};
-  layout.relocationRva = 0x2100;
-  layout.relocationSize = 0x40;
-  layout.exportRva = 0x2300;
-  layout.exportSize = 0x80;
-  return layout;
-}
 
 uint64_t LibraryExpected(const Bytes& image) {
   return CrcOfRegions(WithoutChecksum(image), {{0, 64},            // DOS header

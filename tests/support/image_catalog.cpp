@@ -3,9 +3,8 @@
 #include <functional>
 
 namespace testing_support {
-namespace {
 
-ImageLayout Library() {
+ImageLayout LibraryLayout() {
   ImageLayout layout;
   layout.sections = {{0x400, 0x1000, 0x400, 0x400, 0x60000020}, {0x600, 0x2000, 0x600, 0x800, 0xC0000040}};
   layout.relocationRva = 0x2100;
@@ -15,6 +14,8 @@ ImageLayout Library() {
   return layout;
 }
 
+namespace {
+
 using Edit = std::function<void(ImageLayout&)>;
 
 }  // namespace
@@ -22,10 +23,10 @@ using Edit = std::function<void(ImageLayout&)>;
 std::vector<std::pair<std::string, Bytes>> CatalogImages() {
   const std::vector<std::pair<std::string, Edit>> layouts = {
       {"pe-default", [](ImageLayout&) {}},
-      {"pe-library", [](ImageLayout& s) { s = Library(); }},
-      {"pe-zm", [](ImageLayout& s) { s = Library(); s.magic[0] = 'Z'; s.magic[1] = 'M'; }},
+      {"pe-library", [](ImageLayout& s) { s = LibraryLayout(); }},
+      {"pe-zm", [](ImageLayout& s) { s = LibraryLayout(); s.magic[0] = 'Z'; s.magic[1] = 'M'; }},
       {"pe64", [](ImageLayout& s) { s.machine = 0x8664; s.sizeOfOptionalHeader = 240; }},
-      {"pe-header-above-2048", [](ImageLayout& s) { s = Library(); s.lfanew = 0x900; }},
+      {"pe-header-above-2048", [](ImageLayout& s) { s = LibraryLayout(); s.lfanew = 0x900; }},
       {"pe-no-stub", [](ImageLayout& s) { s.ip = 3600 - 64; }},
       {"pe-uninitialised-data", [](ImageLayout& s) { s.sizeOfUninitializedData = 0x200; }},
       {"pe-no-optional-header", [](ImageLayout& s) { s.sizeOfOptionalHeader = 0; s.sections.clear(); }},

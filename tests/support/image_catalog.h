@@ -12,6 +12,13 @@
 
 namespace testing_support {
 
+// A library with a code section (entry 0x1010 at file offset 0x410) and a
+// data section holding the base relocations (file offset 0x900) and the
+// export directory (0xB00, 0x80 bytes); its sections end at 0xE00, so 512
+// bytes of overlay follow. Most catalog images and fingerprint tests start
+// from it.
+ImageLayout LibraryLayout();
+
 std::vector<std::pair<std::string, Bytes>> CatalogImages();
 
 }  // namespace testing_support
