@@ -6,7 +6,7 @@ add_executable(check_path_reference_wine
 target_include_directories(check_path_reference_wine PRIVATE
   ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests)
 target_compile_options(check_path_reference_wine PRIVATE ${warnings})
-target_link_libraries(check_path_reference_wine PRIVATE gtest gtest_main advapi32)
+target_link_libraries(check_path_reference_wine PRIVATE gtest advapi32)
 target_link_options(check_path_reference_wine PRIVATE -static)
 add_dependencies(check_path_reference_wine refcheck)
 refcheck_add_wine_test(check_path_reference check_path_reference_wine)
