@@ -30,7 +30,9 @@ constexpr uint32_t kMinValueBuffer = 260;
 // stays within 32 bits and the string type's int lengths.
 constexpr uint32_t kMaxValueBuffer = 0x10000000u;
 
-bool IsStringType(uint32_t type) { return type == platform::kRegSz || type == platform::kRegExpandSz; }
+bool IsStringType(uint32_t type) {
+  return type == platform::kRegSz || type == platform::kRegExpandSz;
+}
 
 // Reads the value into `text`; leaves `text` empty when it is missing, of
 // another type or malformed.

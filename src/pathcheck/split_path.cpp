@@ -6,6 +6,15 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// Writes NULs that the compiler may not drop. Plain stores into an object
+// whose life is ending are dead to an optimiser (GCC removes the whole loop at
+// -O2), and then the path would stay behind on the stack after the split.
+template <int N>
+void Wipe(char16_t (&buffer)[N]) noexcept {
+  volatile char16_t* out = buffer;
+  for (int i = 0; i < N; ++i) out[i] = u'\0';
+}
+
 // Copies [first, last) and a NUL into `out` (the caller has checked the room).
 void CopyPart(const char16_t* first, const char16_t* last, char16_t* out) {
   while (first != last) *out++ = *first++;
@@ -19,7 +28,12 @@ CSplitPath::CSplitPath(const char16_t* path) noexcept {
   if (path != nullptr) Split(path);
 }
 
-CSplitPath::~CSplitPath() { Clear(); }
+CSplitPath::~CSplitPath() {
+  Wipe(drive);
+  Wipe(dir);
+  Wipe(fname);
+  Wipe(ext);
+}
 
 void CSplitPath::Clear() noexcept {
   for (char16_t& c : drive) c = u'\0';

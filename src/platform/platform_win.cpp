@@ -4,16 +4,15 @@
 // char16_t/wchar_t cast (both are UTF-16 code units on Windows), the run-time
 // lookups of the functions the library must not import, and turning every
 // failure into the negative answer documented in platform.h.
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 #include <wininet.h>
 
 // After the system headers, so that their name macros are undone.
-#include "platform/platform.h"
-
 #include <atomic>
 
 #include "platform/fault_guard_win.h"
+#include "platform/platform.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
 
@@ -33,11 +32,11 @@ static_assert(kFileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY, "same directo
 using SfcIsFileProtectedFn = BOOL(WINAPI*)(HANDLE, LPCWSTR);
 using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
 
-// sfc.dll is loaded on the first question and kept for the life of the
-// process: MinGW ships no import library for it, and a library that unloads
-// while another thread is inside SfcIsFileProtected would crash that thread.
-// Two threads asking first at once may both call LoadLibraryW; the loser's
-// reference is given back, so the module count stays at one extra.
+// sfc.dll is loaded on the first question (MinGW ships no import library for
+// it) and its one reference is kept for the life of the process: the only
+// place to give it back would be our own DllMain, where FreeLibrary must not
+// be called. Two threads asking first at once may both load it; the loser's
+// reference is given back at once, so the count stays at one extra.
 // kNotLooked means nobody finished the lookup yet; a failed lookup is kept as
 // kMissing so later questions do not retry LoadLibraryW each time.
 const uintptr_t kNotLooked = 0;
@@ -76,7 +75,7 @@ SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
       known = found;
       if (found == kMissing && sfc != nullptr) FreeLibrary(sfc);
     } else {
-      known = expected;                 // another thread published first
+      known = expected;                      // another thread published first
       if (sfc != nullptr) FreeLibrary(sfc);  // its reference keeps the module
     }
   }

@@ -99,6 +99,30 @@ static void TestCrc64Update(void) {
         (unsigned)r.edx, (unsigned)r.eax);
 }
 
+/* ---- IsWow64 (ordinal 21) and IsInternetConnected (ordinal 31, name) ----- */
+
+static void TestProbes(void) {
+  RefcheckIsWow64Fn isWow64 = (RefcheckIsWow64Fn)ByOrdinal(REFCHECK_ORDINAL_IS_WOW64);
+  CHECK(isWow64 != NULL, "ordinal 21 not found");
+  if (isWow64) {
+    BOOL expected = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &expected)) expected = FALSE;
+    CHECK(isWow64() == (expected != FALSE), "IsWow64 differs from IsWow64Process");
+  }
+
+  FARPROC byName = GetProcAddress(dll, REFCHECK_NAME_IS_INTERNET_CONNECTED);
+  FARPROC byOrdinal = ByOrdinal(REFCHECK_ORDINAL_IS_INTERNET_CONNECTED);
+  CHECK(byName != NULL, "decorated name of IsInternetConnected not found");
+  CHECK(byName == byOrdinal, "name and ordinal 31 differ");
+  if (!byName) return;
+  /* __cdecl with one ignored argument, a full 32-bit result of 0 or 1. */
+  RawCall withNull = CallRaw1(byName, 0);
+  RawCall withText = CallRaw1(byName, (uintptr_t)L"ignored");
+  CHECK(withNull.calleePopped == 0, "callee removed %u bytes", (unsigned)withNull.calleePopped);
+  CHECK(withNull.eax == 0 || withNull.eax == 1, "EAX = %08x", (unsigned)withNull.eax);
+  CHECK(withNull.eax == withText.eax, "the argument changed the answer");
+}
+
 /* ---- TestDataFunc (ordinal 32, decorated name) --------------------------- */
 
 static void TestTestDataFunc(void) {
@@ -249,6 +273,7 @@ int main(void) {
   PrepareCheckPathTexts();
   TestCheckPathReference();
   TestCrc64Update();
+  TestProbes();
   TestTestDataFunc();
   TestActivationContext();
 

@@ -25,7 +25,14 @@ TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
       {u"C:\\", 0},
       {u"C:\\APP\\APP.EXE", 1},
       {u"C:\\app\\hidden.dat", 1},
-      {u"C:\\app\\nul", 1},  // a device counts as "anything else"
+      // Devices exist in every existing folder (as Wine answers, checked by
+      // the Wine tests) and count as "anything else".
+      {u"C:\\app\\nul", 1},
+      {u"C:\\app\\NUL.txt", 1},
+      {u"C:\\app\\com5", 1},
+      {u"C:\\app\\clock$", -1},
+      {u"C:\\app\\nul\\", -1},
+      {u"C:\\missing\\nul", -1},
       {u"C:\\app\\missing.exe", -1},
       {u"C:\\app\\app.exe\\", -1},
       {u"C:\\app\\a*.exe", -1},  // bad syntax is a failure like any other

@@ -19,7 +19,9 @@ const std::u16string kKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App 
 
 std::vector<uint32_t> OpenMasks(const test_platform::Model& model) {
   std::vector<uint32_t> masks;
-  for (const test_platform::Call& call : model.CallsTo(Fn::kRegOpenKeyEx)) masks.push_back(call.number);
+  for (const test_platform::Call& call : model.CallsTo(Fn::kRegOpenKeyEx)) {
+    masks.push_back(call.number);
+  }
   return masks;
 }
 

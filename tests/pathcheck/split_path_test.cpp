@@ -68,13 +68,13 @@ TEST(CSplitPath, PartLongerThan255CharactersEmptiesAllFour) {
     std::u16string path;
     bool fits;
   } cases[] = {
-      {u"C:\\" + at255, true},                       // file name at the limit
-      {u"C:\\" + at256, false},                      // file name one past it
-      {u"C:\\" + at256 + u".txt", false},            // name too long, with extension
-      {u"C:\\a." + at255.substr(1), true},           // extension at the limit (dot included)
-      {u"C:\\a." + at255, false},                    // extension one past it
-      {u"C:" + std::u16string(254, u'd') + u"\\f", true},  // directory at 255
-      {u"C:" + std::u16string(255, u'd') + u"\\f", false}, // directory at 256
+      {u"C:\\" + at255, true},                              // file name at the limit
+      {u"C:\\" + at256, false},                             // file name one past it
+      {u"C:\\" + at256 + u".txt", false},                   // name too long, with extension
+      {u"C:\\a." + at255.substr(1), true},                  // extension at the limit (dot included)
+      {u"C:\\a." + at255, false},                           // extension one past it
+      {u"C:" + std::u16string(254, u'd') + u"\\f", true},   // directory at 255
+      {u"C:" + std::u16string(255, u'd') + u"\\f", false},  // directory at 256
       {u"C:\\" + std::u16string(253, u'd') + u"\\" + at255 + u".e", true},  // each part fits
   };
   for (const LimitCase& c : cases) {

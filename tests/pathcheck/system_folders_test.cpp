@@ -147,7 +147,7 @@ TEST_F(SystemFolders, ProbeFilePathJudgesTextsOnTheDrives) {
       {u"nothing.exe", 0},
       {u"other\\app.exe", 0},
       {u"app\\app.exe", 1},  // relative to the current directory, the root of C:
-      {u"E:\\app.exe", 0},  // not a logical drive
+      {u"E:\\app.exe", 0},   // not a logical drive
       // A directory ends the search, whatever a later root would give.
       {u"D:\\tools\\tool.exe C:\\temp", 0},
       // The root is looked for once: its first occurrence decides.
@@ -302,8 +302,10 @@ TEST_F(SystemFolders, RedirectedPathSwapsTheFirstMarkerEverywhere) {
     for (const test_platform::Call& call : model().Calls()) {
       if (call.fn != Fn::kGetFileAttributes && call.fn != Fn::kPathFileExists) continue;
       SCOPED_TRACE(Narrow(call.text));
-      const bool noUpper = call.text.find_first_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::u16string::npos;
-      const bool noLower = call.text.find_first_of(u"abcdefghijklmnopqrstuvwxyz") == std::u16string::npos;
+      const bool noUpper =
+          call.text.find_first_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::u16string::npos;
+      const bool noLower =
+          call.text.find_first_of(u"abcdefghijklmnopqrstuvwxyz") == std::u16string::npos;
       EXPECT_TRUE(noUpper || noLower);
     }
   }

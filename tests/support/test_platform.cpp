@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t kDeviceAttributes = kFileAttributeArchive;  // what Windows reports for NUL
 constexpr platform::RegistryKey kFirstHandle = 0x1000;
 
-
 char16_t LowerChar(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 char16_t UpperChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 

@@ -1,0 +1,132 @@
+// The system probes and the fault guard against the real platform, in both
+// prefixes, directly and through refcheck.dll's exports.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <wininet.h>
+
+#include "boundary/probes.h"
+#include "platform/fault_guard_win.h"
+#include "refcheck.h"
+#include "wine/scratch.h"
+
+namespace {
+
+class Dll {
+ public:
+  Dll() : module_(LoadLibraryW(L"refcheck.dll")) {}
+  ~Dll() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  Dll(const Dll&) = delete;
+  Dll& operator=(const Dll&) = delete;
+  HMODULE get() const { return module_; }
+  template <typename Fn>
+  Fn Ordinal(int ordinal) const {
+    return reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal))));
+  }
+  template <typename Fn>
+  Fn Named(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+ private:
+  HMODULE module_;
+};
+
+TEST(ProbesOnWine, IsWow64MatchesThePrefix) {
+  const bool expected = scratch::InWow64Prefix();
+  EXPECT_EQ(boundary::IsWow64(), expected);
+  Dll dll;
+  ASSERT_NE(dll.get(), nullptr);
+  auto isWow64 = dll.Ordinal<RefcheckIsWow64Fn>(REFCHECK_ORDINAL_IS_WOW64);
+  ASSERT_NE(isWow64, nullptr);
+  EXPECT_EQ(isWow64(), expected);
+}
+
+TEST(ProbesOnWine, IsInternetConnectedByNameAndOrdinalIgnoresItsArgument) {
+  Dll dll;
+  ASSERT_NE(dll.get(), nullptr);
+  auto byName = dll.Named<RefcheckIsInternetConnectedFn>(REFCHECK_NAME_IS_INTERNET_CONNECTED);
+  auto byOrdinal =
+      dll.Ordinal<RefcheckIsInternetConnectedFn>(REFCHECK_ORDINAL_IS_INTERNET_CONNECTED);
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName, byOrdinal);
+
+  // What WinINet itself says, read here without the library.
+  DWORD flags = 0;
+  const BOOL queried = InternetGetConnectedState(&flags, 0);
+  const int expected = (queried && (flags & INTERNET_CONNECTION_OFFLINE) == 0 &&
+                        (flags & (INTERNET_CONNECTION_MODEM | INTERNET_CONNECTION_LAN)) != 0)
+                           ? 1
+                           : 0;
+  SCOPED_TRACE(testing::Message() << "queried " << queried << " flags 0x" << std::hex << flags);
+  EXPECT_EQ(boundary::IsInternetConnected(), expected);
+  EXPECT_EQ(byName(nullptr), expected);
+  EXPECT_EQ(byName(L"any text"), expected);
+  // A pointer that names no memory at all is not read either.
+  EXPECT_EQ(byName(reinterpret_cast<const wchar_t*>(uintptr_t{0x10})), expected);
+}
+
+// --- The fault guard around IsWow64Process -------------------------------------
+
+int* volatile g_nowhere = nullptr;
+
+BOOL WINAPI AnswersTrue(HANDLE, PBOOL flag) {
+  *flag = TRUE;
+  return TRUE;
+}
+
+BOOL WINAPI ReportsFailure(HANDLE, PBOOL) { return FALSE; }
+
+BOOL WINAPI FaultsAfterWriting(HANDLE, PBOOL flag) {
+  *flag = TRUE;
+  *g_nowhere = 1;  // an access violation
+  return TRUE;
+}
+
+BOOL WINAPI FaultsAtOnce(HANDLE, PBOOL) {
+  *g_nowhere = 1;
+  return TRUE;
+}
+
+void* ExceptionChainHead() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList; }
+
+TEST(FaultGuardOnWine, FaultInsideTheCallIsCaughtAndTheChainRestored) {
+  struct {
+    const char* what;
+    platform::IsWow64ProcessFn fn;
+    bool faulted;
+    BOOL returned;
+    BOOL flag;
+  } cases[] = {
+      {"answers", AnswersTrue, false, TRUE, TRUE},
+      {"reports failure", ReportsFailure, false, FALSE, FALSE},
+      {"faults after writing the flag", FaultsAfterWriting, true, 7, TRUE},
+      {"faults at once", FaultsAtOnce, true, 7, FALSE},
+  };
+  // Twice over, so a guard that left the chain damaged shows on the second round.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      void* const head = ExceptionChainHead();
+      BOOL flag = FALSE;
+      BOOL returned = 7;  // a sentinel that only a returning call overwrites
+      EXPECT_EQ(platform::CallCatchingFaults(c.fn, GetCurrentProcess(), &flag, &returned),
+                c.faulted);
+      EXPECT_EQ(returned, c.returned);
+      EXPECT_EQ(flag, c.flag);
+      EXPECT_EQ(ExceptionChainHead(), head);
+    }
+  }
+  // C++ exceptions still work on this thread afterwards.
+  bool caught = false;
+  try {
+    throw CStringInvalidArgument();
+  } catch (const CStringError&) {
+    caught = true;
+  }
+  EXPECT_TRUE(caught);
+}
+
+}  // namespace

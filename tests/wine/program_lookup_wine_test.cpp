@@ -1,0 +1,160 @@
+// App Paths lookups and the registry readers against keys that the tests
+// make, in both prefixes. In the 32-bit prefix there is one view: what is
+// written "to the 64-bit view" lands in the same keys. Under Wine's WOW64 the
+// App Paths keys are shared by both views too (one key, whichever view writes
+// it), so the views themselves are checked on a key of our own below
+// SOFTWARE, which the two views keep apart.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pathcheck/program_lookup.h"
+#include "wine/scratch.h"
+
+namespace {
+
+using scratch::U16;
+
+const std::wstring kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const std::wstring kRoot = L"C:\\refcheck-layers-test";
+
+struct Registration {
+  REGSAM view;         // KEY_WOW64_32KEY or KEY_WOW64_64KEY
+  std::wstring value;  // the default value
+  DWORD type;          // REG_SZ, REG_EXPAND_SZ or REG_DWORD (value ignored)
+  std::wstring path;   // the "Path" value, "" for none
+};
+
+struct LookupRow {
+  const char* what;
+  std::wstring program;  // under App Paths
+  std::vector<Registration> registrations;
+  bool found;
+  std::wstring after;  // the caller's text afterwards
+};
+
+// Whether one App Paths key serves both views here, as the rows assume.
+bool AppPathsShared() {
+  const std::wstring path = kAppPaths + L"rcl-shared-probe.exe";
+  scratch::Key key(path, KEY_WOW64_64KEY);
+  HKEY other = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &other) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(other);
+  return key.ok();
+}
+
+TEST(ProgramLookupOnWine, AppPathsRegistrations) {
+  ASSERT_TRUE(AppPathsShared()) << "App Paths is kept apart in the two views here: the rows "
+                                   "below expect one shared key";
+  scratch::Files files;
+  ASSERT_TRUE(files.File(kRoot + L"\\tool.exe"));
+  ASSERT_TRUE(files.File(kRoot + L"\\other.exe"));
+  ASSERT_TRUE(files.Folder(kRoot + L"\\folder"));
+  const std::wstring tool = kRoot + L"\\tool.exe";
+  const std::wstring other = kRoot + L"\\other.exe";
+  const std::wstring gone = kRoot + L"\\gone.exe";
+
+  const LookupRow rows[] = {
+      {"through the 32-bit view", L"rcl-32.exe", {{KEY_WOW64_32KEY, tool, REG_SZ, L""}}, true,
+       tool},
+      {"through the 64-bit view", L"rcl-64.exe", {{KEY_WOW64_64KEY, tool, REG_SZ, L""}}, true,
+       tool},
+      // One key: the later write is what both views hold.
+      {"both views", L"rcl-both.exe",
+       {{KEY_WOW64_32KEY, tool, REG_SZ, L""}, {KEY_WOW64_64KEY, other, REG_SZ, L""}}, true,
+       other},
+      {"missing file", L"rcl-gone.exe", {{KEY_WOW64_32KEY, gone, REG_SZ, L""}}, false,
+       L"rcl-gone.exe"},
+      {"quoted", L"rcl-quoted.exe", {{KEY_WOW64_32KEY, L"\"" + tool + L"\"", REG_SZ, L""}},
+       false, L"rcl-quoted.exe"},
+      {"expand text not expanded", L"rcl-expand.exe",
+       {{KEY_WOW64_32KEY, L"%SystemDrive%\\refcheck-layers-test\\tool.exe", REG_EXPAND_SZ, L""}},
+       false, L"rcl-expand.exe"},
+      {"expand type, literal path", L"rcl-expand-literal.exe",
+       {{KEY_WOW64_32KEY, tool, REG_EXPAND_SZ, L""}}, true, tool},
+      {"number", L"rcl-dword.exe", {{KEY_WOW64_32KEY, L"", REG_DWORD, L""}}, false,
+       L"rcl-dword.exe"},
+      {"Path names a folder", L"rcl-pathfolder.exe",
+       {{KEY_WOW64_32KEY, gone, REG_SZ, kRoot + L"\\folder"}}, true, kRoot + L"\\folder"},
+      {"Path lists folders", L"rcl-pathlist.exe",
+       {{KEY_WOW64_32KEY, gone, REG_SZ, kRoot + L";" + kRoot + L"\\folder"}}, false,
+       L"rcl-pathlist.exe"},
+      {"blanks trimmed", L"rcl-blanks.exe",
+       {{KEY_WOW64_32KEY, L"  " + tool + L"\t ", REG_SZ, L""}}, true, tool},
+  };
+  for (const LookupRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    scratch::Keys keys;
+    for (const Registration& r : row.registrations) {
+      scratch::Key& key = keys.Add(kAppPaths + row.program, r.view);
+      ASSERT_TRUE(key.ok());
+      if (r.type == REG_DWORD) {
+        ASSERT_TRUE(key.SetDword(L"", 1));
+      } else {
+        ASSERT_TRUE(key.SetString(L"", r.value, r.type));
+      }
+      if (!r.path.empty()) ASSERT_TRUE(key.SetString(L"Path", r.path));
+    }
+    // Named with a folder, as the resolution passes it on.
+    CString name(U16(L"C:\\somewhere\\" + row.program).c_str());
+    EXPECT_EQ(pathcheck::FindAppPath(name), row.found);
+    EXPECT_EQ(scratch::W(name), row.after);
+  }
+}
+
+TEST(ProgramLookupOnWine, EachReaderReadsItsOwnView) {
+  const std::wstring parent = L"SOFTWARE\\refcheck-layers-test";
+  const std::wstring path = parent + L"\\views";
+  const bool wow64 = scratch::InWow64Prefix();
+  using Reader = bool (*)(platform::RegistryKey, CString, CString, CString&);
+  const Reader readers[] = {pathcheck::ReadRegistryString, pathcheck::ReadRegistryString32,
+                            pathcheck::ReadRegistryString64};
+  struct Row {
+    const char* what;
+    const wchar_t* in32;  // value written through the 32-bit view, null for none
+    const wchar_t* in64;
+    // What the default, 32-bit and 64-bit readers get ("" when the key does
+    // not open), on 32-bit Windows and under WOW64.
+    const wchar_t* win32[3];
+    const wchar_t* win64[3];
+  };
+  const Row rows[] = {
+      // A 32-bit process's default view is the 32-bit one.
+      {"64-bit view only", nullptr, L" sixty-four ", {L"sixty-four", L"sixty-four", L"sixty-four"},
+       {L"", L"", L"sixty-four"}},
+      {"32-bit view only", L" thirty-two ", nullptr, {L"thirty-two", L"thirty-two", L"thirty-two"},
+       {L"thirty-two", L"thirty-two", L""}},
+      // On 32-bit Windows the second write replaced the first.
+      {"both views", L"thirty-two", L"sixty-four", {L"sixty-four", L"sixty-four", L"sixty-four"},
+       {L"thirty-two", L"thirty-two", L"sixty-four"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    scratch::Keys keys;
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      const wchar_t* value = view == KEY_WOW64_32KEY ? row.in32 : row.in64;
+      if (value == nullptr) continue;
+      keys.Add(parent, view);
+      scratch::Key& key = keys.Add(path, view);
+      ASSERT_TRUE(key.ok());
+      ASSERT_TRUE(key.SetString(L"", value));
+    }
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const std::wstring expected = wow64 ? row.win64[i] : row.win32[i];
+      CString text(u"stale");
+      EXPECT_EQ(readers[i](platform::kLocalMachine, CString(U16(path).c_str()), CString(), text),
+                !expected.empty());
+      EXPECT_EQ(scratch::W(text), expected);
+    }
+  }
+}
+
+}  // namespace
