@@ -56,10 +56,16 @@ sub\missing.dll
 tools/tool.exe
 c:missing.dll
 SEEDS
+# Long seeds, so that the length checks at 260 and 1039 characters are
+# reached from the start rather than after the fuzzer has grown its inputs.
+long_path=$(printf 'c:\\data\\%0300d.txt' 0)
+printf '\x02%s' "$long_path" >"$corpus/seed-long-path"
+printf '\x02c:\\tools\\tool.exe %s' "$(printf '%01100d' 0)" >"$corpus/seed-long-arguments"
+printf '\x02rundll32 %s' "$(printf 'x.dll,y %.0s' $(seq 150))" >"$corpus/seed-long-rundll32"
 
 log "fuzzing the validator for $seconds s"
 cd "$fuzz_dir"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./validator_fuzzer -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  ./validator_fuzzer -max_total_time="$seconds" -max_len=4096 -len_control=20 -timeout=10 -rss_limit_mb=2048 \
   -dict="$repo/tests/pathcheck/validator_fuzzer.dict" \
   -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus"
