@@ -79,6 +79,7 @@ inline std::vector<LongText> Long() {
     out.push_back({fill(u"", u"%windir%"), false});
     out.push_back({fill(u"@", u"*?;"), false});
     out.push_back({fill(u"\\\\server\\", u"share\\"), false});
+    out.push_back({fill(u"file://", u"/"), false});
   }
   return out;
 }
