@@ -90,11 +90,19 @@ extern "C" {
  *          mean that the reference is broken.
  *   true   the file or folder exists, or the text is of a kind that is not
  *          judged: fewer than four characters, a list ("a;b"), a wildcard
- *          pattern, a URL of another scheme, a network path (never touched),
- *          more than 260 characters once the arguments are cut off, a quote
- *          without its partner; and every case in which something went wrong,
- *          exhausted memory included. There is no failure code: every doubt
- *          answers true.
+ *          pattern (but see below), a URL of another scheme, a network path (never touched:
+ *          \\server\share\... answers true without a query of the server,
+ *          also in quotes or once a variable has expanded to it), 261 to 1039
+ *          characters once the arguments are cut off, a quote without its
+ *          partner; and every case in which something went wrong, exhausted
+ *          memory included. There is no failure code: every doubt answers
+ *          true.
+ *
+ * A pattern in the last element stands for its folder: "C:\Temp\*.tmp" is
+ * true when C:\Temp exists and false when it does not. A rundll32 command
+ * line is judged by the DLL and the files in its arguments; nested rundll32
+ * lines are followed to a fixed depth, and a line past that depth, or with
+ * hundreds of arguments, answers true.
  *
  * The options are fixed: network paths are accepted without being examined,
  * a command line is cut after its program's extension (.exe, .dll, .ocx, .ax,

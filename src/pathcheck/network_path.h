@@ -6,7 +6,7 @@
 namespace pathcheck {
 
 // True when `checkNetworkPaths` is false and `text` begins with two
-// backslashes and the platform takes it for a network path. Such a text is
+// separators ("\\" or "/", as Windows reads both) and the platform takes it for a network path. Such a text is
 // answered true before anything asks the file system about it: a query for
 // \\server\share\app.exe goes out to the server, and an unreachable server
 // holds the caller until the network gives up.

@@ -1,5 +1,6 @@
 #include "pathcheck/system_folders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -11,6 +12,8 @@ namespace pathcheck {
 namespace {
 
 constexpr uint32_t kFolderBufferLength = 260;  // MAX_PATH
+// The longest path Windows accepts anywhere, even with the \\?\ prefix.
+constexpr int kLongestPath = 32767;
 
 CString& SystemDirectoryValue() {
   static CString value;
@@ -192,7 +195,10 @@ int ProbeDriveRoots(const char16_t* text) {
 
       // The longest prefix that is a file: "C:\X\TOOL.EXE /S" finds C:\X\TOOL.EXE.
       // A prefix ending in a device name exists in every folder and is passed over.
-      for (int n = rest.GetLength(); n >= 1; --n) {
+      // No path longer than kLongestPath can name a file, so longer prefixes are
+      // not asked about: for a text of 100000 characters they would be 67000
+      // queries, each copying and converting up to 200 KB, for nothing.
+      for (int n = std::min(rest.GetLength(), kLongestPath); n >= 1; --n) {
         const CString prefix = rest.Left(n);
         if (GetFileKind(prefix) == 1 && !IsDeviceName(prefix)) return 1;
       }

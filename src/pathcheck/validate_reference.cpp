@@ -87,14 +87,19 @@ Step CheckUrl(CString& w) {
   const CString scheme = w.Left(p);
   if (scheme != CString(u"res") && scheme != CString(u"file")) return Step::kTrue;
   w = w.Mid(p + 3);
-  while (CharAt(w, 0) == u'/') w.Delete(0);
+  // The leading slashes go in one piece: deleted one at a time, a text with
+  // thousands of them would be moved thousands of times.
+  int slashes = 0;
+  while (CharAt(w, slashes) == u'/') ++slashes;
+  if (slashes > 0) w.Delete(0, slashes);
   w.Replace(u'/', u'\\');
   return Step::kContinue;
 }
 
 // A trailing "*" after a separator stands for "the folder's contents" and is
 // dropped (c:\temp\* => c:\temp\); any other pattern is not judged, except a
-// single "*" in the last element, which the probes take literally.
+// single "*" in the last element, which ReduceToPatternFolder below judges by
+// its folder.
 Step CheckWildcards(CString& w) {
   const int star = w.Find(u'*');
   if (star < 0) return Step::kContinue;

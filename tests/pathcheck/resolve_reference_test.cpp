@@ -70,10 +70,17 @@ TEST(ResolveReference, BothRoads) {
   for (const Row& row : rows) {
     for (bool wow64 : {false, true}) {
       SCOPED_TRACE(testing::Message() << Narrow(row.text) << (wow64 ? " under WOW64" : ""));
-      reference_machine::Build(wow64);
+      Model& model = reference_machine::Build(wow64);
       CString w(row.text);
       EXPECT_EQ(pathcheck::ResolveReference(w, false, true, row.checkNetworkPaths),
                 wow64 ? row.wow64 : row.plain);
+      // The registry is read only for names of the four judged kinds.
+      const std::u16string text(row.text);
+      bool judgedKind = false;
+      for (const char16_t* extension : {u".exe", u".dll", u".ocx", u".ax"}) {
+        if (text.find(extension) != std::u16string::npos) judgedKind = true;
+      }
+      if (!judgedKind) EXPECT_EQ(model.Count(Fn::kRegOpenKeyEx), 0);
     }
   }
 }

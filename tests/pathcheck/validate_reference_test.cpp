@@ -69,7 +69,9 @@ void ExpectTouch(Touch touch, const Model& model) {
             call.fn == Fn::kExpandEnvironmentStrings || call.fn == Fn::kPathIsFileSpec) {
           continue;
         }
-        EXPECT_NE(call.text.compare(0, 2, u"\\\\"), 0)
+        const bool unc = call.text.size() >= 2 && (call.text[0] == u'\\' || call.text[0] == u'/') &&
+                         (call.text[1] == u'\\' || call.text[1] == u'/');
+        EXPECT_FALSE(unc)
             << test_platform::FnName(call.fn) << " " << Narrow(call.text);
       }
       break;
@@ -175,6 +177,10 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       {u"\\\\server\\share\\missing.exe", T, T, Touch::kNothing},
       {u"  \\\\SERVER\\share\\dir\\app.exe /x", T, T, Touch::kNothing},
       {u"\\\\server\\share\\*", T, T, Touch::kNothing},
+      // Windows takes "/" for "\" here too: //server/share is the same server.
+      {u"//server/share/missing.exe", T, T, Touch::kNothing},
+      {u"\\/server\\share\\missing.exe", T, T, Touch::kNothing},
+      {u"\"//server/share/missing.txt\"", T, T, Touch::kNoNetwork},
       {u"\"\\\\server\\share\\missing.ax\" /s", T, T, Touch::kNoNetwork},
       {u"\"\\\\server\\share\\missing.txt\"", T, T, Touch::kNoNetwork},
       {u"@\\\\server\\share\\missing.dll,-1", T, T, Touch::kNoNetwork},

@@ -1,0 +1,68 @@
+// Bad input gets an answer: no crash, no hang, nothing the sanitizers object
+// to, with every combination of the options.
+#include <gtest/gtest.h>
+
+#include "pathcheck/check_path_reference.h"
+#include "pathcheck/validate_reference.h"
+#include "support/bad_texts.h"
+#include "support/reference_machine.h"
+
+namespace {
+
+TEST(BadInput, ShortTextsUnderEveryOption) {
+  const auto texts = bad_texts::Short();
+  for (bool wow64 : {false, true}) {
+    reference_machine::Build(wow64).SetCallLog(false);
+    for (const std::u16string& text : texts) {
+      const CString copy(text.c_str(), static_cast<int>(text.size()));
+      for (int options = 0; options < 16; ++options) {
+        pathcheck::ValidateReference(copy, options & 1, options & 2, options & 4, options & 8);
+      }
+      pathcheck::CheckPathReferenceText(text.c_str());
+    }
+  }
+}
+
+// The test platform answers each file-system query in time proportional to
+// the path's length, so the longest texts that are probed at every prefix are
+// left to the test against the real platform under Wine. For the same reason
+// the long texts run on one machine with four sets of options, and the
+// argument walk (which probes every argument of a command line at every
+// prefix, and which the export never asks for) only up to 300 characters.
+TEST(BadInput, LongTexts) {
+  struct Options {
+    bool wow64ProgramFilesOnly, skipSystemFolders, checkArguments, checkNetworkPaths;
+  };
+  const Options optionSets[] = {
+      {false, true, false, false},  // the export's
+      {false, false, false, false},
+      {true, false, false, true},
+      {false, true, true, false},
+  };
+  reference_machine::Build(true).SetCallLog(false);
+  for (const bad_texts::LongText& longText : bad_texts::Long()) {
+    const std::u16string& text = longText.text;
+    if (longText.probedAtEveryPrefix && text.size() > 2000) continue;
+    SCOPED_TRACE(testing::Message() << text.size() << " characters");
+    const CString copy(text.c_str());
+    for (const Options& o : optionSets) {
+      if (o.checkArguments && text.size() > 300) continue;
+      pathcheck::ValidateReference(copy, o.wow64ProgramFilesOnly, o.skipSystemFolders,
+                                   o.checkArguments, o.checkNetworkPaths);
+    }
+    pathcheck::CheckPathReferenceText(text.c_str());
+  }
+}
+
+// Texts with NUL characters inside reach the validator only from within the
+// library; they are read as the string type holds them.
+TEST(BadInput, EmbeddedNul) {
+  reference_machine::Build(false);
+  const char16_t text[] = u"c:\\data\\a.txt\0c:\\missing\\x.exe";
+  const CString withNul(text, static_cast<int>(sizeof text / sizeof text[0]) - 1);
+  for (int options = 0; options < 16; ++options) {
+    pathcheck::ValidateReference(withNul, options & 1, options & 2, options & 4, options & 8);
+  }
+}
+
+}  // namespace

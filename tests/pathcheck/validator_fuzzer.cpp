@@ -1,0 +1,55 @@
+// libFuzzer target: ValidateReference, and the export's portable half, on any
+// text with any options, against the machine of reference_machine.h.
+//
+// Input: the first byte chooses the options (bits 0-3, in their order), the
+// machine (bit 4: under WOW64) and how the rest is read (bit 5: as UTF-16
+// code units, two bytes each, little-endian, so that surrogates and any other
+// unit can occur; otherwise one byte per character, which keeps the
+// dictionary's words whole). What it checks beyond the sanitizers: the same
+// text gets the same answer twice.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pathcheck/check_path_reference.h"
+#include "pathcheck/validate_reference.h"
+#include "support/reference_machine.h"
+
+namespace {
+
+// The argument walk probes every argument at every prefix; longer command
+// lines with it only time out without finding more.
+constexpr size_t kLongestWalkedText = 256;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  const bool wow64ProgramFilesOnly = mode & 0x01;
+  const bool skipSystemFolders = mode & 0x02;
+  bool checkArguments = mode & 0x04;
+  const bool checkNetworkPaths = mode & 0x08;
+  const bool wow64 = mode & 0x10;
+  const bool wide = mode & 0x20;
+
+  std::u16string text;
+  if (wide) {
+    for (size_t i = 1; i + 1 < size; i += 2) {
+      text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    }
+  } else {
+    for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
+  }
+  if (text.size() > kLongestWalkedText) checkArguments = false;
+
+  reference_machine::Build(wow64).SetCallLog(false);
+  const CString copy(text.c_str(), static_cast<int>(text.size()));
+  const bool first = pathcheck::ValidateReference(copy, wow64ProgramFilesOnly, skipSystemFolders,
+                                                  checkArguments, checkNetworkPaths);
+  const bool second = pathcheck::ValidateReference(copy, wow64ProgramFilesOnly, skipSystemFolders,
+                                                   checkArguments, checkNetworkPaths);
+  if (first != second) __builtin_trap();
+  pathcheck::CheckPathReferenceText(text.c_str());
+  return 0;
+}
