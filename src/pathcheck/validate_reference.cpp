@@ -103,8 +103,11 @@ Step CheckUrl(CString& w) {
 Step CheckWildcards(CString& w) {
   const int star = w.Find(u'*');
   if (star < 0) return Step::kContinue;
+  // A text of one character has no second-to-last one; comparing against -1
+  // would take "not found" for a match and drop a lone "*".
   const int secondToLast = w.GetLength() - 2;
-  if (w.Find(u"\\*") == secondToLast || w.Find(u"/*") == secondToLast) {
+  if (secondToLast >= 0 &&
+      (w.Find(u"\\*") == secondToLast || w.Find(u"/*") == secondToLast)) {
     w.Delete(w.GetLength() - 1);
   }
   if (w.Find(u'\\', star + 1) >= 0) return Step::kTrue;

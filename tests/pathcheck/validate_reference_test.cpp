@@ -165,6 +165,8 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       {u"c:\\data\\report?.doc", T, T},
       {u"c:\\missing\\report?.doc", F, F},
       {u"*.tmp", T, T},
+      // A URL that leaves nothing but the pattern: there is no "\*" to drop.
+      {u"file://*", T, T, Touch::kOneExistsCheck},
 
       // Indirect strings: "@" before "%" or a letter goes.
       {u"@%SystemRoot%\\system32\\shell32.dll,-21787", T, T},
