@@ -13,7 +13,7 @@ using test_platform::Fn;
 using test_platform::RegistryView;
 
 std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
-std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using test_platform::Narrow;
 
 const std::u16string kKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe";
 

@@ -15,11 +15,7 @@ namespace {
 using test_platform::Fn;
 using test_platform::Model;
 
-std::string Narrow(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
+using test_platform::Narrow;
 
 // With the options of the export.
 bool Check(const std::u16string& text) {

@@ -14,7 +14,7 @@ namespace {
 using test_platform::Fn;
 
 std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
-std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using test_platform::Narrow;
 
 // Every test starts from an empty machine and from caches that no call has
 // filled yet.

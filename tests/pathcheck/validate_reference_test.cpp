@@ -41,11 +41,7 @@ struct Row {
   Options options = kExport;
 };
 
-std::string Narrow(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
+using test_platform::Narrow;
 
 bool Validate(const std::u16string& text, const Options& o) {
   return pathcheck::ValidateReference(CString(text.c_str()), o.wow64ProgramFilesOnly,

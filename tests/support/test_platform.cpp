@@ -72,6 +72,12 @@ std::u16string LowerASCII(std::u16string_view text) {
   return out;
 }
 
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
 const char* FnName(Fn fn) {
   switch (fn) {
     case Fn::kGetFileAttributes: return "GetFileAttributes";

@@ -192,4 +192,7 @@ Model& CurrentModel();
 // ASCII-only case folding, as the model compares names.
 std::u16string LowerASCII(std::u16string_view text);
 
+// A text for a test's failure message: ASCII as it stands, anything else "?".
+std::string Narrow(std::u16string_view text);
+
 }  // namespace test_platform
