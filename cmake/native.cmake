@@ -34,6 +34,19 @@ include(GoogleTest)
 gtest_discover_tests(refcheck_unit_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 
+# libFuzzer targets (REFCHECK_FUZZ=ON, clang only): the library is built with
+# coverage instrumentation once, and each target links the fuzzer's driver.
+if(REFCHECK_FUZZ)
+  target_compile_options(refcheck_core PRIVATE -fsanitize=fuzzer-no-link)
+endif()
+function(refcheck_add_fuzzer name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${warnings} -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE refcheck_core)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # Extra native targets (fuzzers, benchmarks) live beside their tests.
 file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake)
 foreach(extra IN LISTS native_extras)

@@ -18,14 +18,8 @@ target_link_libraries(fingerprint_bench PRIVATE refcheck_core)
 target_compile_options(fingerprint_bench PRIVATE ${warnings})
 
 if(REFCHECK_FUZZ)
-  set(fuzz_flags -fsanitize=fuzzer-no-link)
-  target_compile_options(refcheck_core PRIVATE ${fuzz_flags})
-  add_executable(fingerprint_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fingerprint_fuzzer.cpp
+  refcheck_add_fuzzer(fingerprint_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fingerprint_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/memory_file.cpp)
-  target_include_directories(fingerprint_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(fingerprint_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
-  target_link_libraries(fingerprint_fuzzer PRIVATE refcheck_core)
-  target_link_options(fingerprint_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()
 
 # The CRC-64 benchmark (scripts/bench-crc.sh builds it without sanitizers).
