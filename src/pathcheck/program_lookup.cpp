@@ -1,5 +1,7 @@
 #include "pathcheck/program_lookup.h"
 
+#include <vector>
+
 #include "boundary/probes.h"
 #include "pathcheck/path_utils.h"
 #include "pathcheck/split_path.h"
@@ -34,9 +36,10 @@ bool IsStringType(uint32_t type) {
   return type == platform::kRegSz || type == platform::kRegExpandSz;
 }
 
-// Reads the value into `text`; leaves `text` empty when it is missing, of
-// another type or malformed.
-void ReadStringValue(platform::RegistryKey key, const CString& valueName, CString& text) {
+// Reads the value into `text` and its type into `*typeRead`; leaves `text`
+// empty when it is missing, of another type or malformed.
+void ReadStringValue(platform::RegistryKey key, const CString& valueName, CString& text,
+                     uint32_t* typeRead) {
   uint32_t type = 0;
   uint32_t size = 0;
   if (platform::RegQueryValueEx(key, valueName.c_str(), &type, nullptr, &size) !=
@@ -66,6 +69,7 @@ void ReadStringValue(platform::RegistryKey key, const CString& valueName, CStrin
   buffer[capacity] = u'\0';
   value.ReleaseBuffer();
   if (!ok) return;
+  *typeRead = type;
   text = value;
   if (!text.IsEmpty()) {
     text.TrimRight();
@@ -74,8 +78,10 @@ void ReadStringValue(platform::RegistryKey key, const CString& valueName, CStrin
 }
 
 bool ReadWithAccess(platform::RegistryKey root, const CString& keyPath, const CString& valueName,
-                    CString& text, uint32_t firstAccess, uint32_t retryAccess) {
+                    CString& text, uint32_t firstAccess, uint32_t retryAccess,
+                    uint32_t* type) {
   text.Empty();
+  *type = 0;
   OpenRegistryKey key;
   long status = platform::RegOpenKeyEx(root, keyPath.c_str(), firstAccess, key.out());
   // A process that may not write the key (not elevated) still reads it.
@@ -83,25 +89,65 @@ bool ReadWithAccess(platform::RegistryKey root, const CString& keyPath, const CS
     status = platform::RegOpenKeyEx(root, keyPath.c_str(), retryAccess, key.out());
   }
   if (status != platform::kErrorSuccess || key.get() == 0) return false;
-  ReadStringValue(key.get(), valueName, text);
+  ReadStringValue(key.get(), valueName, text, type);
   return true;
+}
+
+// No path is longer than this, so a longer expansion names nothing.
+constexpr uint32_t kLongestPath = 32767;
+constexpr uint32_t kExpansionFirstTry = 1024;
+
+// The text with its environment variables expanded, or the text itself when
+// the expansion fails or comes out longer than any path.
+CString ExpandValue(const CString& text) {
+  std::vector<char16_t> buffer(kExpansionFirstTry, u'\0');
+  uint32_t needed = platform::ExpandEnvironmentStrings(text.c_str(), buffer.data(),
+                                                       kExpansionFirstTry);
+  if (needed > kExpansionFirstTry && needed <= kLongestPath + 1) {
+    buffer.assign(needed, u'\0');
+    needed = platform::ExpandEnvironmentStrings(text.c_str(), buffer.data(), needed);
+  }
+  // The count includes the terminating NUL.
+  if (needed == 0 || needed > buffer.size()) return text;
+  buffer.back() = u'\0';
+  return CString(buffer.data());
+}
+
+// What a registration names, as Windows reads it when it starts the program:
+// a REG_EXPAND_SZ value with its variables expanded
+// (%ProgramFiles%\Acme\acme.exe), and without one pair of double quotes
+// around the whole ("C:\Program Files\Acme\acme.exe"), which many installers
+// write. Taken literally, either names no file, though the program is there.
+CString RegisteredPath(CString text, uint32_t type) {
+  if (type == platform::kRegExpandSz && text.Find(u'%') >= 0) {
+    text = ExpandValue(text);
+    text.Trim();
+  }
+  const int length = text.GetLength();
+  if (length >= 2 && text.GetAt(0) == u'"' && text.GetAt(length - 1) == u'"') {
+    text = text.Mid(1, length - 2);
+  }
+  return text;
 }
 
 }  // namespace
 
 bool ReadRegistryString(platform::RegistryKey root, CString keyPath, CString valueName,
                         CString& text) {
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite, kAccessRead);
+  uint32_t type = 0;
+  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite, kAccessRead, &type);
 }
 
 bool ReadRegistryString32(platform::RegistryKey root, CString keyPath, CString valueName,
                           CString& text) {
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite32, kAccessRead32);
+  uint32_t type = 0;
+  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite32, kAccessRead32, &type);
 }
 
 bool ReadRegistryString64(platform::RegistryKey root, CString keyPath, CString valueName,
                           CString& text) {
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite64, kAccessRead64);
+  uint32_t type = 0;
+  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite64, kAccessRead64, &type);
 }
 
 void AppendPathComponent(CString& folder, CString name) {
@@ -128,17 +174,21 @@ bool FindAppPath(CString& name) {
   }
   AppendPathComponent(keyPath, name);
 
-  using Reader = bool (*)(platform::RegistryKey, CString, CString, CString&);
+  // The access masks of ReadRegistryString, ReadRegistryString32 and
+  // ReadRegistryString64, whose reads these are; the lookup also needs the
+  // value's type.
   struct Attempt {
-    Reader read;
+    uint32_t firstAccess;
+    uint32_t retryAccess;
     const char16_t* valueName;
   };
-  static const Attempt kNative[] = {{ReadRegistryString, u""}, {ReadRegistryString, u"Path"}};
+  static const Attempt kNative[] = {{kAccessReadWrite, kAccessRead, u""},
+                                    {kAccessReadWrite, kAccessRead, u"Path"}};
   // A 32-bit process sees its own registrations first, then the 64-bit ones.
-  static const Attempt kWow64[] = {{ReadRegistryString32, u""},
-                                   {ReadRegistryString32, u"Path"},
-                                   {ReadRegistryString64, u""},
-                                   {ReadRegistryString64, u"Path"}};
+  static const Attempt kWow64[] = {{kAccessReadWrite32, kAccessRead32, u""},
+                                   {kAccessReadWrite32, kAccessRead32, u"Path"},
+                                   {kAccessReadWrite64, kAccessRead64, u""},
+                                   {kAccessReadWrite64, kAccessRead64, u"Path"}};
   const bool wow64 = boundary::IsWow64();
   const Attempt* attempts = wow64 ? kWow64 : kNative;
   const int count = wow64 ? 4 : 2;
@@ -146,8 +196,13 @@ bool FindAppPath(CString& name) {
   for (int i = 0; i < count; ++i) {
     // "Path" is tested as one path, like the default value: a folder it names
     // counts, a list of folders names nothing. An empty text names nothing.
-    if (attempts[i].read(platform::kLocalMachine, keyPath, CString(attempts[i].valueName), found) &&
-        !found.IsEmpty() && FileExistsOrProtected(found.c_str())) {
+    uint32_t type = 0;
+    if (!ReadWithAccess(platform::kLocalMachine, keyPath, CString(attempts[i].valueName), found,
+                        attempts[i].firstAccess, attempts[i].retryAccess, &type)) {
+      continue;
+    }
+    found = RegisteredPath(found, type);
+    if (!found.IsEmpty() && FileExistsOrProtected(found.c_str())) {
       name = found;
       return true;
     }

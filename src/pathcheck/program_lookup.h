@@ -21,8 +21,11 @@ constexpr uint32_t kAccessRead64 = 0x20119;
 
 // Looks `name` up under App Paths\<bare file name>, reading the default value
 // and then "Path" (under WOW64 in the 32-bit view first, then the 64-bit
-// view). True when a value read names something that exists (or that Windows
-// File Protection lists): `name` then holds that text, trimmed. True also,
+// view). Each value is read as Windows reads it when it starts the program:
+// trimmed, a REG_EXPAND_SZ value with its variables expanded, and one pair of
+// double quotes around the whole removed. True when a value so read names
+// something that exists (or that Windows File Protection lists): `name` then
+// holds that path. True also,
 // with `name` emptied and no key opened, when a name holding a backslash has
 // no file-name part ("C:\dir\"). False otherwise: `name` then holds its bare
 // file name if it held a backslash, and is unchanged if not.

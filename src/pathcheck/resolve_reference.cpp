@@ -76,6 +76,19 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
   return FileExistsOrProtected(w.c_str());
 }
 
+// PathSearchAndQualify into `buffer`. The buffer is emptied first and an
+// answer of success that leaves it empty counts as a failure: Wine answers
+// success without writing anything when the qualified path does not fit in
+// MAX_PATH (x/ followed by 240 letters and .exe, in a deep current folder),
+// and the resolution would otherwise probe whatever an earlier call left
+// there, so that one text got different answers in one process.
+bool Qualify(const CString& w, char16_t (&buffer)[kQualifyBufferLength]) {
+  for (char16_t& c : buffer) c = u'\0';
+  if (!platform::PathSearchAndQualify(w.c_str(), buffer, kQualifyBufferLength)) return false;
+  buffer[kQualifyBufferLength - 1] = u'\0';
+  return buffer[0] != u'\0';
+}
+
 // The program name N taken from `w` on the name road. When the text has an
 // extension, the second split counts arguments behind it into the extension
 // (app.exe -x gives the extension ".exe -x"), so the extension is ended at its
@@ -96,6 +109,7 @@ CString ProgramName(const CString& w, bool hasExtension) {
 
 bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths) {
   char16_t search[kSearchBufferLength];
+  char16_t qualified[kQualifyBufferLength];
   if (FindOnPath(w, search)) return FileExistsOrProtected(search);
 
   char16_t found[kSearchBufferLength];
@@ -124,12 +138,9 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
     }
   }
 
-  if (Contains(w, u"/")) {
-    char16_t qualified[kQualifyBufferLength];
-    if (platform::PathSearchAndQualify(w.c_str(), qualified, kQualifyBufferLength)) {
-      if (ProbeFilePath(qualified) != -1) return true;
-      return IsProtectedFile(nullptr, qualified);
-    }
+  if (Contains(w, u"/") && Qualify(w, qualified)) {
+    if (ProbeFilePath(qualified) != -1) return true;
+    return IsProtectedFile(nullptr, qualified);
   }
 
   CString name = ProgramName(w, split.ext[0] != u'\0');

@@ -81,6 +81,19 @@ bool FileAfterEntryPointExists(const CString& expanded, bool checkNetworkPaths) 
   return platform::PathFileExists(candidate.c_str());
 }
 
+// The comma that ends the DLL in the first argument tail ("shell32.dll" in
+// "shell32.dll,Control_RunDLL x.cpl"): the first one outside double quotes,
+// so that a quoted DLL path keeps a comma of its own. Null when there is none.
+const char16_t* FindEntryPointComma(const char16_t* tail) {
+  if (tail == nullptr) return nullptr;
+  bool quoted = false;
+  for (const char16_t* c = tail; *c != u'\0'; ++c) {
+    if (*c == u'"') quoted = !quoted;
+    if (*c == u',' && !quoted) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
@@ -106,9 +119,26 @@ bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipS
   // and so on ("rundll32 a.dll,Run b c" => "a.dll,Run b c", "b c", "c").
   // Each tail is a suffix of the expanded line, so they are walked in place
   // instead of being copied into a list first.
-  for (const char16_t* tail = platform::PathGetArgs(expanded.c_str());
-       tail != nullptr && *tail != u'\0'; tail = platform::PathGetArgs(tail)) {
-    CString check(tail);
+  //
+  // The first tail names the DLL, and is judged by the DLL alone, the text
+  // before the entry point's comma. Whole, it is cut after the first program
+  // extension in it, which may be an argument's:
+  //   rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe c:\data\a.txt
+  // would be judged as "shell32.dll,shellexec_rundll notepad.exe". Tails that
+  // begin before that comma are pieces of the DLL's own path, not arguments:
+  //   rundll32 c:\acme\sub dir\y.dll,Entry  has the tail "dir\y.dll,Entry".
+  const char16_t* const firstTail = platform::PathGetArgs(expanded.c_str());
+  const char16_t* const entryPointComma = FindEntryPointComma(firstTail);
+  for (const char16_t* tail = firstTail; tail != nullptr && *tail != u'\0';
+       tail = platform::PathGetArgs(tail)) {
+    CString check;
+    if (tail == firstTail && entryPointComma != nullptr) {
+      check = CString(tail, static_cast<int>(entryPointComma - tail));
+    } else if (entryPointComma != nullptr && tail < entryPointComma) {
+      continue;
+    } else {
+      check = CString(tail);
+    }
     check.MakeLowerASCII();
     check.Trim();
     // A tail that names rundll32 again is checked without its first token; a

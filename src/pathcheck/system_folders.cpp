@@ -198,7 +198,10 @@ int ProbeDriveRoots(const char16_t* text) {
       // No path longer than kLongestPath can name a file, so longer prefixes are
       // not asked about: for a text of 100000 characters they would be 67000
       // queries, each copying and converting up to 200 KB, for nothing.
-      for (int n = std::min(rest.GetLength(), kLongestPath); n >= 1; --n) {
+      // Nor are prefixes shorter than the root: "C" and "C:" are names relative
+      // to the current folder, and a file called C there would make every
+      // missing C:\... reference read as present.
+      for (int n = std::min(rest.GetLength(), kLongestPath); n >= root.GetLength(); --n) {
         const CString prefix = rest.Left(n);
         if (GetFileKind(prefix) == 1 && !IsDeviceName(prefix)) return 1;
       }

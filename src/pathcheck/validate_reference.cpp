@@ -77,16 +77,23 @@ Step CheckAssemblyIdentity(const CString& w) {
 }
 
 // "res" and "file" URLs become paths; any other scheme is not judged.
-//   file:///c:/temp/a.txt          => c:\temp\a.txt
-//   res://c:\app\app.dll/#2/#142   => c:\app\app.dll\#2\#142
+//   file:///c:/temp/a.txt               => c:\temp\a.txt
+//   file:///c:/program%20files/a.htm    => c:\program files\a.htm
+//   res://c:\app\app.dll/#2/#142        => c:\app\app.dll\#2\#142
 // Only schemes of 3 to 6 characters count: "c://x" or "abcdefg://x" is left
-// alone.
+// alone. A file URL spells a blank and other characters as "%" escapes, and
+// read as they stand they name a file that is not there; every other text
+// keeps its "%" for the variable step.
 Step CheckUrl(CString& w) {
   const int p = w.Find(u"://");
   if (p < 3 || p > 6) return Step::kContinue;
   const CString scheme = w.Left(p);
   if (scheme != CString(u"res") && scheme != CString(u"file")) return Step::kTrue;
   w = w.Mid(p + 3);
+  if (scheme == CString(u"file")) {
+    w = DecodePercentEscapes(w);
+    w.MakeLowerASCII();  // "%41" is a capital A; the steps below look for lower case
+  }
   // The leading slashes go in one piece: deleted one at a time, a text with
   // thousands of them would be moved thousands of times.
   int slashes = 0;
@@ -166,9 +173,12 @@ Step CheckRundll32Dll(CString& w, const Options& options) {
   return platform::PathFileExists(w.c_str()) ? Step::kTrue : Step::kContinue;
 }
 
-// The first wildcard of `w`, or -1. The "?" of a \\?\ prefix is none.
+// The first wildcard of `w`, or -1. The "?" of a \\?\ prefix is none, and
+// neither are the two of the NT prefix \??\ that service image paths carry
+// (\??\c:\drivers\x.sys): taken for a pattern, that text would be judged by
+// its "folder" \ and every such path would pass for present.
 int FindWildcard(const CString& w) {
-  const int start = BeginsWith(w, u"\\\\?\\") ? 4 : 0;
+  const int start = BeginsWith(w, u"\\\\?\\") || BeginsWith(w, u"\\??\\") ? 4 : 0;
   const int star = w.Find(u'*', start);
   const int question = w.Find(u'?', start);
   if (star < 0) return question;

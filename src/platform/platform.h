@@ -93,7 +93,9 @@ constexpr uint32_t kPathSearchBufferLength = 1040;
 bool PathFindOnPath(char16_t* buffer);
 
 // PathSearchAndQualifyW into a buffer of `size` characters: true and the fully
-// qualified path in the buffer.
+// qualified path in the buffer. Wine also answers true when that path does not
+// fit, and then writes nothing: callers empty the buffer first and take it
+// still empty for a failure.
 bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size);
 
 // --- Windows File Protection ------------------------------------------------

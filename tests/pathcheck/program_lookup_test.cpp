@@ -119,12 +119,19 @@ TEST_F(ProgramLookup, NameWithoutFileNamePartIsTrueWithoutTouchingTheRegistry) {
 
 // --- FindAppPath: what a registration holds -------------------------------------------
 
-TEST_F(ProgramLookup, RegisteredTextMustNameSomethingThatExistsAsItStands) {
+// A registration is read as Windows reads it when it starts the program:
+// trimmed, a REG_EXPAND_SZ value expanded, one pair of enclosing quotes
+// removed. What it then names must exist.
+TEST_F(ProgramLookup, RegisteredTextMustNameSomethingThatExists) {
   model().AddFile(u"C:\\Tool\\tool.exe");
   model().AddFile(u"C:\\" + std::u16string(300, u'l') + u"\\tool.exe");
   model().AddProtectedFile(u"C:\\windows\\system32\\hidden.exe");
   model().SetEnv(u"ProgramFiles", u"C:\\Tool");
   model().AddFolder(u"C:\\Tool Folder");
+  // Longer than the first expansion buffer: the expansion is asked again.
+  const std::u16string longFolder = u"C:\\" + std::u16string(1100, u'f');
+  model().SetEnv(u"LongFolder", longFolder);
+  model().AddFile(longFolder + u"\\tool.exe");
   struct Case {
     const char* what;
     std::u16string defaultValue;  // "" for none
@@ -142,14 +149,35 @@ TEST_F(ProgramLookup, RegisteredTextMustNameSomethingThatExistsAsItStands) {
       {"longer than MAX_PATH", longPath, u"", platform::kRegSz, true, longPath},
       {"protected", u"C:\\windows\\system32\\hidden.exe", u"", platform::kRegSz, true,
        u"C:\\windows\\system32\\hidden.exe"},
-      {"quoted", u"\"C:\\Tool\\tool.exe\"", u"", platform::kRegSz, false, u"tool.exe"},
-      {"not expanded", u"%ProgramFiles%\\tool.exe", u"", platform::kRegExpandSz, false,
+      // Quotes around the whole: one pair goes, of either type.
+      {"quoted", u"\"C:\\Tool\\tool.exe\"", u"", platform::kRegSz, true, u"C:\\Tool\\tool.exe"},
+      {"quoted, blanks outside", u"  \"C:\\Tool\\tool.exe\" ", u"", platform::kRegSz, true,
+       u"C:\\Tool\\tool.exe"},
+      {"two pairs of quotes", u"\"\"C:\\Tool\\tool.exe\"\"", u"", platform::kRegSz, false,
+       u"tool.exe"},
+      {"one quote", u"\"C:\\Tool\\tool.exe", u"", platform::kRegSz, false, u"tool.exe"},
+      {"quoted program with arguments", u"\"C:\\Tool\\tool.exe\" /x", u"", platform::kRegSz,
+       false, u"tool.exe"},
+      // REG_EXPAND_SZ is expanded; REG_SZ text is taken as it stands.
+      {"expanded", u"%ProgramFiles%\\tool.exe", u"", platform::kRegExpandSz, true,
+       u"C:\\Tool\\tool.exe"},
+      {"expanded, then unquoted", u"\"%ProgramFiles%\\tool.exe\"", u"", platform::kRegExpandSz,
+       true, u"C:\\Tool\\tool.exe"},
+      {"expanded past the first buffer", u"%LongFolder%\\tool.exe", u"", platform::kRegExpandSz,
+       true, longFolder + u"\\tool.exe"},
+      {"unknown variable", u"%NoSuchFolder%\\tool.exe", u"", platform::kRegExpandSz, false,
+       u"tool.exe"},
+      {"REG_SZ not expanded", u"%ProgramFiles%\\tool.exe", u"", platform::kRegSz, false,
        u"tool.exe"},
       {"missing file", u"C:\\Tool\\gone.exe", u"", platform::kRegSz, false, u"tool.exe"},
       // "Path" is tested as one path: a folder counts, a list does not.
       {"Path folder", u"C:\\Tool\\gone.exe", u"C:\\Tool Folder", platform::kRegSz, true,
        u"C:\\Tool Folder"},
       {"Path list", u"", u"C:\\Tool;C:\\Tool Folder", platform::kRegSz, false, u"tool.exe"},
+      {"Path quoted", u"C:\\Tool\\gone.exe", u"\"C:\\Tool Folder\"", platform::kRegSz, true,
+       u"C:\\Tool Folder"},
+      {"Path expanded", u"C:\\Tool\\gone.exe", u"%ProgramFiles% Folder", platform::kRegExpandSz,
+       true, u"C:\\Tool Folder"},
       {"Path after a good default", u"C:\\Tool\\tool.exe", u"C:\\Tool Folder", platform::kRegSz,
        true, u"C:\\Tool\\tool.exe"},
   };

@@ -767,7 +767,10 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   std::u16string found;
   if (in.find_first_of(u"\\/:") == std::u16string::npos) found = m.Search(in);
   if (found.empty()) found = m.Resolve(in).full;
-  return CopyOut(found, buffer, size);
+  // A qualified path that does not fit: success, and the buffer as it was,
+  // as Wine answers.
+  CopyOut(found, buffer, size);
+  return true;
 }
 
 bool SfcIsFileProtected(void* rpcHandle, const char16_t* path) {

@@ -31,6 +31,8 @@
 //   - The one list of search folders (AddSearchFolder) stands for the whole
 //     search order of PathFindOnPath and SearchPath: they find any existing
 //     entry, file or folder, by its bare name in those folders.
+//   - PathSearchAndQualify answers success also when the qualified path does
+//     not fit in the buffer, and then leaves the buffer untouched, as Wine does.
 //
 // Defaults after ResetModel(): no files, the drive C:\ only, current directory
 // C:\, system directory C:\windows\system32, no WOW64 system directory, WOW64
