@@ -63,6 +63,18 @@ TEST(CheckRundll32Reference, Lines) {
       {u"rundll32 missing.dll,a,b C:\\data\\a.txt", false, true},       // empty candidate
       {u"rundll32 missing.dll,Entry %DATA%\\a.txt,1", true, true},      // expanded
       {u"rundll32 missing.dll,Entry \\\\server\\share\\x.cpl,1", true, true},
+      // The first tail is judged by the DLL before the entry point's comma,
+      // whatever program its arguments name, and tails that begin inside
+      // the DLL's own path are no arguments.
+      {u"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe C:\\Data\\a.txt", true, true},
+      {u"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe", true, true},
+      {u"rundll32 C:\\Acme\\sub dir\\y.dll,Entry", true, true},
+      {u"rundll32 C:\\Acme\\sub dir\\y.dll,Entry C:\\Data\\a.txt", true, true},
+      {u"rundll32 C:\\Acme\\sub dir\\y.dll,Entry C:\\Data\\missing.txt", false, true},
+      {u"rundll32 C:\\Acme\\sub dir\\gone.dll,Entry", false, true},
+      // A comma inside quotes is part of the DLL's path.
+      {u"rundll32 \"C:\\Acme\\a,b\\gone.cpl\",Entry", false, true},
+      {u"rundll32 \"C:\\Tools\\panel.cpl\",Entry", true, true},
       // A later tail that fails sends the line to the last test as well.
       {u"rundll32 shell32.dll,Control_RunDLL c:\\missing\\x.cpl,1", false, true},
       {u"rundll32 shell32.dll,Control_RunDLL c:\\tools\\panel.cpl,1 c:\\missing.txt", true, true},

@@ -187,6 +187,23 @@ TEST_F(SystemFolders, PrefixesEndingInADeviceNameArePassedOver) {
   });
 }
 
+// "C" and "C:" are names in the current folder, not prefixes of a path on C:.
+TEST_F(SystemFolders, PrefixesShorterThanTheRootAreNotAsked) {
+  model().AddFolder(u"C:\\work");
+  model().AddFile(u"C:\\work\\C");
+  model().AddFile(u"C:\\app\\app.exe");
+  model().SetCurrentDirectory(u"C:\\work");
+  ExpectProbes({
+      {u"C:\\GONE\\X.DLL", -1},
+      {u"run C:\\GONE\\X.DLL", -1},
+      {u"C:\\app\\app.exe /x", 1},
+  });
+  for (const test_platform::Call& call : model().CallsTo(Fn::kGetFileAttributes)) {
+    SCOPED_TRACE(Narrow(call.text));
+    EXPECT_GE(call.text.size(), 3u);
+  }
+}
+
 TEST_F(SystemFolders, RootsAreTriedInTheOrderTheDriveListGivesThem) {
   model().SetDrives(u"DC");
   model().AddFile(u"D:\\t.exe");

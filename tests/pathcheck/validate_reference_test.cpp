@@ -238,6 +238,117 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
   RunTable(rows);
 }
 
+// Texts as they are found on real machines, each beside a near neighbour
+// that keeps its answer.
+TEST(ValidateReference, TextsOfRealMachines) {
+  const Row rows[] = {
+      // Service image paths in the NT namespace: the "?" of \??\ is no
+      // wildcard, so the path is judged, also with arguments or once a
+      // variable has expanded to it.
+      {u"\\??\\C:\\Drivers\\gone.sys", F, F},
+      {u"\\??\\C:\\Drivers\\gone.sys -x", F, F},
+      {u"%GONE_DRIVER%", F, F},
+      {u"\\??\\C:\\Windows\\System32\\shell32.dll", T, T},
+      // A real pattern behind the prefix still stands for its folder.
+      {u"\\??\\c:\\data\\report?.doc", T, T},
+      {u"\\??\\c:\\missing\\report?.doc", F, F},
+
+      // rundll32: the first argument is judged by the DLL it names, not cut
+      // after a program named in the arguments ...
+      {u"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe C:\\Data\\a.txt", T, T},
+      {u"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe C:\\Data\\missing.txt", F, F},
+      {u"rundll32.exe shell32.dll,ShellExec_RunDLL missingprog.exe", F, F},
+      {u"rundll32 shell32.dll,Control_RunDLL C:\\Tools\\panel.cpl,1", T, T},
+      {u"rundll32 missing.dll,Entry C:\\Tools\\panel.cpl,1", T, T},
+      // ... and the pieces of an unquoted DLL path with a blank are no
+      // arguments.
+      {u"rundll32 C:\\Acme\\sub dir\\y.dll,Entry", T, T},
+      {u"rundll32 C:\\Acme\\sub dir\\gone.dll,Entry", F, F},
+      {u"rundll32 C:\\Acme\\sub dir\\y.dll,Entry C:\\Data\\missing.txt", F, F},
+
+      // The cut after a program extension happens only where it ends a name.
+      {u"C:\\Acme\\my.exec\\run.exe /x", T, T},
+      {u"C:\\Acme\\my.exec\\gone.exe /x", F, F},
+      {u"C:\\Acme\\x.exe.bak /x", T, T},
+      {u"C:\\Acme\\x.exe.gone /x", F, F},
+      {u"C:\\Acme\\data.axml /x", T, T},
+      {u"c:\\dir.exe\\app.dll /x", F, F},
+      {u"c:\\program files\\app\\app.exe /x", T, T},
+      {u"c:\\program files\\app\\filter.ax /x", T, T},
+
+      // App Paths values in quotes, or to be expanded, as installers write
+      // them; a REG_SZ value is taken as it stands.
+      {u"quoted.exe", T, T},
+      {u"expand.exe", T, T},
+      {u"registered.exe", T, T},
+      {u"literal.exe", F, F},
+
+      // file: URLs are percent-decoded; other texts keep their "%".
+      {u"file:///C:/Program%20Files/Acme/help.htm", T, T},
+      {u"file:///C:/Program%20Files/Acme/gone.htm", F, F},
+      {u"file:///C:/Program%20Files/legacy/legacy.exe", F, T},
+      {u"file:///c:/data/my%20docs/b.txt", T, T},
+      {u"c:\\data\\my%20docs\\b.txt", F, F},
+  };
+  RunTable(rows);
+}
+
+// A missing C:\... path is not found through a file called C in the
+// current folder: no prefix shorter than the drive root is looked up.
+TEST(ValidateReference, NoPrefixShorterThanTheRootIsLookedUp) {
+  const Row rows[] = {
+      {u"C:\\Gone\\x.dll", F, F},
+      {u"c:\\gone\\x.dll /x", F, F},
+      {u"C:\\Gone\\readme.txt", F, F},
+      {u"c:\\tools\\panel.cpl,1", T, T},  // still found by its prefix
+  };
+  for (const Row& row : rows) {
+    for (bool wow64 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "\"" << Narrow(row.text) << "\""
+                                      << (wow64 ? " under WOW64" : " without WOW64"));
+      Model& model = reference_machine::Build(wow64);
+      model.SetCurrentDirectory(u"c:\\temp");
+      model.AddFile(u"c:\\temp\\c");
+      EXPECT_EQ(Validate(row.text, row.options), wow64 ? row.wow64 : row.plain);
+      for (const test_platform::Call& call : model.CallsTo(Fn::kGetFileAttributes)) {
+        EXPECT_GE(call.text.size(), 3u) << Narrow(call.text);
+      }
+    }
+  }
+}
+
+// Nothing carries over from one call to the next: a name whose qualified
+// path does not fit in MAX_PATH (PathSearchAndQualify then answers success
+// and writes nothing) gets one answer, whatever was asked before it.
+TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
+  const std::u16string deep = u"c:\\refcheck\\current";
+  const std::u16string tooLong = u"x/" + std::u16string(240, u'a') + u".exe";
+  for (bool wow64 : {false, true}) {
+    SCOPED_TRACE(wow64 ? "under WOW64" : "without WOW64");
+    Model& model = reference_machine::Build(wow64);
+    model.AddFile(deep + u"\\sub\\tool.exe");
+    model.SetCurrentDirectory(deep);
+    // The texts asked before, with their own answers: qualified to a file
+    // that exists, to one that is missing, and to a folder.
+    const struct {
+      const char16_t* text;
+      bool expected;
+    } before[] = {
+        {u"sub/tool.exe", T},
+        {u"sub/gone.exe", F},
+        {u"sub/", T},
+        {u"x/y.exe", F},
+    };
+    EXPECT_FALSE(Validate(tooLong, kExport));
+    for (const auto& earlier : before) {
+      SCOPED_TRACE(Narrow(earlier.text));
+      EXPECT_EQ(Validate(earlier.text, kExport), earlier.expected);
+      EXPECT_FALSE(Validate(tooLong, kExport));
+    }
+    EXPECT_GT(model.Count(Fn::kPathSearchAndQualify), 0);
+  }
+}
+
 TEST(ValidateReference, EachOption) {
   constexpr Options kSwapSystemFolders{false, false, false, false};
   constexpr Options kProgramFilesOnly{true, false, false, false};

@@ -8,19 +8,25 @@
 //   c:\program files\app\{app.exe, filter.ax}
 //   c:\program files\x64\x64.exe
 //   c:\program files (x86)\legacy\legacy.exe
+//   c:\program files\acme\help.htm
 //   c:\tools\{tool.exe, panel.cpl, registered.exe}
+//   c:\acme\{my.exec\run.exe, x.exe.bak, data.axml, sub dir\y.dll}
 //   c:\data\a.txt, c:\data\my docs\b.txt, c:\some-file.txt
 //   c:\temp\ (an empty folder), d:\ (an empty drive)
 //   n:\ a network drive, \\server\share\here.txt a file on a share
 //   protected by Windows File Protection, not on disk:
 //     c:\windows\system32\protected.dll
 //   environment: windir, SystemRoot = C:\Windows; DATA = c:\data;
-//     TOOLS = C:\Tools; ProgramFiles as a 32-bit process sees it
+//     TOOLS = C:\Tools; ProgramFiles as a 32-bit process sees it;
+//     GONE_DRIVER = \??\C:\Drivers\gone.sys (a missing service image)
 //   search order (PathFindOnPath, SearchPath): c:\windows\system32, c:\windows
 //   App Paths (the 32-bit view, the only one without WOW64):
 //     registered.exe -> c:\tools\registered.exe
 //     stale.exe      -> c:\gone\stale.exe (missing)
 //     folder.exe     -> default c:\gone\folder.exe (missing), Path c:\tools
+//     quoted.exe     -> "c:\tools\tool.exe" (in quotes)
+//     expand.exe     -> %TOOLS%\tool.exe (REG_EXPAND_SZ)
+//     literal.exe    -> %TOOLS%\tool.exe (REG_SZ: not expanded)
 //   App Paths, 64-bit view only (seen only under WOW64):
 //     only64.exe     -> c:\tools\tool.exe
 //
