@@ -70,14 +70,15 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
-void SetAppPath(REGSAM view, const std::wstring& program, const wchar_t* value) {
+void SetAppPath(REGSAM view, const std::wstring& program, const wchar_t* value,
+                DWORD type = REG_SZ) {
   HKEY key = nullptr;
   const std::wstring path = kAppPaths + program;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                             KEY_WRITE | view, nullptr, &key, nullptr),
             ERROR_SUCCESS)
       << Narrow(path);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+  RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value),
                  static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
 }
@@ -106,9 +107,17 @@ class Machine : public testing::Environment {
                               INVALID_FILE_ATTRIBUTES;
 
     CreateDirectoryW(kRoot.c_str(), nullptr);
-    CreateDirectoryW((kRoot + L"\\my docs").c_str(), nullptr);
-    for (const wchar_t* name : {L"\\present.txt", L"\\my docs\\b.txt", L"\\tool.exe",
-                                L"\\panel.cpl", L"\\filter.ax"}) {
+    for (const wchar_t* folder : {L"\\my docs", L"\\my.exec", L"\\sub dir", L"\\help docs",
+                                  L"\\cwd", L"\\cwd\\sub"}) {
+      CreateDirectoryW((kRoot + folder).c_str(), nullptr);
+    }
+    for (const wchar_t* name :
+         {L"\\present.txt", L"\\my docs\\b.txt", L"\\tool.exe", L"\\panel.cpl",
+          L"\\filter.ax", L"\\present.sys", L"\\my.exec\\run.exe", L"\\x.exe.bak",
+          L"\\data.axml", L"\\sub dir\\y.dll", L"\\help docs\\help.htm",
+          // The current folder of CurrentFolderAndEarlierCalls: a file named
+          // C, and a program one level down.
+          L"\\cwd\\C", L"\\cwd\\sub\\tool.exe"}) {
       WriteFile(kRoot + name);
     }
     // Only under Program Files (x86), and only under Program Files: the
@@ -124,11 +133,18 @@ class Machine : public testing::Environment {
 
     SetEnvironmentVariableW(L"REFCHECK_DIR", kRoot.c_str());
     SetEnvironmentVariableW(L"REFCHECK_LOOP", L"rundll32 a rundll32 b %REFCHECK_LOOP%");
+    SetEnvironmentVariableW(L"REFCHECK_DRIVER", L"\\??\\C:\\refcheck-validator\\gone.sys");
 
     const std::wstring tool = kRoot + L"\\tool.exe";
     SetAppPath(KEY_WOW64_32KEY, L"refcheck-registered.exe", tool.c_str());
     SetAppPath(KEY_WOW64_32KEY, L"refcheck-stale.exe", (kRoot + L"\\gone.exe").c_str());
     SetAppPath(KEY_WOW64_64KEY, L"refcheck-only64.exe", tool.c_str());
+    // As installers write them: in quotes, or to be expanded.
+    SetAppPath(KEY_WOW64_32KEY, L"refcheck-quoted.exe", (L"\"" + tool + L"\"").c_str());
+    SetAppPath(KEY_WOW64_32KEY, L"refcheck-expand.exe",
+               L"%SystemDrive%\\refcheck-validator\\tool.exe", REG_EXPAND_SZ);
+    SetAppPath(KEY_WOW64_32KEY, L"refcheck-literal.exe",
+               L"%SystemDrive%\\refcheck-validator\\tool.exe");
   }
 
   void TearDown() override {
@@ -138,7 +154,8 @@ class Machine : public testing::Environment {
     if (createdProgramFilesX86_) RemoveDirectoryW(kProgramFilesX86.c_str());
     DeleteFileW(kSysWow64Dll.c_str());
     for (const wchar_t* program :
-         {L"refcheck-registered.exe", L"refcheck-stale.exe", L"refcheck-only64.exe"}) {
+         {L"refcheck-registered.exe", L"refcheck-stale.exe", L"refcheck-only64.exe",
+          L"refcheck-quoted.exe", L"refcheck-expand.exe", L"refcheck-literal.exe"}) {
       DeleteAppPath(KEY_WOW64_32KEY, program);
       DeleteAppPath(KEY_WOW64_64KEY, program);
     }
@@ -220,6 +237,36 @@ std::vector<Row> Rows() {
       {L"C:\\refcheck-missing-folder\\*.txt", false, false},
       {L"\\\\refcheck-no-such-server\\share\\app.exe", true, true},
       {L"\"\\\\refcheck-no-such-server\\share\\tool.ax\" /s", true, true},
+      // Service image paths in the NT namespace, also with arguments and once
+      // a variable has expanded to one.
+      {L"\\??\\" + r + L"\\gone.sys", false, false},
+      {L"\\??\\" + r + L"\\gone.sys -x", false, false},
+      {L"%REFCHECK_DRIVER%", false, false},
+      {L"\\??\\" + r + L"\\present.sys", true, true},
+      // rundll32 judged by the DLL its first argument names, and a DLL path
+      // with a blank in it.
+      {L"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe " + r + L"\\present.txt", true,
+       true},
+      {L"rundll32.exe shell32.dll,ShellExec_RunDLL notepad.exe " + r + L"\\missing.txt", false,
+       false},
+      {L"rundll32 " + r + L"\\sub dir\\y.dll,Entry", true, true},
+      {L"rundll32 " + r + L"\\sub dir\\gone.dll,Entry", false, false},
+      // The cut after a program extension only where it ends a name.
+      {r + L"\\my.exec\\run.exe /x", true, true},
+      {r + L"\\my.exec\\gone.exe /x", false, false},
+      {r + L"\\x.exe.bak /x", true, true},
+      {r + L"\\data.axml /x", true, true},
+      {r + L"\\tool.exe\\app.dll /x", true, true},  // cut to the program
+      {r + L"\\gone.exe\\app.dll /x", false, false},
+      // App Paths values in quotes or to be expanded; REG_SZ is taken as it is.
+      {L"refcheck-quoted.exe", true, true},
+      {L"refcheck-expand.exe", true, true},
+      {L"refcheck-literal.exe", false, false},
+      // file URLs are percent-decoded.
+      {L"file:///C:/refcheck-validator/help%20docs/help.htm", true, true},
+      {L"file:///C:/refcheck-validator/help%20docs/gone.htm", false, false},
+      {L"file:///C:/Program%20Files/refcheck-validator/legacy.exe", false, true},
+      {r + L"\\help%20docs\\help.htm", false, false},  // not a URL: "%" stays
       // WOW64: the program-files swap, the WOW64 system directory, the
       // redirected system32 of a 32-bit process.
       {kProgramFilesDir + L"\\legacy.exe", false, true},
@@ -250,6 +297,42 @@ TEST_F(CheckPathReference, RealMachine) {
   }
   for (const Row& row : Rows()) {
     EXPECT_EQ(Check(row.text), wow64 ? row.wow64 : row.plain) << Narrow(row.text);
+  }
+}
+
+// The current folder plays no part in a drive-rooted path, and no answer
+// depends on what was asked before. The current folder holds a file named C
+// (the prefix "C" of C:\... is a name in it) and is deep enough that
+// x/ followed by 240 letters and .exe does not fit in MAX_PATH once qualified,
+// which Wine's PathSearchAndQualifyW answers with success and an untouched
+// buffer.
+TEST_F(CheckPathReference, CurrentFolderAndEarlierCalls) {
+  // Back to the folder the test started in, however the test ends.
+  struct CurrentFolder {
+    wchar_t saved[MAX_PATH] = {};
+    CurrentFolder() { GetCurrentDirectoryW(MAX_PATH, saved); }
+    ~CurrentFolder() { SetCurrentDirectoryW(saved); }
+  } restore;
+  ASSERT_NE(restore.saved[0], L'\0');
+  ASSERT_TRUE(SetCurrentDirectoryW((kRoot + L"\\cwd").c_str()));
+
+  EXPECT_FALSE(Check(kRoot + L"\\gone\\x.dll"));
+  EXPECT_FALSE(Check(L"C:\\refcheck-gone\\readme.txt"));
+  EXPECT_TRUE(Check(kRoot + L"\\panel.cpl,1"));
+
+  const std::wstring tooLong = L"x/" + std::wstring(240, L'a') + L".exe";
+  const struct {
+    const wchar_t* text;
+    bool expected;
+  } before[] = {
+      {L"sub/tool.exe", true},   // qualified to a file that exists
+      {L"sub/gone.exe", false},  // ... that is missing
+      {L"x/y.exe", false},
+  };
+  EXPECT_FALSE(Check(tooLong));
+  for (const auto& earlier : before) {
+    EXPECT_EQ(Check(earlier.text), earlier.expected) << Narrow(earlier.text);
+    EXPECT_FALSE(Check(tooLong)) << "after " << Narrow(earlier.text);
   }
 }
 
