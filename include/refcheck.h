@@ -78,7 +78,12 @@ extern "C" {
  * side-by-side assembly identity, or a bare program name that Windows would
  * find on its search path or through the App Paths registry key. Under WOW64
  * a path below Program Files is also looked for below Program Files (x86) and
- * the other way round.
+ * the other way round. A path with the NT prefix \??\ (the form of many
+ * service image paths) is judged as the path behind the prefix. In a
+ * "file://" URL, "%" and two hex digits stand for the character they encode
+ * (file:///C:/Program%20Files/...); elsewhere "%" only marks a variable. An
+ * App Paths value counts as Windows reads it: one pair of quotes around it is
+ * removed, and a REG_EXPAND_SZ value has its variables expanded.
  *
  *   text  NUL-terminated UTF-16, read during the call only. NULL, and pointer
  *         values from 1 to 65535 (resource identifiers, not addresses), are an
@@ -100,14 +105,18 @@ extern "C" {
  *
  * A pattern in the last element stands for its folder: "C:\Temp\*.tmp" is
  * true when C:\Temp exists and false when it does not. A rundll32 command
- * line is judged by the DLL and the files in its arguments; nested rundll32
- * lines are followed to a fixed depth, and a line past that depth, or with
- * hundreds of arguments, answers true.
+ * line is judged by the DLL it names (the text before the entry point's
+ * comma, also an unquoted path with blanks in it) and the files in its
+ * arguments; nested rundll32 lines are followed to a fixed depth, and a line
+ * past that depth, or with hundreds of arguments, answers true.
  *
  * The options are fixed: network paths are accepted without being examined,
  * a command line is cut after its program's extension (.exe, .dll, .ocx, .ax,
  * .sys) instead of having its arguments examined, and under WOW64 only the
- * program-files folders are swapped (not system32/syswow64).
+ * program-files folders are swapped (not system32/syswow64). The cut is made
+ * only where the extension ends a name (before the end, a blank, a quote, a
+ * comma or a path separator): "C:\App\my.exec\run.exe /x" is cut after
+ * run.exe, "C:\App\x.exe.bak /x" is not cut.
  *
  *     CheckPathReference(L"C:\\Windows\\notepad.exe /p x.txt")      -> true
  *     CheckPathReference(L"\"C:\\Data\\missing.txt\"")              -> false
