@@ -2,9 +2,10 @@
  * A host as a MinGW-w64 developer writes it against the release package:
  * include/refcheck.h and lib/librefcheck.dll.a, refcheck.dll beside the
  * program. Built as C with gcc, and as C++ with g++ through find_package
- * (cxx_host/). It calls every function the header declares, so that each must
- * link, finds the two named exports with the header's helpers, and checks that
- * the header and the loaded DLL have the same version.
+ * (cxx_host/), with the MinGW runtime DLLs as such hosts usually are. It
+ * calls every function the header declares, so that each must link, finds the
+ * two named exports with the header's helpers, and checks that the header and
+ * the loaded DLL have the same version.
  *
  * Prints each failure and a closing "N passed, N failed" line; exit status 0
  * only when all pass.
@@ -27,6 +28,27 @@ static int passed, failed;
       printf("FAIL %s:%d: %s: %s\n", __FILE__, __LINE__, #cond, what);     \
     }                                                                      \
   } while (0)
+
+/* Writes an 8192-byte file that starts as an executable whose new header
+ * lies at a negative offset: the fingerprint's file layer throws inside the
+ * DLL and the export answers 18. */
+static BOOL WriteNegativeOffsetImage(const wchar_t* path) {
+  static unsigned char image[8192];
+  HANDLE file;
+  DWORD written = 0;
+  BOOL ok;
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[0x3C] = 0x00; /* e_lfanew = 0xFFFFFF00 */
+  image[0x3D] = 0xFF;
+  image[0x3E] = 0xFF;
+  image[0x3F] = 0xFF;
+  file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  ok = WriteFile(file, image, sizeof image, &written, NULL) && written == sizeof image;
+  CloseHandle(file);
+  return ok;
+}
 
 /* The DLL's file version from its version resource, as a REFCHECK_VERSION
  * number, or -1. */
@@ -55,6 +77,8 @@ int main(void) {
   HMODULE dll = GetModuleHandleW(L"refcheck.dll");
   wchar_t windowsFolder[MAX_PATH];
   wchar_t missing[MAX_PATH];
+  wchar_t temp[MAX_PATH];
+  wchar_t negative[MAX_PATH];
   BOOL wow64 = FALSE;
   RefcheckIsInternetConnectedFn connected;
   RefcheckTestDataFuncFn testData;
@@ -76,6 +100,15 @@ int main(void) {
   CHECK(Crc64Update("123456789", 9) == 0x6C40DF5F0B497347ull, "the check value");
   CHECK(GetExecutableFingerprint(NULL) == 19, "a null name");
   CHECK(GetEntryPointFingerprint(missing) == 19, "a missing file");
+
+  /* An exception thrown and caught inside the DLL. Run by a host that has
+   * loaded the MinGW runtime DLL libgcc_s_dw2-1.dll (cxx_host), this once
+   * ended the process. */
+  GetTempPathW(MAX_PATH, temp);
+  swprintf(negative, MAX_PATH, L"%lsrefcheck-package-negative-%lu.exe", temp, GetCurrentProcessId());
+  CHECK(WriteNegativeOffsetImage(negative), "cannot write the image");
+  CHECK(GetEntryPointFingerprint(negative) == 18, "an image with a negative e_lfanew");
+  DeleteFileW(negative);
 
   /* The two named exports, through the header's helpers; the names lead to
    * the same functions as the ordinals. */
