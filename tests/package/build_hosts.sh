@@ -6,14 +6,15 @@
 #                       unpacked lib/cmake/refcheck, with the compiler's runtime
 #                       as DLLs (libgcc_s_dw2-1.dll, libwinpthread-1.dll)
 #   msvc/msvc_host_c.exe, msvc/msvc_host_cpp.exe
-#                       the MSVC ABI: clang-cl and lld-link with lib/refcheck.lib
+#                       the MSVC ABI: clang-cl and lld-link, through
+#                       find_package(refcheck), which gives them lib/refcheck.lib
 #
 #   build_hosts.sh UNPACKED_FOLDER OUT_FOLDER CMAKE TOOLCHAIN_FILE CLANG_CL LLD_LINK LLVM_DLLTOOL
 set -euo pipefail
 top=$1 out=$2 cmake=$3 toolchain=$4 clang_cl=$5 lld_link=$6 dlltool=$7
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
-mkdir -p "$out/c" "$out/msvc"
+mkdir -p "$out/c"
 
 echo "== C host (MinGW-w64 gcc)"
 i686-w64-mingw32-gcc-posix -std=c11 -Wall -Wextra -Werror -I"$top/include" -o "$out/c/c_host.exe" \
@@ -32,18 +33,9 @@ done
 imports=$(i686-w64-mingw32-objdump -p "$out/cxx/cxx_host.exe")
 grep -qi 'DLL Name: libgcc_s_dw2-1.dll' <<<"$imports" || { echo "cxx_host.exe does not use libgcc_s_dw2-1.dll"; exit 1; }
 
-echo "== MSVC-ABI hosts (clang-cl, lld-link)"
-# clang-cl takes a path that starts with "/" for an option: sources after "--".
-cd "$out/msvc"
-"$dlltool" -m i386 -k -d "$here/msvc/kernel32.def" -l kernel32.lib
-"$dlltool" -m i386 -d "$here/msvc/msvcrt.def" -l msvcrt.lib
-for language in c cpp; do
-  mode=/TC
-  [ $language = cpp ] && mode=/TP
-  "$clang_cl" --target=i686-pc-windows-msvc /nologo $mode /W4 /WX /GS- /GR- /Zl /O1 -I"$top/include" \
-    /c /Fo"msvc_host_$language.obj" -- "$here/msvc/msvc_host.c"
-  "$lld_link" /nologo /entry:HostMain /subsystem:console /nodefaultlib /out:"msvc_host_$language.exe" \
-    "msvc_host_$language.obj" "$top/lib/refcheck.lib" kernel32.lib msvcrt.lib
-done
-cp "$top/bin/refcheck.dll" .
+echo "== MSVC-ABI hosts (clang-cl, lld-link, find_package)"
+"$cmake" -S "$here/msvc" -B "$out/msvc" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$here/msvc/toolchain.cmake" -DCMAKE_PREFIX_PATH="$top" \
+  -DMSVC_HOST_CLANG_CL="$clang_cl" -DMSVC_HOST_LLD_LINK="$lld_link" -DMSVC_HOST_LLVM_DLLTOOL="$dlltool" >/dev/null
+"$cmake" --build "$out/msvc"
 echo "1 passed, 0 failed"

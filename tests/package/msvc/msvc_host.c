@@ -1,7 +1,8 @@
 /*
  * A host for the MSVC ABI, built with clang-cl and linked with lld-link
  * against lib/refcheck.lib from the release package: as C, and as C++, where
- * IsInternetConnected and TestDataFunc are called by their decorated names.
+ * IsInternetConnected and TestDataFunc are called by their decorated names
+ * (msvc/CMakeLists.txt builds both).
  * The build machine has no Windows SDK, so the few Windows functions used are
  * declared here and linked from import libraries made from kernel32.def and
  * msvcrt.def; there is no C runtime start-up (the entry point is HostMain).
