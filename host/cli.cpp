@@ -222,7 +222,7 @@ Options of every command:
   --quiet, -q          data only: no summary, no progress line; check prints
                        only what is missing
   --help, -h           help (refcheck COMMAND --help for one command)
-  --version            the program's version
+  --version            the program's version and that of refcheck.dll
 
 Exit status: 0 nothing missing, 1 something missing (fingerprint: a file gave
 a failure code), 2 a usage or runtime error (one line on standard error).

@@ -5,10 +5,12 @@
 
 #include "cli.h"
 #include "console.h"
+#include "refcheck.h"
 
 namespace host {
 
-inline constexpr const wchar_t* kProgramVersion = L"refcheck 1.0.0";
+// The program's version is the header's: both come from the project's.
+inline constexpr const wchar_t* kProgramVersion = L"refcheck " REFCHECK_VERSION_STRING;
 
 struct Io {
   OutputStream& out;

@@ -22,6 +22,7 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   const std::wstring& Path() const { return path_; }
+  HMODULE Module() const { return module_; }
 
   // Each throws RuntimeError naming the ordinal when the DLL lacks the export.
   RefcheckCheckPathReferenceFn CheckPathReference() const;

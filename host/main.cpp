@@ -9,14 +9,30 @@
 #include "cli.h"
 #include "commands.h"
 #include "errors.h"
+#include "library.h"
+#include "module_version.h"
 
 using namespace host;
 
 namespace {
 
+// The second line of --version: the version in the resource of the
+// refcheck.dll that this program loads, or why there is none. A missing DLL is
+// reported here, not as an error, so --version still works without one.
+std::wstring LibraryVersionLine() {
+  try {
+    Library library;
+    const std::optional<ModuleVersion> version = ReadModuleVersion(library.Module());
+    if (!version) return L"refcheck.dll: no version resource in " + library.Path();
+    return L"refcheck.dll " + FormatVersion(*version) + L" (" + library.Path() + L")";
+  } catch (const RuntimeError& e) {
+    return L"refcheck.dll: " + e.message;
+  }
+}
+
 int Dispatch(const Options& options, Io& io) {
   if (options.version) {
-    io.out.Write(std::wstring(kProgramVersion) + L"\n");
+    io.out.Write(std::wstring(kProgramVersion) + L"\n" + LibraryVersionLine() + L"\n");
     return 0;
   }
   if (options.help) {

@@ -1,16 +1,31 @@
 /*
  * refcheck.h: the public interface of refcheck.dll, a 32-bit Windows library.
  *
- * Usable from C and C++. A host either links with the import library
- * (librefcheck.dll.a, made from refcheck.def) and calls the functions declared
- * below, or loads the DLL with LoadLibraryW and finds each export with
+ * Runs on Windows 7 or later: 32-bit Windows, or 64-bit Windows through WOW64.
+ * The host must be a 32-bit x86 program (a 64-bit process cannot load the
+ * DLL; this header stops such a build with #error).
+ *
+ * Usable from C and C++, with any toolchain that builds 32-bit x86 Windows
+ * programs. A host either links with an import library and calls the
+ * functions declared below:
+ *
+ *     MinGW-w64 (GCC, clang):  lib/librefcheck.dll.a  (-lrefcheck)
+ *     MSVC ABI (MSVC, clang-cl with link or lld-link):  lib/refcheck.lib
+ *     (both are made from lib/refcheck.def)
+ *
+ * or loads the DLL with LoadLibraryW and finds each export with
  * GetProcAddress: by ordinal for the functions without a name,
  *
  *     HMODULE dll = LoadLibraryW(L"refcheck.dll");
- *     RefcheckCrc64UpdateFn crc = (RefcheckCrc64UpdateFn)
+ *     RefcheckCrc64UpdateFn crc = (RefcheckCrc64UpdateFn)(void (*)(void))
  *         GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_CRC64_UPDATE));
+ *     uint64_t sum = crc != NULL ? crc("123456789", 9) : 0;
  *
- * and by ordinal or by the decorated name for the two named ones.
+ * (the cast through void (*)(void) tells the compiler that the change of
+ * function type is meant, so -Wcast-function-type stays quiet), and by
+ * ordinal or by the decorated name for the two named ones, IsInternetConnected
+ * and TestDataFunc. Which hosts can link those two by name, and the helpers
+ * that find them for the others, are described at the end of this file.
  *
  * Rules that hold for every export:
  *   - Results come back only as return values. No export writes through a
@@ -32,6 +47,27 @@
  */
 #ifndef REFCHECK_H
 #define REFCHECK_H
+
+#if !defined(_WIN32) || defined(_WIN64) || !(defined(_M_IX86) || defined(__i386__))
+#error "refcheck.dll is a 32-bit x86 Windows DLL: build the host for 32-bit x86 Windows (i686-w64-mingw32, clang-cl --target=i686-pc-windows-msvc, MSVC x86)"
+#endif
+
+/*
+ * The version of this header and of the refcheck.dll it comes with, written
+ * in by the build from the project's version. The DLL's version resource
+ * carries the same version, so a host can compare the two at run time
+ * (GetFileVersionInfoW on the DLL). REFCHECK_VERSION grows with every
+ * release: 10203 is version 1.2.3.
+ */
+#define REFCHECK_VERSION_MAJOR @REFCHECK_VERSION_MAJOR@
+#define REFCHECK_VERSION_MINOR @REFCHECK_VERSION_MINOR@
+#define REFCHECK_VERSION_PATCH @REFCHECK_VERSION_PATCH@
+#define REFCHECK_VERSION_STRING "@REFCHECK_VERSION_STRING@"
+#define REFCHECK_VERSION \
+  (REFCHECK_VERSION_MAJOR * 10000 + REFCHECK_VERSION_MINOR * 100 + REFCHECK_VERSION_PATCH)
+
+/* The oldest Windows the DLL runs on, as a _WIN32_WINNT value (Windows 7). */
+#define REFCHECK_MINIMUM_WINNT 0x0601
 
 #include <stddef.h>
 #include <stdint.h>
@@ -60,6 +96,21 @@
 /* Exported names (MSVC-decorated) of the two named exports. */
 #define REFCHECK_NAME_IS_INTERNET_CONNECTED "?IsInternetConnected@@YAHPB_W@Z"
 #define REFCHECK_NAME_TEST_DATA_FUNC "?TestDataFunc@@YAXPAUtagTestData@@@Z"
+
+/*
+ * 1 when this compiler gives the declarations of IsInternetConnected and
+ * TestDataFunc exactly the decorated names the DLL exports, so that the host
+ * can call them directly and link them with refcheck.lib: C++ for the MSVC
+ * ABI (MSVC, clang-cl) with wchar_t as a built-in type (the default,
+ * /Zc:wchar_t). 0 for every other host: C, whose names carry no decoration,
+ * and C++ with MinGW-w64 (GCC or clang), which decorates C++ names in its own
+ * way. Those hosts find the two with GetProcAddress (see the end of the file).
+ */
+#if defined(__cplusplus) && defined(_MSC_VER) && defined(_NATIVE_WCHAR_T_DEFINED)
+#define REFCHECK_LINKS_DECORATED_NAMES 1
+#else
+#define REFCHECK_LINKS_DECORATED_NAMES 0
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -149,7 +200,7 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  * value beyond false. Nothing is cached: every call asks the system again.
  * Runs directly on the caller's thread (no activation context is entered).
  *
- *     RefcheckIsWow64Fn isWow64 = (RefcheckIsWow64Fn)
+ *     RefcheckIsWow64Fn isWow64 = (RefcheckIsWow64Fn)(void (*)(void))
  *         GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_IS_WOW64));
  *     if (isWow64()) { ... 64-bit Windows: the file system is redirected ... }
  */
@@ -174,11 +225,12 @@ bool REFCHECK_CDECL IsWow64(void) REFCHECK_NOEXCEPT;
  * beyond 0, and the result is a full 32-bit int.
  *
  * It is exported under its MSVC-decorated name (REFCHECK_NAME_IS_INTERNET_
- * CONNECTED) and as ordinal 31, so C hosts reach it with GetProcAddress:
+ * CONNECTED) and as ordinal 31. An MSVC-ABI C++ host calls it by name (it is
+ * declared at the end of this file when REFCHECK_LINKS_DECORATED_NAMES is 1);
+ * every other host finds it with RefcheckFindIsInternetConnected, below:
  *
- *     RefcheckIsInternetConnectedFn connected = (RefcheckIsInternetConnectedFn)
- *         GetProcAddress(dll, REFCHECK_NAME_IS_INTERNET_CONNECTED);
- *     if (connected(NULL) == 1) { ... online ... }
+ *     RefcheckIsInternetConnectedFn connected = RefcheckFindIsInternetConnected(dll);
+ *     if (connected != NULL && connected(NULL) == 1) { ... online ... }
  */
 typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignored);
 
@@ -304,14 +356,73 @@ uint64_t REFCHECK_CDECL Crc64Update(const void* data, uint32_t count) REFCHECK_N
  *
  * Returns at once. It reads nothing (null is fine), writes nothing and has no
  * result: it lets a host check that it links to the library by decorated name.
- * The structure's content is not defined.
+ * The structure's content is not defined. Reached as IsInternetConnected is:
+ * by name from an MSVC-ABI C++ host, with RefcheckFindTestDataFunc otherwise.
+ *
+ *     RefcheckTestDataFuncFn testData = RefcheckFindTestDataFunc(dll);
+ *     if (testData != NULL) testData(NULL);
  */
 struct tagTestData;
 typedef void(REFCHECK_CDECL* RefcheckTestDataFuncFn)(struct tagTestData* data);
-void REFCHECK_CDECL TestDataFunc(struct tagTestData* data) REFCHECK_NOEXCEPT;
 
 #ifdef __cplusplus
 }
 #endif
+
+/*
+ * The two named exports.
+ *
+ * IsInternetConnected and TestDataFunc are exported under the names that
+ * MSVC's C++ name decoration gives their declarations (and as ordinals 31 and
+ * 32), not under plain C names.
+ *
+ * An MSVC-ABI C++ host (REFCHECK_LINKS_DECORATED_NAMES is 1) gets the two
+ * declarations below, with C++ linkage: the compiler decorates them exactly as
+ * the DLL's export names, and refcheck.lib resolves them.
+ *
+ * Every other host gets no declaration of them, since no name it could give
+ * them would link: C does not decorate, and MinGW's C++ decoration differs
+ * from MSVC's. It finds them at run time by their decorated names with the two
+ * helpers below, which any host may use. They are defined when <windows.h>
+ * was included before this header (they call GetProcAddress), and return NULL
+ * when the module lacks the export:
+ *
+ *     #include <windows.h>
+ *     #include "refcheck.h"
+ *     ...
+ *     HMODULE dll = GetModuleHandleW(L"refcheck.dll");  (a host linked with an
+ *                                     import library; otherwise LoadLibraryW)
+ *     RefcheckTestDataFuncFn testData = RefcheckFindTestDataFunc(dll);
+ *     if (testData != NULL) testData(NULL);
+ */
+#if REFCHECK_LINKS_DECORATED_NAMES
+int REFCHECK_CDECL IsInternetConnected(const wchar_t* ignored) REFCHECK_NOEXCEPT;
+void REFCHECK_CDECL TestDataFunc(struct tagTestData* data) REFCHECK_NOEXCEPT;
+#endif
+
+#if defined(_WINDOWS_)
+#if defined(__cplusplus)
+#define REFCHECK_INLINE inline
+#define REFCHECK_PROC_AS(type, proc) reinterpret_cast<type>(reinterpret_cast<void (*)(void)>(proc))
+#else
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#define REFCHECK_INLINE static inline
+#elif defined(__GNUC__)
+#define REFCHECK_INLINE static __inline__
+#else
+#define REFCHECK_INLINE static __inline
+#endif
+#define REFCHECK_PROC_AS(type, proc) ((type)(void (*)(void))(proc))
+#endif
+
+REFCHECK_INLINE RefcheckIsInternetConnectedFn RefcheckFindIsInternetConnected(HMODULE dll) {
+  return REFCHECK_PROC_AS(RefcheckIsInternetConnectedFn,
+                          GetProcAddress(dll, REFCHECK_NAME_IS_INTERNET_CONNECTED));
+}
+
+REFCHECK_INLINE RefcheckTestDataFuncFn RefcheckFindTestDataFunc(HMODULE dll) {
+  return REFCHECK_PROC_AS(RefcheckTestDataFuncFn, GetProcAddress(dll, REFCHECK_NAME_TEST_DATA_FUNC));
+}
+#endif /* _WINDOWS_ */
 
 #endif /* REFCHECK_H */

@@ -20,3 +20,7 @@ uint64_t REFCHECK_CDECL Crc64Update(const void* data, uint32_t count) noexcept {
 void REFCHECK_CDECL TestDataFunc(struct tagTestData* /*data*/) noexcept {}
 
 }  // extern "C"
+
+// The header declares this export to MSVC-ABI C++ hosts only; its type must
+// still be the one the header gives every host.
+[[maybe_unused]] constexpr RefcheckTestDataFuncFn kTestDataFuncHasTheHeadersType = &TestDataFunc;

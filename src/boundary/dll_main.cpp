@@ -4,6 +4,15 @@
 #include "boundary/module_context_win.h"
 #include "pathcheck/system_folders.h"
 
+// The C runtime's start-up code calls this before DllMain to apply run-time
+// pseudo-relocations (references to data in other DLLs that the linker could
+// not bind), and the runtime's own version imports VirtualProtect to make
+// pages writable for them. This DLL has none: it is linked with
+// --disable-auto-import and --disable-runtime-pseudo-reloc, so the linker
+// refuses to create one. This empty version keeps the runtime's, and
+// VirtualProtect, out of the image.
+extern "C" void _pei386_runtime_relocator(void) {}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:

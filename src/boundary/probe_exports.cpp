@@ -18,3 +18,7 @@ int REFCHECK_CDECL IsInternetConnected(const wchar_t* /*ignored*/) noexcept {
 }
 
 }  // extern "C"
+
+// The header declares this export to MSVC-ABI C++ hosts only; its type must
+// still be the one the header gives every host.
+[[maybe_unused]] constexpr RefcheckIsInternetConnectedFn kIsInternetConnectedHasTheHeadersType = &IsInternetConnected;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks refcheck.dll's export table against expected_exports.txt (ordinals,
-# names, ordinal-only entries, nothing else exported) and that the DLL imports
-# Windows system DLLs only.
+# names, ordinal-only entries, nothing else exported). Its imports are checked
+# by check_import_table.sh.
 set -euo pipefail
 dll=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,12 +33,5 @@ if [ "$actual" != "$expected" ]; then
   status=1
 fi
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)
-for lib in $imports; do
-  case "$lib" in
-    kernel32.dll|advapi32.dll|shlwapi.dll|wininet.dll|msvcrt.dll|ntdll.dll|user32.dll) ;;
-    *) echo "imports a non-system DLL: $lib"; status=1 ;;
-  esac
-done
 [ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $status

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "refcheck.h"
 #include "text.h"
 
 namespace host {
@@ -151,9 +152,12 @@ void ExpectOneLineError(const Result& r) {
 }
 
 TEST(Program, VersionAndHelp) {
+  // The program's version, then the one in the resource of the DLL it loaded:
+  // both the project's, as the header has it.
   const Result version = RunProgram({L"--version"});
   EXPECT_EQ(version.status, 0u);
-  EXPECT_EQ(version.out, "refcheck 1.0.0\n");
+  EXPECT_EQ(version.out, "refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll " REFCHECK_VERSION_STRING " (" +
+                             ToUtf8(ThisFolder()) + "\\refcheck.dll)\n");
   EXPECT_EQ(version.err, "");
 
   const Result help = RunProgram({L"--help"});
@@ -196,8 +200,16 @@ TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
                         (other.Path() + L"\\refcheck.dll").c_str(), FALSE));
   const std::wstring file = other.Write(L"f.bin", "x");
 
-  // Help and version need no library.
-  EXPECT_EQ(RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version"}, "").status, 0u);
+  // Help and version need no library; the version says what became of it.
+  const Result aloneVersion = RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version"}, "");
+  EXPECT_EQ(aloneVersion.status, 0u);
+  EXPECT_EQ(aloneVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: cannot load ", 0), 0u)
+      << aloneVersion.out;
+  const Result otherVersion = RunProgramAt(other.Path() + L"\\refcheck.exe", {L"--version"}, "");
+  EXPECT_EQ(otherVersion.status, 0u);
+  EXPECT_EQ(otherVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: no version resource in ", 0),
+            0u)
+      << otherVersion.out;
 
   const Result noLibrary = RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"info"}, "");
   ExpectOneLineError(noLibrary);

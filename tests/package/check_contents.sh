@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# What the unpacked release holds: exactly the expected files, each listed in
+# SHA256SUMS with its checksum; stripped binaries that link to their debug
+# files; Windows 7 images with the project's version; the header with the
+# version written in; both import libraries with every export; an import
+# table with nothing but the listed functions.
+#
+#   check_contents.sh UNPACKED_FOLDER VERSION
+set -euo pipefail
+top=$1 version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+passed=0 failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
+}
+cd "$top"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+expected_files='README.md
+SHA256SUMS
+bin/refcheck.dll
+bin/refcheck.exe
+debug/refcheck.dll.debug
+debug/refcheck.exe.debug
+include/refcheck.h
+lib/cmake/refcheck/refcheckConfig.cmake
+lib/cmake/refcheck/refcheckConfigVersion.cmake
+lib/librefcheck.dll.a
+lib/refcheck.def
+lib/refcheck.lib'
+actual_files=$(find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+check "the files: $(diff <(echo "$expected_files") <(echo "$actual_files") | tr '\n' ' ')" \
+  [ "$actual_files" = "$expected_files" ]
+
+check "SHA256SUMS lists every other file" \
+  [ "$(awk '{ print $2 }' SHA256SUMS | LC_ALL=C sort)" = "$(grep -v '^SHA256SUMS$' <<<"$expected_files")" ]
+check "SHA256SUMS matches the files" sha256sum --quiet -c SHA256SUMS
+
+# Stripped binaries: no debug sections, no symbols, a link to the debug file,
+# which has the debug information.
+for binary in refcheck.dll refcheck.exe; do
+  sections=$(i686-w64-mingw32-objdump -h "bin/$binary")
+  check "$binary carries no debug information" bash -c '! grep -q " \.debug_" <<<"$1"' _ "$sections"
+  check "$binary has no symbol table" [ -z "$(i686-w64-mingw32-nm "bin/$binary" 2>/dev/null)" ]
+  i686-w64-mingw32-objcopy --dump-section .gnu_debuglink="$scratch/link" "bin/$binary" "$scratch/copy" 2>/dev/null ||
+    : >"$scratch/link"
+  check "$binary links to debug/$binary.debug" bash -c 'tr -d "\0" <"$1" | grep -qa "^$2"' _ "$scratch/link" "$binary.debug"
+  check "debug/$binary.debug has the debug information" \
+    bash -c 'i686-w64-mingw32-objdump -h "$1" | grep -q " \.debug_info "' _ "debug/$binary.debug"
+  headers=$(i686-w64-mingw32-objdump -p "bin/$binary")
+  field() { awk -v f="$1" '$1 == f { print $2 }' <<<"$headers"; }
+  check "$binary is a Windows 7 image" \
+    [ "$(field MajorSubsystemVersion).$(field MinorSubsystemVersion).$(field MajorOSystemVersion).$(field MinorOSystemVersion)" = 6.1.6.1 ]
+done
+dll_headers=$(i686-w64-mingw32-objdump -p bin/refcheck.dll)
+check "refcheck.dll's image version is ${version%.*}" \
+  [ "$(awk '$1 == "MajorImageVersion" { a = $2 } $1 == "MinorImageVersion" { b = $2 } END { print a "." b }' <<<"$dll_headers")" = "${version%.*}" ]
+
+# The header, with the version written in.
+IFS=. read -r major minor patch <<<"$version"
+check "the header holds no placeholder" bash -c '! grep -q "@REFCHECK_" include/refcheck.h'
+check "the header's version is $version" bash -c '
+  grep -qx "#define REFCHECK_VERSION_MAJOR $1" include/refcheck.h &&
+  grep -qx "#define REFCHECK_VERSION_MINOR $2" include/refcheck.h &&
+  grep -qx "#define REFCHECK_VERSION_PATCH $3" include/refcheck.h &&
+  grep -qx "#define REFCHECK_VERSION_STRING \"$4\"" include/refcheck.h' _ "$major" "$minor" "$patch" "$version"
+
+# Both import libraries: every export under the symbol its toolchain's hosts
+# refer to, for a direct call and through __imp_.
+msvc_expected='?IsInternetConnected@@YAHPB_W@Z
+?TestDataFunc@@YAXPAUtagTestData@@@Z
+_CheckPathReference@4
+_Crc64Update
+_GetEntryPointFingerprint
+_GetExecutableFingerprint
+_IsWow64
+__imp_?IsInternetConnected@@YAHPB_W@Z
+__imp_?TestDataFunc@@YAXPAUtagTestData@@@Z
+__imp__CheckPathReference@4
+__imp__Crc64Update
+__imp__GetEntryPointFingerprint
+__imp__GetExecutableFingerprint
+__imp__IsWow64'
+msvc_actual=$(llvm-nm lib/refcheck.lib 2>/dev/null | awk '$2 == "T" { print $3 }' | LC_ALL=C sort)
+check "refcheck.lib's symbols: $(diff <(echo "$msvc_expected") <(echo "$msvc_actual") | tr '\n' ' ')" \
+  [ "$msvc_actual" = "$msvc_expected" ]
+mingw_actual=$(i686-w64-mingw32-nm lib/librefcheck.dll.a 2>/dev/null | awk '$2 == "T" || $2 == "I" { print $3 }' |
+  grep -v -e '^__head_' -e '_iname$' | LC_ALL=C sort)
+for symbol in _CheckPathReference@4 _Crc64Update _GetEntryPointFingerprint _GetExecutableFingerprint _IsWow64 \
+  __imp__CheckPathReference@4 __imp__Crc64Update __imp__GetEntryPointFingerprint __imp__GetExecutableFingerprint \
+  __imp__IsWow64; do
+  check "librefcheck.dll.a has $symbol" grep -qxF "$symbol" <<<"$mingw_actual"
+done
+
+check "the DLL's import table" bash -c 'bash "$1" "$2" >"$3" || { cat "$3"; false; }' _ \
+  "$here/../host/check_import_table.sh" bin/refcheck.dll "$scratch/imports"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
