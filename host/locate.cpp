@@ -138,7 +138,9 @@ std::vector<std::wstring> PathFolders() {
 }
 
 bool SeesFile(const std::wstring& file, const std::vector<std::wstring>& searchFolders) {
-  return Sees(ExpandEnvironment(file), true, searchFolders, false);
+  const std::wstring expanded = ExpandEnvironment(file);
+  if (IsDriveRooted(expanded)) return IsExistingFile(expanded);
+  return IsBareName(expanded) && Sees(expanded, true, searchFolders, false);
 }
 
 Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFolders, bool commandLine) {

@@ -31,7 +31,8 @@ enum class Sight {
 Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFolders, bool commandLine);
 
 // Whether the program sees the one file `file` names (after expansion): a
-// full path that exists, or a bare name in one of searchFolders.
+// full path of an existing file (not a folder), or a bare name of a file in
+// one of searchFolders.
 bool SeesFile(const std::wstring& file, const std::vector<std::wstring>& searchFolders);
 
 // ExpandEnvironmentStringsW's result, or the text itself when that fails.
