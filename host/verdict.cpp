@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "command_line.h"
 #include "locate.h"
 #include "text.h"
@@ -23,6 +25,27 @@ std::wstring WindowsFolder() {
   wchar_t buffer[MAX_PATH + 1];
   const UINT n = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
   return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
+}
+
+bool HasVariable(const wchar_t* name) { return GetEnvironmentVariableW(name, nullptr, 0) > 0; }
+
+// The text with the variables whose value differs for a 64-bit program
+// renamed to the ones that hold that value in a 32-bit process under WOW64:
+// "%ProgramFiles%\\x" => "%ProgramW6432%\\x". Compared without ASCII case.
+std::wstring With64BitVariables(std::wstring text) {
+  static const struct {
+    const wchar_t* name;
+    const wchar_t* native;
+  } kVariables[] = {{L"%ProgramFiles%", L"%ProgramW6432%"}, {L"%CommonProgramFiles%", L"%CommonProgramW6432%"}};
+  for (const auto& v : kVariables) {
+    const std::wstring nativeName(v.native + 1, std::wcslen(v.native) - 2);
+    if (!HasVariable(nativeName.c_str())) continue;
+    for (size_t at = FindIgnoreCaseAscii(text, v.name); at != std::wstring::npos;
+         at = FindIgnoreCaseAscii(text, v.name, at + std::wcslen(v.native))) {
+      text.replace(at, std::wcslen(v.name), v.native);
+    }
+  }
+  return text;
 }
 
 void AddFolder(std::vector<std::wstring>& folders, std::wstring folder) {
@@ -124,10 +147,19 @@ const std::vector<std::wstring>& Checker::Folders(const TextContext& context) co
 std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, const TextContext& context) const {
   if (!wow64_ || systemFolder_.empty() || nativeFolder_.empty()) return std::nullopt;
   // %SystemRoot%\System32\x.dll is compared after expansion; the library is
-  // then asked about the expanded text with the native folder in it.
-  std::wstring native = ExpandEnvironment(text);
+  // then asked about the expanded text with the native folder in it. A 64-bit
+  // program has its own %ProgramFiles%.
   bool changed = false;
   DecidingCheck check = DecidingCheck::Sysnative;
+  std::wstring native = ExpandEnvironment(text);
+  if (context.nativeView) {
+    std::wstring native64 = ExpandEnvironment(With64BitVariables(text));
+    if (native64 != native) {
+      native = std::move(native64);
+      check = DecidingCheck::NativeView;
+      changed = true;
+    }
+  }
   if (auto replaced = ReplaceSystemFolder(native, systemFolder_, nativeFolder_)) {
     native = std::move(*replaced);
     changed = true;
@@ -191,7 +223,10 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
   if (context.commandLine && !ParseRundll32(text)) {
     const std::wstring expanded = ExpandEnvironment(text);
     const auto first = SplitFirstToken(expanded);
-    if (first && !HasExtension(first->token)) starts = ProcessStartCandidates(expanded, kMaxStartCandidates);
+    // A comma separates the programs of a list (Userinit): not a name to add ".exe" to.
+    if (first && !HasExtension(first->token) && first->token.find(L',') == std::wstring::npos) {
+      starts = ProcessStartCandidates(expanded, kMaxStartCandidates);
+    }
   }
 
   if (!verdict.libraryAnswer) {

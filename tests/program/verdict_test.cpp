@@ -91,6 +91,9 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
   // Only where 64-bit programs look for system files (in a 32-bit prefix
   // that is the one system folder, which this process sees as well).
   ASSERT_TRUE(files.Plant(NativeSystemFolderPath() + L"\\" + only64));
+  // Where 64-bit programs find their Program Files.
+  files.Own(L"C:\\Program Files\\refcheck-verdict");
+  ASSERT_TRUE(files.Plant(L"C:\\Program Files\\refcheck-verdict\\only64.dll"));
   // On the search path of every process.
   ASSERT_TRUE(files.Plant(WindowsFolderPath() + L"\\" + agent + L".exe"));
 
@@ -143,6 +146,11 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
       {only64, {only64}, view64, {F, DecidingCheck::NativeView}, {M, L}},
       {only64, {only64}, plain, {M, L}, {M, L}},
       {L"refcheck-verdict-gone.dll", {L"refcheck-verdict-gone.dll"}, view64, {M, L}, {M, L}},
+      // A 64-bit program's %ProgramFiles% is the native Program Files.
+      {L"%ProgramFiles%\\refcheck-verdict\\only64.dll", {L"%ProgramFiles%\\refcheck-verdict\\only64.dll"}, view64,
+       {F, DecidingCheck::NativeView}, {M, L}},
+      {L"%ProgramFiles%\\refcheck-verdict\\only64.dll", {L"%ProgramFiles%\\refcheck-verdict\\only64.dll"}, plain,
+       {M, L}, {M, L}},
       {L"rundll32.exe " + only64 + L",Run", {only64, L"rundll32.exe " + only64 + L",Run"}, view64,
        {F, DecidingCheck::NativeView}, {M, L}},
       // rundll32's DLL alone: quoted (the library loses its closing quote),
