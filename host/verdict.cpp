@@ -220,12 +220,21 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
   // The program a command line starts, when its token has no extension: every
   // file process start would try, ".exe" added where there is no extension.
   std::optional<StartCandidates> starts;
+  // Whether those files decide when the library passes the text: it passes a
+  // bare name and a dot-less path under system32 unexamined, and checks a
+  // quoted program as the name it is, without ".exe" (other paths it judges
+  // with ".exe" itself).
+  bool startsDecide = false;
   if (context.commandLine && !ParseRundll32(text)) {
     const std::wstring expanded = ExpandEnvironment(text);
     const auto first = SplitFirstToken(expanded);
-    // A comma separates the programs of a list (Userinit): not a name to add ".exe" to.
-    if (first && !HasExtension(first->token) && first->token.find(L',') == std::wstring::npos) {
+    // A comma separates the programs of a list (Userinit), a "%" left after
+    // expansion is a placeholder ("%1" %*): neither is a name to add ".exe" to.
+    if (first && !HasExtension(first->token) && first->token.find_first_of(L",%") == std::wstring::npos) {
       starts = ProcessStartCandidates(expanded, kMaxStartCandidates);
+      startsDecide = starts->complete && !starts->files.empty() &&
+                     (first->quoted || IsBareName(first->token) ||
+                      FindIgnoreCaseAscii(first->token, L"\\system32\\") != std::wstring::npos);
     }
   }
 
@@ -259,7 +268,9 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
     foundNatively = foundNatively || native.has_value();
     return false;
   };
-  if (const auto program = QuotedProgram(text)) {
+  // A quoted program without extension is judged with ".exe" below instead.
+  const auto program = QuotedProgram(text);
+  if (program && !startsDecide) {
     if (partMissing(*program, DecidingCheck::QuotedProgram)) return missingBy(DecidingCheck::QuotedProgram);
   }
   if (const auto line = ParseRundll32(text)) {
@@ -270,20 +281,15 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
       return missingBy(DecidingCheck::Rundll32Path);
     }
   }
-  // The library passes a bare name without extension and a dot-less path
-  // under system32 unexamined; other programs without extension it judges.
-  if (starts && !starts->files.empty()) {
-    const std::wstring token = SplitFirstToken(ExpandEnvironment(text))->token;
-    if (starts->complete && (IsBareName(token) || FindIgnoreCaseAscii(token, L"\\system32\\") != std::wstring::npos)) {
-      bool allMissing = true;
-      for (const std::wstring& file : starts->files) {
-        if (!partMissing(file, DecidingCheck::ImpliedExe)) {
-          allMissing = false;
-          break;
-        }
+  if (startsDecide) {
+    bool allMissing = true;
+    for (const std::wstring& file : starts->files) {
+      if (!partMissing(file, DecidingCheck::ImpliedExe)) {
+        allMissing = false;
+        break;
       }
-      if (allMissing) return missingBy(DecidingCheck::ImpliedExe);
     }
+    if (allMissing) return missingBy(DecidingCheck::ImpliedExe);
   }
   verdict.kind = foundNatively ? VerdictKind::Found : Classify(text, context);
   return verdict;

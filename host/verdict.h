@@ -28,7 +28,8 @@
 //  - Implied .exe. In command-line places, a program without extension is
 //    what process start runs with ".exe" added. The library passes a bare
 //    name without extension (acmeagent) and a dot-less path under system32
-//    (C:\Windows\system32\acmegone -install) unexamined, and reports
+//    (C:\Windows\system32\acmegone -install) unexamined, checks a quoted
+//    program without extension as the name it is, and reports
 //    C:\Acme.Inc\agent /x missing when agent.exe is there. Each file that
 //    process start would try is looked at instead.
 #pragma once

@@ -129,6 +129,8 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
        {F, DecidingCheck::QuotedProgram}},
       {L"\"" + t + L"\\gone dir\\app.exe\" /tray", {t + L"\\gone dir\\app.exe"}, plain, {U, L}, {U, L}, true},
       {L"\"%1\" %*", {}, plain, {N, DecidingCheck::QuotedProgram}, {N, DecidingCheck::QuotedProgram}},
+      {L"\"%1\" %*", {L"%1.exe"}, commandLine, {N, DecidingCheck::QuotedProgram}, {N, DecidingCheck::QuotedProgram}},
+      {L"%REFCHECK_VERDICT_UNSET% /x", {L"%REFCHECK_VERDICT_UNSET%.exe"}, commandLine, {N, L}, {N, L}},
       // A 64-bit program's file under the system folder: missing to the
       // 32-bit view, found in the native one under WOW64.
       {sys + L"\\" + only64, {sys + L"\\" + only64}, plain, {F, DecidingCheck::Sysnative}, {M, L}},
@@ -185,6 +187,14 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
        {F, DecidingCheck::ImpliedExe}},
       {t + L"\\Acme.Inc\\agent /x", {t + L"\\Acme.Inc\\agent /x"}, plain, {M, L}, {M, L}},
       {t + L"\\Acme.Inc\\gone /x", {t + L"\\Acme.Inc\\gone /x"}, commandLine, {M, L}, {M, L}},
+      // A quoted program without extension: the library checks the name as
+      // it is and finds it missing; process start runs it with ".exe".
+      {L"\"" + t + L"\\Acme.Inc\\agent\" /x", {t + L"\\Acme.Inc\\agent"}, commandLine,
+       {F, DecidingCheck::ImpliedExe}, {F, DecidingCheck::ImpliedExe}},
+      {L"\"" + t + L"\\Acme.Inc\\agent\" /x", {t + L"\\Acme.Inc\\agent"}, plain,
+       {M, DecidingCheck::QuotedProgram}, {M, DecidingCheck::QuotedProgram}},
+      {L"\"" + t + L"\\Acme.Inc\\gone\" /x", {t + L"\\Acme.Inc\\gone", t + L"\\Acme.Inc\\gone.exe"},
+       commandLine, {M, DecidingCheck::ImpliedExe}, {M, DecidingCheck::ImpliedExe}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.text) + (row.context.nativeView ? " 64-bit view" : "") +
