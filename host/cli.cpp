@@ -297,9 +297,9 @@ the Win32 paths they stand for, shown as checked_text:
 
 Besides the checks of refcheck check --help, two depend on where a value is:
   native-view   under WOW64 a value of the 64-bit view (or of a key both
-                views share) is read by 64-bit programs: a bare name is also
-                looked for in the native system folder, %ProgramFiles% is
-                the native one
+                views share, or a command line) is read or started by 64-bit
+                programs: a bare name is also looked for in the native system
+                folder, %ProgramFiles% is the native one
   implied-exe   in command lines (Run, RunOnce, Winlogon, service images,
                 file-type commands, COM local servers) a program without
                 extension is looked up with .exe added, as process start does

@@ -124,8 +124,10 @@ int RunScan(const Options& options, Io& io) {
     if (value.place->servicePaths) {
       if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
     }
-    // A 64-bit program reads the 64-bit view and the keys both views share.
-    const TextContext context{wow64 && value.view != L"32", value.commandLine};
+    // A 64-bit program reads the 64-bit view and the keys both views share;
+    // and a 64-bit one starts every command line, whichever view holds it
+    // (explorer both Run keys, the service manager every image).
+    const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
     const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
     const std::wstring cacheKey = contextMark + checkedText;
     auto found = verdicts.find(cacheKey);

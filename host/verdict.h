@@ -14,10 +14,10 @@
 //    Before such a text is reported, it is looked up once more with the system
 //    folder replaced by the Sysnative alias, which reaches the native folder.
 //  - Native view. A value of the 64-bit registry view (or of a key both views
-//    share) is read by 64-bit programs, which find a bare name such as
-//    acmehook.dll in the native system folder. Before such a value is
-//    reported, the bare name is looked up there too. (Both Program Files
-//    folders are already looked at by the library.)
+//    share, or a command line, which a 64-bit program starts) is read by
+//    64-bit programs, which find a bare name such as acmehook.dll in the
+//    native system folder and have their own %ProgramFiles%. Before such a
+//    value is reported, it is looked up that way too.
 //  - rundll32 by path. The library takes a text for a rundll32 line only when
 //    it begins with rundll32, so C:\Windows\System32\rundll32.exe x.dll,Run is
 //    judged by its program alone. Such a line is judged as "rundll32.exe" and
@@ -67,8 +67,8 @@ struct Verdict {
 
 // Where a text was found, as far as it changes how it is judged.
 struct TextContext {
-  // Read by 64-bit programs: a value of the 64-bit registry view or of a key
-  // both views share, under WOW64.
+  // Read or started by 64-bit programs, under WOW64: a value of the 64-bit
+  // registry view or of a key both views share, or a command line.
   bool nativeView = false;
   // Started as a process (Run, RunOnce, Winlogon, service images, file-type
   // commands, COM local servers): a program without extension gets ".exe".

@@ -216,6 +216,8 @@ TEST_F(ScanTable, EachPlantedEntryGetsTheVerdictOfItsTruth) {
       {"dot-less path under system32", hklm, run, L"RefcheckTable gone system program",
        L"C:\\Windows\\system32\\refcheck-table-gone -install", v32, L"", {"missing", "implied-exe"},
        {"missing", "implied-exe"}},
+      {"bare program in the 32-bit Run key, 64-bit only", hklm, run, L"RefcheckTable 64-bit agent",
+       agent64 + L".exe /tray", v32, L"", {"found", "native-view"}, {"found", "library"}},
       {"program without extension in a folder with a dot", hklm, run, L"RefcheckTable dotted folder",
        t + L"\\Acme.Inc\\agent /background", v64, L"", {"found", "implied-exe"}, {"found", "implied-exe"}},
       {"service image without extension under system32", hklm, services + L"RefcheckTable-1", L"ImagePath",
