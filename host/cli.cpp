@@ -237,18 +237,28 @@ std::wstring CommandHelp(Command command) {
        refcheck check [OPTIONS] -
        refcheck check [OPTIONS] --input FILE
 
-Prints each text with its verdict: "missing" when the file it refers to has
-been found missing, "present" otherwise (it exists, or it is not a kind of
-text that can be judged: every doubt counts as present).
+Prints each text with its verdict:
+  missing      the file it refers to has been shown missing
+  found        refcheck has seen the file (or folder) itself
+  not-judged   a kind of text nobody examines: a web address, a network
+               path, a placeholder such as %1, a list, a pattern
+  unconfirmed  not shown missing, but refcheck has not seen the file itself
 
-Besides the library's answer, two extra checks run, each named in the output:
-  quoted program   a text that begins with a double quote also has the text
-                   between the first two double quotes checked alone
-                   ("C:\App\app.exe" /tray checks C:\App\app.exe), and is
-                   missing when that is
-  sysnative        under WOW64 a path under the system folder that is missing
-                   is looked up once more in the native system folder
-                   (the Sysnative alias), and is present when it is there
+Besides the library's answer, extra checks run; each verdict names the one
+that decided ("library" when none did):
+  quoted-program  a text that begins with a double quote also has the text
+                  between the first two double quotes checked alone
+                  ("C:\App\app.exe" /tray checks C:\App\app.exe)
+  sysnative       under WOW64 a path under the system folder that is missing
+                  is looked up once more in the native system folder
+                  (the Sysnative alias)
+  rundll32-dll    the DLL of a rundll32 line is checked alone, with .dll
+                  added when it has none, as the loader does
+  rundll32-path   a rundll32 line whose program is given by its path
+                  (C:\Windows\System32\rundll32.exe x.dll,Run) is judged
+                  as the rundll32 line it is
+scan adds two that depend on where a value is, native-view and implied-exe
+(see refcheck scan --help).
 
 Input lines: one text a line; empty lines are skipped; CR LF or LF. Put --
 before texts that begin with a dash.
@@ -272,18 +282,28 @@ Options:
   --place ID[,ID...]  scan only these places (--place may be repeated)
   --list-places       list the places and their keys, then stop
   --view 32|64        under WOW64, one registry view only
-  --all               also print the values that are present
+  --all               also print the values not shown missing
   --library-only      the library's answer alone, without the extra checks
                       (see refcheck check --help)
   --csv               CSV (RFC 4180, UTF-8): place,key,value_name,view,text,
                       verdict,check,checked_text
   --json              {"results":[{place, key, value_name, name_is_text, view,
                       text, checked_text, verdict, check}], "summary":{...}}
+  --quiet, --help
 
 Service image paths in the forms only the system understands are checked as
 the Win32 paths they stand for, shown as checked_text:
 \SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
-  --quiet, --help
+
+Besides the checks of refcheck check --help, two depend on where a value is:
+  native-view   under WOW64 a value of the 64-bit view (or of a key both
+                views share, or a command line) is read or started by 64-bit
+                programs: a bare name is also looked for in the native system
+                folder, %ProgramFiles% is the native one
+  implied-exe   in command lines (Run, RunOnce, Winlogon, service images,
+                file-type commands, COM local servers) a program without
+                extension is looked up with .exe added, as process start does
+                (acmeagent, C:\Windows\system32\acmegone -install)
 
 A progress line is shown on standard error when it is a console.
 )";

@@ -107,7 +107,8 @@ int RunScan(const Options& options, Io& io) {
   }
 
   // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text alone, so it is asked once.
+  // system DLL); the verdict depends on the text and its context alone, so it
+  // is asked once for each.
   std::unordered_map<std::wstring, Verdict> verdicts;
   size_t missing = 0;
   ProgressLine progress(io.err, !options.quiet);
@@ -123,8 +124,14 @@ int RunScan(const Options& options, Io& io) {
     if (value.place->servicePaths) {
       if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
     }
-    auto found = verdicts.find(checkedText);
-    if (found == verdicts.end()) found = verdicts.emplace(checkedText, checker.Decide(checkedText)).first;
+    // A 64-bit program reads the 64-bit view and the keys both views share;
+    // and a 64-bit one starts every command line, whichever view holds it
+    // (explorer both Run keys, the service manager every image).
+    const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
+    const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
+    const std::wstring cacheKey = contextMark + checkedText;
+    auto found = verdicts.find(cacheKey);
+    if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker.Decide(checkedText, context)).first;
     const Verdict& verdict = found->second;
     if (verdict.missing) ++missing;
     if (!verdict.missing && !options.all) return;

@@ -138,7 +138,7 @@ void WalkRegistry(const std::vector<const Place*>& places, const std::vector<Reg
           for (const auto& [name, text] : leaf.values) {
             if (IsBlank(text)) continue;
             ++counts.values;
-            onValue({place, leaf.path, name, target.select == ValueSelect::Names,
+            onValue({place, leaf.path, name, target.select == ValueSelect::Names, target.commandLines,
                      shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text});
           }
         }

@@ -28,6 +28,7 @@ struct ScanValue {
   std::wstring key;        // e.g. HKLM\Software\...\Run, as seen in `view`
   std::wstring valueName;  // empty for the default value
   bool nameIsText;         // the value's name is the reference (SharedDLLs)
+  bool commandLine;        // the text is a command line Windows starts (PlaceTarget::commandLines)
   std::wstring view;       // a view's name, or "shared" when both views read the same key
   std::wstring text;
 };

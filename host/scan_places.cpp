@@ -17,7 +17,7 @@ const std::vector<Place>& ScanPlaces() {
                     {}});
     for (RootKey root : {RootKey::LocalMachine, RootKey::CurrentUser}) {
       for (const wchar_t* sub : {L"\\Run", L"\\RunOnce", L"\\Policies\\Explorer\\Run"}) {
-        list.back().targets.push_back({root, cv + sub, ValueSelect::AllStrings, {}});
+        list.back().targets.push_back({root, cv + sub, ValueSelect::AllStrings, {}, true});
       }
     }
     list.push_back({L"app-paths", L"App Paths: each program's registered file and its \"Path\"",
@@ -30,21 +30,21 @@ const std::vector<Place>& ScanPlaces() {
                     {{RootKey::LocalMachine, cv + L"\\SharedDLLs", ValueSelect::Names, {}}}});
     list.push_back({L"clsid", L"COM classes: InprocServer32, LocalServer32 and DefaultIcon",
                     {{RootKey::ClassesRoot, L"CLSID\\*\\InprocServer32", ValueSelect::Listed, {L""}},
-                     {RootKey::ClassesRoot, L"CLSID\\*\\LocalServer32", ValueSelect::Listed, {L""}},
+                     {RootKey::ClassesRoot, L"CLSID\\*\\LocalServer32", ValueSelect::Listed, {L""}, true},
                      {RootKey::ClassesRoot, L"CLSID\\*\\DefaultIcon", ValueSelect::Listed, {L""}}}});
     list.push_back({L"file-types", L"file types: shell\\<verb>\\command and DefaultIcon of every class",
-                    {{RootKey::ClassesRoot, L"*\\shell\\*\\command", ValueSelect::Listed, {L""}},
+                    {{RootKey::ClassesRoot, L"*\\shell\\*\\command", ValueSelect::Listed, {L""}, true},
                      {RootKey::ClassesRoot, L"*\\DefaultIcon", ValueSelect::Listed, {L""}}}});
     list.push_back({L"typelib", L"type libraries: the win32 file of every version and locale",
                     {{RootKey::ClassesRoot, L"TypeLib\\*\\*\\*\\win32", ValueSelect::Listed, {L""}}}});
     list.push_back({L"services", L"services and drivers: ImagePath and Parameters\\ServiceDll",
-                    {{RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\*", ValueSelect::Listed, {L"ImagePath"}},
+                    {{RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\*", ValueSelect::Listed, {L"ImagePath"}, true},
                      {RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\*\\Parameters", ValueSelect::Listed,
                       {L"ServiceDll"}}},
                     true});
     list.push_back({L"winlogon", L"Winlogon: Shell and Userinit",
                     {{RootKey::LocalMachine, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-                      ValueSelect::Listed, {L"Shell", L"Userinit"}}}});
+                      ValueSelect::Listed, {L"Shell", L"Userinit"}, true}}});
     return list;
   }();
   return places;

@@ -24,6 +24,9 @@ struct PlaceTarget {
   std::wstring pattern;
   ValueSelect select;
   std::vector<const wchar_t*> valueNames;
+  // Each text is a command line that Windows starts as a process (Run,
+  // services' images, ...), not only a file's path.
+  bool commandLines = false;
 };
 
 struct Place {

@@ -2,25 +2,18 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <cwchar>
 
+#include "command_line.h"
+#include "locate.h"
 #include "text.h"
 
 namespace host {
 namespace {
 
-// ExpandEnvironmentStringsW's result, or the text itself when it fails.
-std::wstring ExpandEnvironment(const std::wstring& text) {
-  if (text.find(L'%') == std::wstring::npos) return text;
-  std::vector<wchar_t> buffer(text.size() + 512);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return text;
-    if (n <= buffer.size()) return std::wstring(buffer.data());
-    buffer.resize(n);
-  }
-  return text;
-}
+// Process start tries one file for each blank of an unquoted command line;
+// a line with more blanks than this is not judged by the implied-.exe check.
+constexpr size_t kMaxStartCandidates = 8;
 
 std::wstring SystemFolder() {
   wchar_t buffer[MAX_PATH + 1];
@@ -34,6 +27,36 @@ std::wstring WindowsFolder() {
   return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
 }
 
+bool HasVariable(const wchar_t* name) { return GetEnvironmentVariableW(name, nullptr, 0) > 0; }
+
+// The text with the variables whose value differs for a 64-bit program
+// renamed to the ones that hold that value in a 32-bit process under WOW64:
+// "%ProgramFiles%\\x" => "%ProgramW6432%\\x". Compared without ASCII case.
+std::wstring With64BitVariables(std::wstring text) {
+  static const struct {
+    const wchar_t* name;
+    const wchar_t* native;
+  } kVariables[] = {{L"%ProgramFiles%", L"%ProgramW6432%"}, {L"%CommonProgramFiles%", L"%CommonProgramW6432%"}};
+  for (const auto& v : kVariables) {
+    const std::wstring nativeName(v.native + 1, std::wcslen(v.native) - 2);
+    if (!HasVariable(nativeName.c_str())) continue;
+    for (size_t at = FindIgnoreCaseAscii(text, v.name); at != std::wstring::npos;
+         at = FindIgnoreCaseAscii(text, v.name, at + std::wcslen(v.native))) {
+      text.replace(at, std::wcslen(v.name), v.native);
+    }
+  }
+  return text;
+}
+
+void AddFolder(std::vector<std::wstring>& folders, std::wstring folder) {
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  if (folder.empty()) return;
+  for (const std::wstring& known : folders) {
+    if (ToLowerAscii(known) == ToLowerAscii(folder)) return;
+  }
+  folders.push_back(std::move(folder));
+}
+
 }  // namespace
 
 const wchar_t* DecidingCheckName(DecidingCheck check) {
@@ -41,11 +64,24 @@ const wchar_t* DecidingCheckName(DecidingCheck check) {
     case DecidingCheck::Library: return L"library";
     case DecidingCheck::QuotedProgram: return L"quoted-program";
     case DecidingCheck::Sysnative: return L"sysnative";
+    case DecidingCheck::NativeView: return L"native-view";
+    case DecidingCheck::Rundll32Path: return L"rundll32-path";
+    case DecidingCheck::Rundll32Dll: return L"rundll32-dll";
+    case DecidingCheck::ImpliedExe: return L"implied-exe";
   }
   return L"library";
 }
 
-std::wstring VerdictWord(const Verdict& verdict) { return verdict.missing ? L"missing" : L"present"; }
+std::wstring VerdictWord(const Verdict& verdict) {
+  if (verdict.missing) return L"missing";
+  switch (verdict.kind) {
+    case VerdictKind::Missing: return L"missing";
+    case VerdictKind::Found: return L"found";
+    case VerdictKind::NotJudged: return L"not-judged";
+    case VerdictKind::Unconfirmed: return L"unconfirmed";
+  }
+  return L"unconfirmed";
+}
 
 // How the plain-text output names the check that decided, when it was not the
 // library's own answer.
@@ -54,6 +90,10 @@ std::wstring CheckNote(const Verdict& verdict) {
     case DecidingCheck::Library: return std::wstring();
     case DecidingCheck::QuotedProgram: return L"  [quoted program path checked alone]";
     case DecidingCheck::Sysnative: return L"  [found in the native system folder (Sysnative)]";
+    case DecidingCheck::NativeView: return L"  [looked up as a 64-bit program does]";
+    case DecidingCheck::Rundll32Path: return L"  [judged as the rundll32 line it is]";
+    case DecidingCheck::Rundll32Dll: return L"  [rundll32's DLL checked alone]";
+    case DecidingCheck::ImpliedExe: return L"  [program checked with .exe, as process start does]";
   }
   return std::wstring();
 }
@@ -90,47 +130,168 @@ std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wst
 }
 
 Checker::Checker(RefcheckCheckPathReferenceFn check, bool wow64, bool libraryOnly)
-    : check_(check), wow64_(wow64), libraryOnly_(libraryOnly) {
-  if (wow64_) {
-    systemFolder_ = SystemFolder();
-    const std::wstring windows = WindowsFolder();
-    if (!windows.empty()) nativeFolder_ = windows + (windows.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
-  }
+    : check_(check), wow64_(wow64), libraryOnly_(libraryOnly), systemFolder_(SystemFolder()) {
+  const std::wstring windows = WindowsFolder();
+  if (wow64_ && !windows.empty()) nativeFolder_ = windows + (windows.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
+  AddFolder(folders_, systemFolder_);
+  AddFolder(folders_, windows);
+  for (std::wstring& folder : PathFolders()) AddFolder(folders_, std::move(folder));
+  AddFolder(nativeFolders_, nativeFolder_);
+  for (const std::wstring& folder : folders_) AddFolder(nativeFolders_, folder);
 }
 
-bool Checker::ExistsInNativeView(const std::wstring& text) const {
-  if (!wow64_ || systemFolder_.empty() || nativeFolder_.empty()) return false;
+const std::vector<std::wstring>& Checker::Folders(const TextContext& context) const {
+  return context.nativeView && wow64_ ? nativeFolders_ : folders_;
+}
+
+std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, const TextContext& context) const {
+  if (!wow64_ || systemFolder_.empty() || nativeFolder_.empty()) return std::nullopt;
   // %SystemRoot%\System32\x.dll is compared after expansion; the library is
-  // then asked about the expanded text with the native folder in it.
-  auto native = ReplaceSystemFolder(ExpandEnvironment(text), systemFolder_, nativeFolder_);
-  return native && check_(native->c_str());
+  // then asked about the expanded text with the native folder in it. A 64-bit
+  // program has its own %ProgramFiles%.
+  bool changed = false;
+  DecidingCheck check = DecidingCheck::Sysnative;
+  std::wstring native = ExpandEnvironment(text);
+  if (context.nativeView) {
+    std::wstring native64 = ExpandEnvironment(With64BitVariables(text));
+    if (native64 != native) {
+      native = std::move(native64);
+      check = DecidingCheck::NativeView;
+      changed = true;
+    }
+  }
+  if (auto replaced = ReplaceSystemFolder(native, systemFolder_, nativeFolder_)) {
+    native = std::move(*replaced);
+    changed = true;
+  }
+  if (context.nativeView) {
+    if (const auto start = BareReferenceStart(native)) {
+      native.insert(*start, nativeFolder_ + L"\\");
+      check = DecidingCheck::NativeView;
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return Native{std::move(native), check};
 }
 
-Verdict Checker::Decide(const std::wstring& text) const {
+std::optional<DecidingCheck> Checker::FoundNatively(const std::wstring& text, const TextContext& context) const {
+  const auto native = NativeText(text, context);
+  if (!native) return std::nullopt;
+  // The library's "not missing" alone is no evidence (it also means "not
+  // judged"): the program must see the native file itself as well.
+  if (!check_(native->text.c_str())) return std::nullopt;
+  if (Locate(native->text, Folders(context), context.commandLine) != Sight::Found) return std::nullopt;
+  return native->check;
+}
+
+bool Checker::ShownMissing(const std::wstring& text, const TextContext& context,
+                           std::optional<DecidingCheck>& native) const {
+  native.reset();
+  if (check_(text.c_str())) return false;
+  native = FoundNatively(text, context);
+  return !native;
+}
+
+VerdictKind Checker::Classify(const std::wstring& text, const TextContext& context) const {
+  const Sight sight = Locate(text, Folders(context), context.commandLine);
+  if (sight == Sight::Found) return VerdictKind::Found;
+  if (const auto native = NativeText(text, context)) {
+    if (Locate(native->text, Folders(context), context.commandLine) == Sight::Found) return VerdictKind::Found;
+  }
+  return sight == Sight::NotJudged ? VerdictKind::NotJudged : VerdictKind::Unconfirmed;
+}
+
+Verdict Checker::Decide(const std::wstring& text, const TextContext& context) const {
   Verdict verdict;
   verdict.libraryAnswer = check_(text.c_str());
+  auto missingBy = [&](DecidingCheck check) {
+    verdict.missing = true;
+    verdict.kind = VerdictKind::Missing;
+    verdict.check = check;
+    return verdict;
+  };
   if (libraryOnly_) {
-    verdict.missing = !verdict.libraryAnswer;
+    if (!verdict.libraryAnswer) return missingBy(DecidingCheck::Library);
+    verdict.kind = Classify(text, context);
     return verdict;
   }
+
+  // The program a command line starts, when its token has no extension: every
+  // file process start would try, ".exe" added where there is no extension.
+  std::optional<StartCandidates> starts;
+  // Whether those files decide when the library passes the text: it passes a
+  // bare name and a dot-less path under system32 unexamined, and checks a
+  // quoted program as the name it is, without ".exe" (other paths it judges
+  // with ".exe" itself).
+  bool startsDecide = false;
+  if (context.commandLine && !ParseRundll32(text)) {
+    const std::wstring expanded = ExpandEnvironment(text);
+    const auto first = SplitFirstToken(expanded);
+    // A comma separates the programs of a list (Userinit), a "%" left after
+    // expansion is a placeholder ("%1" %*): neither is a name to add ".exe" to.
+    if (first && !HasExtension(first->token) && first->token.find_first_of(L",%") == std::wstring::npos) {
+      starts = ProcessStartCandidates(expanded, kMaxStartCandidates);
+      startsDecide = starts->complete && !starts->files.empty() &&
+                     (first->quoted || IsBareName(first->token) ||
+                      FindIgnoreCaseAscii(first->token, L"\\system32\\") != std::wstring::npos);
+    }
+  }
+
   if (!verdict.libraryAnswer) {
-    if (ExistsInNativeView(text)) {
-      verdict.check = DecidingCheck::Sysnative;
+    if (const auto native = FoundNatively(text, context)) {
+      verdict.check = *native;
+      verdict.kind = VerdictKind::Found;
       return verdict;
     }
-    verdict.missing = true;
-    return verdict;
-  }
-  if (auto program = QuotedProgram(text)) {
-    verdict.check = DecidingCheck::QuotedProgram;
-    if (!check_(program->c_str())) {
-      if (ExistsInNativeView(*program)) {
-        verdict.check = DecidingCheck::Sysnative;
-      } else {
-        verdict.missing = true;
+    // C:\Acme.Inc\agent /x runs C:\Acme.Inc\agent.exe.
+    if (starts) {
+      for (const std::wstring& file : starts->files) {
+        const auto native = NativeText(file, context);
+        if (SeesFile(file, Folders(context)) || (native && SeesFile(native->text, Folders(context)))) {
+          verdict.check = DecidingCheck::ImpliedExe;
+          verdict.kind = VerdictKind::Found;
+          return verdict;
+        }
       }
     }
+    return missingBy(DecidingCheck::Library);
   }
+
+  // The library passes the whole text: each part the program judges alone may
+  // still show a file missing.
+  bool foundNatively = false;
+  auto partMissing = [&](const std::wstring& part, DecidingCheck check) {
+    std::optional<DecidingCheck> native;
+    if (ShownMissing(part, context, native)) return true;
+    verdict.check = native ? *native : check;
+    foundNatively = foundNatively || native.has_value();
+    return false;
+  };
+  // A quoted program without extension is judged with ".exe" below instead.
+  const auto program = QuotedProgram(text);
+  if (program && !startsDecide) {
+    if (partMissing(*program, DecidingCheck::QuotedProgram)) return missingBy(DecidingCheck::QuotedProgram);
+  }
+  if (const auto line = ParseRundll32(text)) {
+    if (line->dll && partMissing(DllAsLoaded(*line->dll), DecidingCheck::Rundll32Dll)) {
+      return missingBy(DecidingCheck::Rundll32Dll);
+    }
+    if (line->programHasFolder && partMissing(L"rundll32.exe " + line->arguments, DecidingCheck::Rundll32Path)) {
+      return missingBy(DecidingCheck::Rundll32Path);
+    }
+  }
+  if (startsDecide) {
+    bool allMissing = true;
+    for (const std::wstring& file : starts->files) {
+      if (!partMissing(file, DecidingCheck::ImpliedExe)) {
+        allMissing = false;
+        break;
+      }
+    }
+    if (allMissing) return missingBy(DecidingCheck::ImpliedExe);
+  }
+  verdict.kind = foundNatively ? VerdictKind::Found : Classify(text, context);
   return verdict;
 }
 

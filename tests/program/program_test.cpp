@@ -329,7 +329,7 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
 
   Result r = RunProgram({L"check", present, missing, quotedMissing});
   EXPECT_EQ(r.status, 1u) << r.err;
-  EXPECT_EQ(r.out, "present  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\nmissing  " +
+  EXPECT_EQ(r.out, "found  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\nmissing  " +
                        Utf8(quotedMissing) + "  [quoted program path checked alone]\n");
   EXPECT_EQ(r.err, "");
 
@@ -337,18 +337,18 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
   EXPECT_EQ(r.status, 0u);
 
   // --quiet: only what is missing. --library-only: without the extra check
-  // the quoted form passes.
+  // the quoted form passes, and the program does not see its file.
   r = RunProgram({L"check", L"-q", present, missing});
   EXPECT_EQ(r.out, "missing  " + Utf8(missing) + "\n");
   r = RunProgram({L"check", L"--library-only", quotedMissing});
   EXPECT_EQ(r.status, 0u);
-  EXPECT_EQ(r.out, "present  " + Utf8(quotedMissing) + "\n");
+  EXPECT_EQ(r.out, "unconfirmed  " + Utf8(quotedMissing) + "\n");
 
   // The same texts from standard input (UTF-8, CR LF) and from a UTF-16 file.
   const std::string lines = Utf8(present) + "\r\n\r\n" + Utf8(missing) + "\r\n";
   const Result fromInput = RunProgram({L"check", L"-"}, lines);
   EXPECT_EQ(fromInput.status, 1u);
-  EXPECT_EQ(fromInput.out, "present  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\n");
+  EXPECT_EQ(fromInput.out, "found  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\n");
   const std::wstring wide = L"\xFEFF" + present + L"\n" + missing;
   const std::wstring listFile = folder.Write(
       L"list.txt", std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)));
@@ -359,7 +359,7 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
   const auto json = nlohmann::json::parse(r.out);
   ASSERT_EQ(json["results"].size(), 2u);
   EXPECT_EQ(json["results"][0]["text"], Utf8(present));
-  EXPECT_EQ(json["results"][0]["verdict"], "present");
+  EXPECT_EQ(json["results"][0]["verdict"], "found");
   EXPECT_EQ(json["results"][0]["check"], "library");
   EXPECT_EQ(json["results"][1]["verdict"], "missing");
   EXPECT_EQ(json["results"][1]["check"], "quoted-program");
@@ -439,7 +439,7 @@ TEST(Program, ScanChecksServiceImagePathsAsTheWin32PathsTheyStandFor) {
   };
   const std::vector<Row> rows = {
       {L"-present", L"ImagePath", L"\\SystemRoot\\System32\\notepad.exe", "%SystemRoot%\\System32\\notepad.exe",
-       "present"},
+       "found"},
       {L"-relative", L"ImagePath", L"System32\\drivers\\refcheck-gone.sys",
        "%SystemRoot%\\System32\\drivers\\refcheck-gone.sys", "missing"},
       {L"-object", L"ImagePath", L"\\??\\C:\\RefcheckProgramTest\\gone.sys", "C:\\RefcheckProgramTest\\gone.sys",

@@ -73,12 +73,12 @@ if grep -q 'RefcheckPlantedPresent' "$work/planted.csv"; then
   fail "the planted DisplayIcon that exists was reported:"
   grep 'RefcheckPlantedPresent' "$work/planted.csv" | sed 's/^/    /'
 fi
-grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,present,' "$work/all.csv" ||
-  fail "scan --all does not show the planted DisplayIcon as present"
+grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,found,' "$work/all.csv" ||
+  fail "scan --all does not show the planted DisplayIcon as found"
 # Wine's 64-bit drivers live in the native system32 only: under WOW64 they
-# come out present through the Sysnative check; without WOW64 it never runs.
+# come out found through the Sysnative check; without WOW64 it never runs.
 if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
-  grep -q ',present,sysnative,' "$work/all.csv" || fail "no value found present through the Sysnative check"
+  grep -q ',found,sysnative,' "$work/all.csv" || fail "no value found through the Sysnative check"
 elif grep -q ',sysnative,' "$work/all.csv"; then
   fail "the Sysnative check ran without WOW64"
 fi

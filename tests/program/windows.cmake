@@ -13,6 +13,9 @@ add_executable(host_program_tests
   ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/verdict_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locate_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scan_table_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp

@@ -1,0 +1,48 @@
+// What the program sees of a text's file by itself, beside the library's
+// answer. The library answers "not missing" both for a file it found and for
+// a text it does not judge (a web address, a network path, a placeholder such
+// as %1), so the program says "found" only where it has seen the file itself,
+// and "not judged" where it recognises a text of a kind nobody examines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class Sight {
+  Found,      // the file (or folder) the text names exists
+  NotJudged,  // a text of a kind that is not examined, and no file of it was seen
+  Unknown,    // neither: the program does not repeat every lookup the library makes
+};
+
+// How the text names its file, as the program reads it:
+//  - a rundll32 line: its DLL (".dll" added as the loader adds it), looked up
+//    alone, and its program too when that is given with a folder;
+//  - a text in double quotes at its start: the quoted part;
+//  - otherwise the text, or the part of it before a blank, a comma or a
+//    backslash that is an existing file ("C:\\x\\app.exe /run",
+//    "C:\\x\\shell.dll,-3", "C:\\x\\types.dll\\2").
+// Environment variables are expanded; an "@" of an indirect string is
+// dropped. A name without folder is looked for in searchFolders. With
+// commandLine, a program without extension is also looked for with ".exe"
+// added, as process start does.
+Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFolders, bool commandLine);
+
+// Whether the program sees the one file `file` names (after expansion): a
+// full path of an existing file (not a folder), or a bare name of a file in
+// one of searchFolders.
+bool SeesFile(const std::wstring& file, const std::vector<std::wstring>& searchFolders);
+
+// ExpandEnvironmentStringsW's result, or the text itself when that fails.
+std::wstring ExpandEnvironment(const std::wstring& text);
+
+// Whether something is at the path that is not a directory.
+bool IsExistingFile(const std::wstring& path);
+
+// The folders of the PATH variable, each expanded and without quotes or a
+// trailing backslash, in order, each once (compared without ASCII case).
+std::vector<std::wstring> PathFolders();
+
+}  // namespace host
