@@ -2,6 +2,7 @@
 // crc64_clmul_x86.h; here are the entry points and the short inputs.
 #if defined(__i386__) || defined(__x86_64__)
 
+#include "checksum/crc64_clmul512_x86.h"
 #include "checksum/crc64_clmul_x86.h"
 
 #include "checksum/crc64_tier.h"
@@ -34,6 +35,49 @@ uint64_t Crc64AccumulateClmul256(uint64_t crc, const void* data, uint32_t length
   if (length < clmul::kBlockBytes) return Crc64AccumulateSlicing8(crc, data, length);
   if (length < clmul::kRound256) return clmul::Accumulate128(crc, p, length);
   return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
+}
+
+namespace {
+
+// The 512-bit tier's loops, each in a function of its own: code that holds
+// ZMM registers makes its function realign the stack to 64 bytes and save
+// more on entry, which measurably slows the short lengths that never touch
+// them (about 15 % at 64 bytes in the 32-bit build) if they share the
+// function.
+REFCHECK_TARGET_CLMUL512 REFCHECK_REALIGN_STACK __attribute__((noinline))
+uint64_t Accumulate512Short(uint64_t crc, const void* data, uint32_t length) {
+  return clmul::Accumulate512<1, 0>(crc, static_cast<const unsigned char*>(data), length);
+}
+
+// The prefetch distance was measured on 32 and 64 MiB buffers: the 4 KiB of
+// the narrower tiers left the loop at about 75 % of a plain read, 16 KiB
+// brought it to or above the plain read (8 KiB and 32 KiB fell between).
+// Buffers in the caches lose nothing by it.
+constexpr uint32_t kPrefetchAhead512 = 16384;
+
+REFCHECK_TARGET_CLMUL512 REFCHECK_REALIGN_STACK __attribute__((noinline))
+uint64_t Accumulate512Long(uint64_t crc, const void* data, uint32_t length) {
+  return clmul::Accumulate512<4, kPrefetchAhead512>(crc, static_cast<const unsigned char*>(data),
+                                                    length);
+}
+
+}  // namespace
+
+// Which loop takes which length was measured (scripts/bench-crc.sh, and the
+// same loops side by side at every 16 bytes from 64 to 512), natively and in
+// the 32-bit build under Wine:
+//   below 96 B and 128-159 B  the 256-bit tier (Accumulate128 and one round
+//                             of Accumulate256) is fastest;
+//   96-127 B and 160-255 B    one ZMM register at a time, up to 45 % faster;
+//   from 256 B                four ZMM registers, twice the 256-bit tier
+//                             from about 1 KiB.
+// The dispatch itself holds no vector code, so each way is a plain tail call.
+uint64_t Crc64AccumulateClmul512(uint64_t crc, const void* data, uint32_t length) {
+  if (length < 96 || (length >= 128 && length < 160)) {
+    return Crc64AccumulateClmul256(crc, data, length);
+  }
+  if (length < 256) return Accumulate512Short(crc, data, length);
+  return Accumulate512Long(crc, data, length);
 }
 
 }  // namespace checksum
