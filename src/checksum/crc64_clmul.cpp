@@ -41,43 +41,48 @@ namespace {
 
 // The 512-bit tier's loops, each in a function of its own: code that holds
 // ZMM registers makes its function realign the stack to 64 bytes and save
-// more on entry, which measurably slows the short lengths that never touch
-// them (about 15 % at 64 bytes in the 32-bit build) if they share the
-// function.
+// more on entry, which slowed the short lengths that never touch them by
+// about 15 % at 64 bytes in the 32-bit build while they shared the function.
 REFCHECK_TARGET_CLMUL512 REFCHECK_REALIGN_STACK __attribute__((noinline))
-uint64_t Accumulate512Short(uint64_t crc, const void* data, uint32_t length) {
-  return clmul::Accumulate512<1, 0>(crc, static_cast<const unsigned char*>(data), length);
+uint64_t Accumulate512Short(uint64_t crc, const unsigned char* p, uint32_t length) {
+  return clmul::Accumulate512<1, 0>(crc, p, length);
 }
 
-// The prefetch distance was measured on 32 and 64 MiB buffers: the 4 KiB of
-// the narrower tiers left the loop at about 75 % of a plain read, 16 KiB
-// brought it to or above the plain read (8 KiB and 32 KiB fell between).
-// Buffers in the caches lose nothing by it.
+// The prefetch distance, measured on a 64 MiB buffer (beyond the caches):
+// without prefetching the loop ran at about 42 GB/s, with the 4 KiB of the
+// narrower tiers 45-48, 8 KiB 54, 16 KiB 60-63, 32 KiB 53-56, while a plain
+// read of the buffer ran at 50-65; one hint per cache line, as fewer lost
+// more than they saved. On buffers in the caches the hints cost nothing
+// measurable (1 MiB: 71.1-71.5 GB/s with and without).
 constexpr uint32_t kPrefetchAhead512 = 16384;
 
 REFCHECK_TARGET_CLMUL512 REFCHECK_REALIGN_STACK __attribute__((noinline))
-uint64_t Accumulate512Long(uint64_t crc, const void* data, uint32_t length) {
-  return clmul::Accumulate512<4, kPrefetchAhead512>(crc, static_cast<const unsigned char*>(data),
-                                                    length);
+uint64_t Accumulate512Long(uint64_t crc, const unsigned char* p, uint32_t length) {
+  return clmul::Accumulate512<4, kPrefetchAhead512>(crc, p, length);
 }
 
 }  // namespace
 
 // Which loop takes which length was measured (scripts/bench-crc.sh, and the
-// same loops side by side at every 16 bytes from 64 to 512), natively and in
-// the 32-bit build under Wine:
-//   below 96 B and 128-159 B  the 256-bit tier (Accumulate128 and one round
-//                             of Accumulate256) is fastest;
-//   96-127 B and 160-255 B    one ZMM register at a time, up to 45 % faster;
-//   from 256 B                four ZMM registers, twice the 256-bit tier
-//                             from about 1 KiB.
-// The dispatch itself holds no vector code, so each way is a plain tail call.
+// loops side by side at every 16 bytes from 64 to 512), natively and in the
+// 32-bit build under Wine:
+//   below 96 B and 128-159 B  the 256-bit tier's loops (Accumulate128, one
+//                             round of Accumulate256) are the fastest;
+//   96-127 B and 160-255 B    one ZMM register at a time, 7 % (at 96 B) to
+//                             60 % (at 240 B) faster;
+//   from 256 B                four ZMM registers: 17-26 % faster at 512 B,
+//                             about twice as fast from 2 KiB on.
+// The short lengths are handled here and not by a call to the 256-bit
+// tier's entry: the extra jump cost 1-2 % at 16 and 64 bytes.
+REFCHECK_TARGET_CLMUL256 REFCHECK_REALIGN_STACK
 uint64_t Crc64AccumulateClmul512(uint64_t crc, const void* data, uint32_t length) {
-  if (length < 96 || (length >= 128 && length < 160)) {
-    return Crc64AccumulateClmul256(crc, data, length);
-  }
-  if (length < 256) return Accumulate512Short(crc, data, length);
-  return Accumulate512Long(crc, data, length);
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (length < clmul::kBlockBytes) return Crc64AccumulateSlicing8(crc, data, length);
+  if (length < 96) return clmul::Accumulate128(crc, p, length);
+  if (length < 128) return Accumulate512Short(crc, p, length);
+  if (length < 160) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
+  if (length < 256) return Accumulate512Short(crc, p, length);
+  return Accumulate512Long(crc, p, length);
 }
 
 }  // namespace checksum

@@ -101,7 +101,7 @@ REFCHECK_INLINE_CLMUL512 __m128i FoldLanes(__m512i z, uint32_t q) {
 template <uint32_t Ways, uint32_t PrefetchAhead>
 REFCHECK_INLINE_CLMUL512 uint64_t Accumulate512(uint64_t crc, const unsigned char* p,
                                                 uint32_t length) {
-  static_assert(Ways == 1 || Ways == 2 || Ways == 4, "the folds below know these");
+  static_assert(Ways >= 1 && Ways <= 4, "kZmmFolds reaches three registers");
   constexpr uint32_t kRound = Ways * kZmmBytes;
   const __m128i reverse128 = ByteReverseControl();
   const __m512i reverse = _mm512_broadcast_i32x4(reverse128);
