@@ -64,10 +64,11 @@ uint64_t Accumulate512Long(uint64_t crc, const unsigned char* p, uint32_t length
 }  // namespace
 
 // Which loop takes which length was measured (scripts/bench-crc.sh, and the
-// loops side by side at every 16 bytes from 64 to 512), natively and in the
+// loops side by side at every 4 bytes from 64 to 1100), natively and in the
 // 32-bit build under Wine:
-//   below 96 B and 128-159 B  the 256-bit tier's loops (Accumulate128, one
-//                             round of Accumulate256) are the fastest;
+//   below 96 B, 128-159 B     the 256-bit tier's loops (Accumulate128, and
+//   and 384-399 B             Accumulate256 where its rounds of 128 bytes
+//                             leave next to nothing over) are the fastest;
 //   96-127 B and 160-255 B    one ZMM register at a time, 7 % (at 96 B) to
 //                             60 % (at 240 B) faster;
 //   from 256 B                four ZMM registers: 17-26 % faster at 512 B,
@@ -77,11 +78,15 @@ uint64_t Accumulate512Long(uint64_t crc, const unsigned char* p, uint32_t length
 REFCHECK_TARGET_CLMUL256 REFCHECK_REALIGN_STACK
 uint64_t Crc64AccumulateClmul512(uint64_t crc, const void* data, uint32_t length) {
   const auto* p = static_cast<const unsigned char*>(data);
-  if (length < clmul::kBlockBytes) return Crc64AccumulateSlicing8(crc, data, length);
-  if (length < 96) return clmul::Accumulate128(crc, p, length);
-  if (length < 128) return Accumulate512Short(crc, p, length);
-  if (length < 160) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
-  if (length < 256) return Accumulate512Short(crc, p, length);
+  if (length < 256) {
+    if (length < 96) {
+      if (length < clmul::kBlockBytes) return Crc64AccumulateSlicing8(crc, data, length);
+      return clmul::Accumulate128(crc, p, length);
+    }
+    if (length >= 128 && length < 160) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
+    return Accumulate512Short(crc, p, length);
+  }
+  if (length >= 384 && length < 400) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
   return Accumulate512Long(crc, p, length);
 }
 
