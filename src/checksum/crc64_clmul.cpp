@@ -1,5 +1,6 @@
 // The carry-less multiplication tiers. The folding itself is in
-// crc64_clmul_x86.h; here are the entry points and the short inputs.
+// crc64_clmul_x86.h (128 and 256 bits) and crc64_clmul512_x86.h; here are
+// the entry points and which loop takes which length.
 #if defined(__i386__) || defined(__x86_64__)
 
 #include "checksum/crc64_clmul512_x86.h"
@@ -83,7 +84,9 @@ uint64_t Crc64AccumulateClmul512(uint64_t crc, const void* data, uint32_t length
       if (length < clmul::kBlockBytes) return Crc64AccumulateSlicing8(crc, data, length);
       return clmul::Accumulate128(crc, p, length);
     }
-    if (length >= 128 && length < 160) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
+    if (length >= 128 && length < 160) {
+      return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);
+    }
     return Accumulate512Short(crc, p, length);
   }
   if (length >= 384 && length < 400) return clmul::Accumulate256<clmul::YmmLanes>(crc, p, length);

@@ -59,7 +59,9 @@ REFCHECK_INLINE_CLMUL __m128i LoadConstant(const FoldConstant& k) {
 // A fold constant in every lane. By value where the distance is known when
 // compiling (the compiler then builds the register from constant data); from
 // the table in memory, one broadcast load, where it is known only at run
-// time.
+// time. Not the table for the known distances too: in the 32-bit build GCC
+// then kept the accumulators on the stack across the end of the loop, which
+// cost 5-10 % from 256 B to 1 KiB.
 REFCHECK_INLINE_CLMUL512 __m512i BroadcastZmm(FoldConstant k) {
   return _mm512_broadcast_i32x4(Constant(k));
 }

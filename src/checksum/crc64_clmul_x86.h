@@ -1,5 +1,5 @@
 // Carry-less multiplication folding on x86: the building blocks shared by the
-// 128-bit and the 256-bit tier (crc64_clmul.cpp).
+// 128-bit, the 256-bit and the 512-bit tier (crc64_clmul.cpp).
 //
 // Every function carries its own target attribute: the rest of the library is
 // built for the baseline processor, and these run only after the dispatch has

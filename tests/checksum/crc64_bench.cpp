@@ -265,7 +265,9 @@ RefcheckCrc64UpdateFn g_update = nullptr;
 
 // The export has no running value; XOR-ing its result into the previous one
 // still makes every call's result needed.
-uint64_t ThroughExport(uint64_t v, const unsigned char* p, uint32_t n) { return v ^ g_update(p, n); }
+uint64_t ThroughExport(uint64_t v, const unsigned char* p, uint32_t n) {
+  return v ^ g_update(p, n);
+}
 #endif
 
 struct Contestant {
@@ -320,7 +322,8 @@ int Run() {
   const size_t kSizes = sizeof sizes / sizeof sizes[0];
   const uint32_t largest = 64u << 20;
   std::vector<unsigned char> storage(largest + 64);
-  unsigned char* data = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+  unsigned char* data =
+      storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
   std::mt19937_64 rng(2024);
   for (uint32_t i = 0; i < largest; i += 8) {
     const uint64_t r = rng();

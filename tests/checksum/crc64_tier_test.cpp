@@ -226,8 +226,8 @@ TEST(Crc64Dispatch, ChoosesTheWidestTierTheProcessorAndSystemAllow) {
                            : clmul128 ? Crc64Tier::kClmul128
                                       : Crc64Tier::kSlicing8;
   EXPECT_EQ(checksum::SelectedCrc64Tier(), widest);
-  std::cout << "[   NOTE   ] chosen tier: " << checksum::Crc64TierName(checksum::SelectedCrc64Tier())
-            << "\n";
+  std::cout << "[   NOTE   ] chosen tier: "
+            << checksum::Crc64TierName(checksum::SelectedCrc64Tier()) << "\n";
 }
 #endif
 

@@ -58,7 +58,8 @@ TEST(Crc64Export, EveryShortLengthAtEveryAlignmentMatchesBytewise) {
     const unsigned char* data = source.data() + alignment;
     uint64_t expected = 0;  // the byte table's CRC of data[0, length)
     for (uint32_t length = 0; length <= kMaxLength; ++length) {
-      ASSERT_EQ(update(data, length), expected) << "alignment " << alignment << ", length " << length;
+      ASSERT_EQ(update(data, length), expected)
+          << "alignment " << alignment << ", length " << length;
       expected = Crc64AccumulateBytewise(expected, data + length, 1);
     }
   }
