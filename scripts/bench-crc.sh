@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # CRC-64 benchmark: builds the benchmark program in a release build without
-# sanitizers and runs it twice, printing one table per run:
+# sanitizers and runs it twice:
 #   1. native x86-64: Crc64Accumulate against ISA-L's crc64_ecma_norm
-#      (libisal-dev), the byte table and a plain read of the same buffer;
+#      (libisal-dev);
 #   2. the 32-bit refcheck.dll under Wine (64-bit prefix, WOW64): Crc64Update
-#      through the export against the byte table and the plain read.
-# Sizes 16 B to 64 MiB. Usage: bash scripts/bench-crc.sh
+#      through the export, call frame included, against the byte table called
+#      without any frame.
+# Each run prints the processor and the chosen tier, then two tables (GitHub
+# markdown, ready for README.md) from measurements made side by side: per
+# size, the CRC against two ceilings measured in the same turns (a bare fold
+# loop on the widest registers the processor has, and a plain read); and a
+# row for each tier forced in turn. Sizes 16 B to 64 MiB.
+# Usage: bash scripts/bench-crc.sh
 # Run it on an otherwise quiet machine: the figures are ratios measured side
 # by side, but a busy core still blurs them.
 set -euo pipefail

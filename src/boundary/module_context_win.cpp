@@ -32,10 +32,22 @@ void ReleaseModuleContext() {
 
 HINSTANCE ModuleHandle() { return g_module; }
 
+// Activating the context that is already the current one would change
+// nothing a callee can observe, and it is the expensive part of the frame
+// (about 87 ns for ActivateActCtx and DeactivateActCtx together under Wine,
+// against about 6 ns for GetCurrentActCtx and ReleaseActCtx): for a 16-byte
+// Crc64Update the activation took longer than the checksum. So the frame asks
+// first and activates only when another context is current. Only the handle
+// is compared, so the reference GetCurrentActCtx added can go at once; when
+// the handles are equal ours is still held by g_activationContext.
 CallFrame::CallFrame() {
-  if (g_haveActivationContext) {
-    activated_ = ActivateActCtx(g_activationContext, &cookie_) != FALSE;
+  if (!g_haveActivationContext) return;
+  HANDLE current = nullptr;
+  if (GetCurrentActCtx(&current)) {
+    if (current != nullptr) ReleaseActCtx(current);
+    if (current == g_activationContext) return;
   }
+  activated_ = ActivateActCtx(g_activationContext, &cookie_) != FALSE;
 }
 
 CallFrame::~CallFrame() {

@@ -1,5 +1,5 @@
 // Carry-less multiplication folding on x86: the building blocks shared by the
-// 128-bit and the 256-bit tier (crc64_clmul.cpp).
+// 128-bit, the 256-bit and the 512-bit tier (crc64_clmul.cpp).
 //
 // Every function carries its own target attribute: the rest of the library is
 // built for the baseline processor, and these run only after the dispatch has
@@ -10,7 +10,19 @@
 #error "x86 only"
 #endif
 
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined register (_mm512_undefined_epi32, a self-initialised variable)
+// and then warn about it wherever they are inlined. The warning is about the
+// compiler's own header, not about this code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 

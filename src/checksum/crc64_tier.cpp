@@ -29,12 +29,21 @@ using Crc64Fn = uint64_t (*)(uint64_t, const void*, uint32_t);
 struct CpuFeatures {
   bool clmul128 = false;
   bool clmul256 = false;
+  bool clmul512 = false;
 };
 
 // XCR0 tells which register states the operating system saves on a context
 // switch. AVX registers are usable only when it saves both the XMM (bit 1)
 // and the upper YMM halves (bit 2); a processor that has AVX under an
 // operating system that does not save YMM would lose register contents.
+//
+// ZMM registers further need the opmask registers (bit 5), the upper halves
+// of zmm0-zmm15 (bit 6) and zmm16-zmm31 (bit 7) saved. A 32-bit process uses
+// only zmm0-zmm7, but an operating system that enables AVX-512 sets all
+// three, and one that sets fewer is not to be trusted with any of them.
+constexpr uint64_t kXcr0Avx = 0x6;
+constexpr uint64_t kXcr0Avx512 = 0xE6;
+
 uint64_t ReadXcr0() {
   uint32_t low = 0, high = 0;
   __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
@@ -53,19 +62,48 @@ CpuFeatures DetectCpuFeatures() {
   const bool avx = (ecx & (1u << 28)) != 0;
   f.clmul128 = sse2 && pclmul && ssse3 && sse41;
   if (!f.clmul128 || !osxsave || !avx) return f;
-  if ((ReadXcr0() & 0x6) != 0x6) return f;
+  const uint64_t xcr0 = ReadXcr0();
+  if ((xcr0 & kXcr0Avx) != kXcr0Avx) return f;
   unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
   if (!__get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7)) return f;
   const bool avx2 = (ebx7 & (1u << 5)) != 0;
+  const bool avx512f = (ebx7 & (1u << 16)) != 0;
+  const bool avx512bw = (ebx7 & (1u << 30)) != 0;
+  const bool avx512vl = (ebx7 & (1u << 31)) != 0;
   const bool vpclmulqdq = (ecx7 & (1u << 10)) != 0;
   f.clmul256 = avx2 && vpclmulqdq;
+  // AVX512BW and AVX512VL for the byte shuffle and some loads (see
+  // crc64_clmul512_x86.h): every processor with VPCLMULQDQ and AVX512F has
+  // them, but they are separate feature bits.
+  f.clmul512 = f.clmul256 && avx512f && avx512bw && avx512vl &&
+               (xcr0 & kXcr0Avx512) == kXcr0Avx512;
   return f;
 }
 
-// Asked once: the processor does not change under a running process.
-const CpuFeatures& Features() {
-  static const CpuFeatures features = DetectCpuFeatures();
-  return features;
+// Asked once: the processor does not change under a running process. The
+// answer is kept in one atomic word rather than a function-local static, so
+// that threads asking together need no initialisation guard (and the runtime's
+// lock behind it): each computes the same bits and stores them.
+constexpr unsigned kFeaturesKnown = 1u << 0;
+constexpr unsigned kHasClmul128 = 1u << 1;
+constexpr unsigned kHasClmul256 = 1u << 2;
+constexpr unsigned kHasClmul512 = 1u << 3;
+
+std::atomic<unsigned> g_features{0};
+
+CpuFeatures Features() {
+  unsigned bits = g_features.load(std::memory_order_relaxed);
+  if ((bits & kFeaturesKnown) == 0) {
+    const CpuFeatures f = DetectCpuFeatures();
+    bits = kFeaturesKnown | (f.clmul128 ? kHasClmul128 : 0) | (f.clmul256 ? kHasClmul256 : 0) |
+           (f.clmul512 ? kHasClmul512 : 0);
+    g_features.store(bits, std::memory_order_relaxed);
+  }
+  CpuFeatures f;
+  f.clmul128 = (bits & kHasClmul128) != 0;
+  f.clmul256 = (bits & kHasClmul256) != 0;
+  f.clmul512 = (bits & kHasClmul512) != 0;
+  return f;
 }
 
 #endif  // REFCHECK_CRC64_X86
@@ -81,9 +119,12 @@ Crc64Fn EntryPoint(Crc64Tier tier) {
       return &Crc64AccumulateClmul128;
     case Crc64Tier::kClmul256:
       return &Crc64AccumulateClmul256;
+    case Crc64Tier::kClmul512:
+      return &Crc64AccumulateClmul512;
 #else
     case Crc64Tier::kClmul128:
     case Crc64Tier::kClmul256:
+    case Crc64Tier::kClmul512:
       break;
 #endif
   }
@@ -112,6 +153,8 @@ const char* Crc64TierName(Crc64Tier tier) {
       return "clmul128";
     case Crc64Tier::kClmul256:
       return "clmul256";
+    case Crc64Tier::kClmul512:
+      return "clmul512";
   }
   return "unknown";
 }
@@ -126,9 +169,12 @@ bool IsCrc64TierSupported(Crc64Tier tier) {
       return Features().clmul128;
     case Crc64Tier::kClmul256:
       return Features().clmul256;
+    case Crc64Tier::kClmul512:
+      return Features().clmul512;
 #else
     case Crc64Tier::kClmul128:
     case Crc64Tier::kClmul256:
+    case Crc64Tier::kClmul512:
       return false;
 #endif
   }

@@ -16,12 +16,14 @@ enum class Crc64Tier {
   kSlicing8,   // eight tables, eight bytes per step, portable
   kClmul128,   // carry-less multiplication folding, 128-bit registers (PCLMULQDQ)
   kClmul256,   // the same on 256-bit registers (VPCLMULQDQ with AVX2)
+  kClmul512,   // the same on 512-bit registers (VPCLMULQDQ with AVX-512)
 };
 
 constexpr Crc64Tier kAllCrc64Tiers[] = {Crc64Tier::kBytewise, Crc64Tier::kSlicing8,
-                                        Crc64Tier::kClmul128, Crc64Tier::kClmul256};
+                                        Crc64Tier::kClmul128, Crc64Tier::kClmul256,
+                                        Crc64Tier::kClmul512};
 
-// "bytewise", "slicing8", "clmul128", "clmul256".
+// "bytewise", "slicing8", "clmul128", "clmul256", "clmul512".
 const char* Crc64TierName(Crc64Tier tier);
 
 // Whether this build has the tier and this processor and operating system can
@@ -51,6 +53,7 @@ uint64_t Crc64AccumulateSlicing8(uint64_t crc, const void* data, uint32_t length
 #if defined(__i386__) || defined(__x86_64__)
 uint64_t Crc64AccumulateClmul128(uint64_t crc, const void* data, uint32_t length);
 uint64_t Crc64AccumulateClmul256(uint64_t crc, const void* data, uint32_t length);
+uint64_t Crc64AccumulateClmul512(uint64_t crc, const void* data, uint32_t length);
 #endif
 
 }  // namespace checksum

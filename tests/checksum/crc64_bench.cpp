@@ -1,20 +1,29 @@
 // CRC-64 throughput, measured side by side in one run and printed as ratios.
 //
-// Native x86-64 build: Crc64Accumulate (the tier chosen at first use) against
-// the bytewise table, the ISA-L routine crc64_ecma_norm (linked when
-// REFCHECK_BENCH_ISAL is set) and a plain read of the same bytes, which is
-// what memory bandwidth allows.
+// Every run prints the processor, the tier Crc64Accumulate chose, and two
+// tables from the same measurements:
+//   1. per size, the CRC as a host gets it against the ceilings measured in
+//      the same turns: "fold", a bare folding loop on the widest registers
+//      the processor has (two carry-less multiplications and a three-way XOR
+//      per 64 bytes, four accumulators, no reduction, no byte order: what
+//      the multiplier allows), and "read", a plain read of the same bytes
+//      with the same registers (what memory allows);
+//   2. per tier, that tier forced (ForceCrc64TierForTesting) and reached
+//      through Crc64Accumulate, without any call frame.
 //
-// Windows build, run under Wine: Crc64Update reached through refcheck.dll's
-// export (call frame included), the bytewise table inside the same call frame
-// ("framed-bw", what the export costs with the byte table), the chosen tier
-// and the bytewise table called directly, and the plain read.
+// Native x86-64 build: "ours" is Crc64Accumulate with its normal choice,
+// beside ISA-L's crc64_ecma_norm (linked when REFCHECK_BENCH_ISAL is set).
+// Windows build, run under Wine: "export" is Crc64Update reached through
+// refcheck.dll's export, call frame included; "tier" the chosen tier called
+// directly in the same process, and "bytewise" the byte table without any
+// frame.
 //
 // Each contender runs in turn on the same buffer, the turns repeated and the
 // fastest kept, so all columns of a row see the same machine state. Run it
 // through scripts/bench-crc.sh.
 #include <algorithm>
 #include <chrono>
+#include <cpuid.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +38,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "boundary/module_context_win.h"
 #include "refcheck.h"
 #endif
 
@@ -37,11 +45,23 @@
 #include <isa-l/crc64.h>
 #endif
 
+// GCC 12's AVX-512 intrinsics warn about their own deliberately undefined
+// start values wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 namespace {
 
-// The last bytes of a plain read: whole words, then single bytes, all OR-ed.
+using checksum::Crc64Tier;
+
+// The last bytes of a ceiling loop: whole words, then single bytes, all OR-ed.
 inline uint64_t ReadTail(const unsigned char* p, uint32_t n) {
   uint64_t r = 0;
   while (n >= 8) {
@@ -58,13 +78,38 @@ inline uint64_t ReadTail(const unsigned char* p, uint32_t n) {
   return r;
 }
 
-// The memory-bandwidth reference: every byte loaded once, OR-ed together so
-// the loads cannot be dropped, with four independent accumulators so that the
-// loads and not the ORs set the pace. Wide registers where the CPU has them,
-// as the fastest CRC tier uses.
-__attribute__((target("avx2"), noinline)) uint64_t PlainReadAvx2(uint64_t seed,
-                                                                 const unsigned char* p,
-                                                                 uint32_t n) {
+// ---- The memory ceiling: every byte loaded once, OR-ed together so that the
+// loads cannot be dropped, four independent accumulators so that the loads
+// and not the ORs set the pace.
+
+__attribute__((target("avx512f"), noinline)) uint64_t PlainRead512(uint64_t seed,
+                                                                   const unsigned char* p,
+                                                                   uint32_t n) {
+  __m512i a = _mm512_setzero_si512(), b = a, c = a, d = a;
+  while (n >= 256) {
+    a = _mm512_or_si512(a, _mm512_loadu_si512(p));
+    b = _mm512_or_si512(b, _mm512_loadu_si512(p + 64));
+    c = _mm512_or_si512(c, _mm512_loadu_si512(p + 128));
+    d = _mm512_or_si512(d, _mm512_loadu_si512(p + 192));
+    p += 256;
+    n -= 256;
+  }
+  while (n >= 64) {
+    a = _mm512_or_si512(a, _mm512_loadu_si512(p));
+    p += 64;
+    n -= 64;
+  }
+  a = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+  uint32_t words[16];
+  _mm512_storeu_si512(words, a);
+  uint32_t r = 0;
+  for (uint32_t w : words) r ^= w;
+  return seed ^ r ^ ReadTail(p, n);
+}
+
+__attribute__((target("avx2"), noinline)) uint64_t PlainRead256(uint64_t seed,
+                                                                const unsigned char* p,
+                                                                uint32_t n) {
   __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
   while (n >= 128) {
     a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
@@ -86,9 +131,9 @@ __attribute__((target("avx2"), noinline)) uint64_t PlainReadAvx2(uint64_t seed,
   return seed ^ words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
 }
 
-__attribute__((target("sse2"), noinline)) uint64_t PlainReadSse2(uint64_t seed,
-                                                                 const unsigned char* p,
-                                                                 uint32_t n) {
+__attribute__((target("sse2"), noinline)) uint64_t PlainRead128(uint64_t seed,
+                                                                const unsigned char* p,
+                                                                uint32_t n) {
   __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
   while (n >= 64) {
     a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -109,16 +154,102 @@ __attribute__((target("sse2"), noinline)) uint64_t PlainReadSse2(uint64_t seed,
   return seed ^ words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
 }
 
+// ---- The compute ceiling: the folding step of the CRC and nothing else.
+// Each accumulator is multiplied by a constant in both halves and the next
+// bytes are XOR-ed in; the result depends on every step, so nothing can be
+// skipped. Any constant does: the timing of a carry-less multiplication does
+// not depend on its operands.
+
+__attribute__((target("vpclmulqdq,avx512f"), always_inline)) inline __m512i FoldStep512(
+    __m512i x, __m512i k, const unsigned char* at) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00),
+                                   _mm512_clmulepi64_epi128(x, k, 0x11), _mm512_loadu_si512(at),
+                                   0x96);
+}
+
+__attribute__((target("vpclmulqdq,avx512f"), noinline)) uint64_t BareFold512(
+    uint64_t seed, const unsigned char* p, uint32_t n) {
+  const __m512i k = _mm512_set1_epi64(0x42F0E1EBA9EA3693ll);
+  __m512i a = _mm512_set1_epi64(static_cast<long long>(seed)), b = a, c = a, d = a;
+  while (n >= 256) {
+    a = FoldStep512(a, k, p);
+    b = FoldStep512(b, k, p + 64);
+    c = FoldStep512(c, k, p + 128);
+    d = FoldStep512(d, k, p + 192);
+    p += 256;
+    n -= 256;
+  }
+  while (n >= 64) {
+    a = FoldStep512(a, k, p);
+    p += 64;
+    n -= 64;
+  }
+  a = _mm512_ternarylogic_epi64(a, b, _mm512_xor_si512(c, d), 0x96);
+  uint32_t words[16];
+  _mm512_storeu_si512(words, a);
+  uint32_t r = 0;
+  for (uint32_t w : words) r ^= w;
+  return r ^ ReadTail(p, n);
+}
+
+__attribute__((target("vpclmulqdq,avx2"), always_inline)) inline __m256i FoldStep256(
+    __m256i x, __m256i k, const unsigned char* at) {
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+
+__attribute__((target("vpclmulqdq,avx2"), noinline)) uint64_t BareFold256(
+    uint64_t seed, const unsigned char* p, uint32_t n) {
+  const __m256i k = _mm256_set1_epi64x(0x42F0E1EBA9EA3693ll);
+  __m256i a = _mm256_set1_epi64x(static_cast<long long>(seed)), b = a, c = a, d = a;
+  while (n >= 128) {
+    a = FoldStep256(a, k, p);
+    b = FoldStep256(b, k, p + 32);
+    c = FoldStep256(c, k, p + 64);
+    d = FoldStep256(d, k, p + 96);
+    p += 128;
+    n -= 128;
+  }
+  a = _mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
+  __m128i x = _mm_xor_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  uint32_t words[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), x);
+  return words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
+}
+
+__attribute__((target("pclmul,sse2"), always_inline)) inline __m128i FoldStep128(
+    __m128i x, __m128i k, const unsigned char* at) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+__attribute__((target("pclmul,sse2"), noinline)) uint64_t BareFold128(uint64_t seed,
+                                                                      const unsigned char* p,
+                                                                      uint32_t n) {
+  const __m128i k = _mm_set1_epi64x(0x42F0E1EBA9EA3693ll);
+  __m128i a = _mm_set1_epi64x(static_cast<long long>(seed)), b = a, c = a, d = a;
+  while (n >= 64) {
+    a = FoldStep128(a, k, p);
+    b = FoldStep128(b, k, p + 16);
+    c = FoldStep128(c, k, p + 32);
+    d = FoldStep128(d, k, p + 48);
+    p += 64;
+    n -= 64;
+  }
+  a = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+  uint32_t words[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), a);
+  return words[0] ^ words[1] ^ words[2] ^ words[3] ^ ReadTail(p, n);
+}
+
 // Every contender is called through a plain function pointer, so each pays
 // the same call overhead at the short sizes.
 using Contender = uint64_t (*)(uint64_t, const unsigned char*, uint32_t);
 
 uint64_t Ours(uint64_t v, const unsigned char* p, uint32_t n) {
   return checksum::Crc64Accumulate(v, p, n);
-}
-
-uint64_t Bytewise(uint64_t v, const unsigned char* p, uint32_t n) {
-  return checksum::Crc64AccumulateBytewise(v, p, n);
 }
 
 #ifdef REFCHECK_BENCH_ISAL
@@ -134,20 +265,16 @@ RefcheckCrc64UpdateFn g_update = nullptr;
 
 // The export has no running value; XOR-ing its result into the previous one
 // still makes every call's result needed.
-uint64_t ThroughExport(uint64_t v, const unsigned char* p, uint32_t n) { return v ^ g_update(p, n); }
-
-// What the export would cost with the byte table: the same call frame around
-// the bytewise loop. The frame (an activation context switched on and off)
-// has a fixed cost per call that the short sizes show.
-uint64_t BytewiseInCallFrame(uint64_t v, const unsigned char* p, uint32_t n) {
-  boundary::CallFrame frame;
-  return v ^ checksum::Crc64AccumulateBytewise(0, p, n);
+uint64_t ThroughExport(uint64_t v, const unsigned char* p, uint32_t n) {
+  return v ^ g_update(p, n);
 }
 #endif
 
-struct Column {
+struct Contestant {
   std::string name;
   Contender run;
+  bool forced;     // run with `tier` forced
+  Crc64Tier tier;  // when forced
 };
 
 // Seconds for `calls` calls on `size` bytes, each call's result feeding the
@@ -163,24 +290,57 @@ double TimeOnce(Contender run, const unsigned char* data, uint32_t size, uint64_
   return std::chrono::duration<double>(stop - start).count();
 }
 
-void PrintRatio(double num, double den) { std::printf(" %8.2fx", num / den); }
+std::string CpuName() {
+  unsigned regs[12] = {};
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) || eax < 0x80000004u) return "unknown";
+  for (unsigned i = 0; i < 3; ++i) {
+    __get_cpuid(0x80000002u + i, &regs[4 * i], &regs[4 * i + 1], &regs[4 * i + 2],
+                &regs[4 * i + 3]);
+  }
+  char text[49] = {};
+  std::memcpy(text, regs, 48);
+  std::string name(text);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::string SizeLabel(uint32_t size) {
+  char label[32];
+  if (size >= (1u << 20)) {
+    std::snprintf(label, sizeof label, "%u MiB", size >> 20);
+  } else if (size >= 1024) {
+    std::snprintf(label, sizeof label, "%u KiB", size >> 10);
+  } else {
+    std::snprintf(label, sizeof label, "%u B", size);
+  }
+  return label;
+}
 
 int Run() {
   const uint32_t sizes[] = {16, 64, 512, 4096, 64 * 1024, 1 << 20, 64u << 20};
+  const size_t kSizes = sizeof sizes / sizeof sizes[0];
   const uint32_t largest = 64u << 20;
   std::vector<unsigned char> storage(largest + 64);
-  unsigned char* data = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+  unsigned char* data =
+      storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
   std::mt19937_64 rng(2024);
   for (uint32_t i = 0; i < largest; i += 8) {
     const uint64_t r = rng();
     std::memcpy(data + i, &r, 8);
   }
 
-  const bool avx2 = __builtin_cpu_supports("avx2");
-  const auto plainRead = avx2 ? &PlainReadAvx2 : &PlainReadSse2;
-  const checksum::Crc64Tier tier = checksum::SelectedCrc64Tier();
+  const Crc64Tier chosen = checksum::SelectedCrc64Tier();
+  const bool zmm = checksum::IsCrc64TierSupported(Crc64Tier::kClmul512);
+  const bool ymm = checksum::IsCrc64TierSupported(Crc64Tier::kClmul256);
+  const bool xmm = checksum::IsCrc64TierSupported(Crc64Tier::kClmul128);
+  const char* width = zmm ? "512-bit" : ymm ? "256-bit" : xmm ? "128-bit" : "none";
+  const Contender fold = zmm ? &BareFold512 : ymm ? &BareFold256 : xmm ? &BareFold128 : nullptr;
+  const Contender read = zmm                               ? &PlainRead512
+                         : __builtin_cpu_supports("avx2") ? &PlainRead256
+                                                          : &PlainRead128;
 
-  std::vector<Column> columns;
+  std::vector<Contestant> all;
 #ifdef _WIN32
   HMODULE dll = LoadLibraryW(L"refcheck.dll");
   g_update =
@@ -192,23 +352,23 @@ int Run() {
                  REFCHECK_ORDINAL_CRC64_UPDATE);
     return 1;
   }
-  if (g_update(data, 4096) != checksum::Crc64AccumulateBytewise(0, data, 4096)) {
-    std::fprintf(stderr, "Crc64Update disagrees with the byte table\n");
-    return 1;
+  for (uint32_t n : {0u, 16u, 100u, 4096u, 4099u, 100000u}) {
+    if (g_update(data, n) != checksum::Crc64AccumulateBytewise(0, data, n)) {
+      std::fprintf(stderr, "Crc64Update disagrees with the byte table at length %u\n", n);
+      return 1;
+    }
   }
-  boundary::RecordModuleContext(GetModuleHandleW(nullptr));
-  columns.push_back({"export", ThroughExport});
-  columns.push_back({"framed-bw", BytewiseInCallFrame});
-  columns.push_back({"tier", Ours});
-  std::printf("refcheck.dll under Wine, 32-bit; Crc64Update through the export, chosen tier %s\n",
-              checksum::Crc64TierName(tier));
+  all.push_back({"export", ThroughExport, false, chosen});
+  all.push_back({"tier", Ours, false, chosen});
+  const char* first = "export";
+  std::printf("refcheck.dll under Wine, 32-bit; Crc64Update through the export\n");
 #else
-  columns.push_back({"ours", Ours});
-  std::printf("native x86-64; Crc64Accumulate, chosen tier %s\n", checksum::Crc64TierName(tier));
+  all.push_back({"ours", Ours, false, chosen});
+  const char* first = "ours";
+  std::printf("native x86-64; Crc64Accumulate\n");
 #endif
-  columns.push_back({"bytewise", Bytewise});
 #ifdef REFCHECK_BENCH_ISAL
-  columns.push_back({"isa-l", IsaL});
+  all.push_back({"isa-l", IsaL, false, chosen});
   for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 100u, 4096u, 4099u}) {
     const uint64_t v = 0x0123456789ABCDEFull;
     if (~crc64_ecma_norm(~v, data, n) != checksum::Crc64Accumulate(v, data, n)) {
@@ -217,66 +377,90 @@ int Run() {
     }
   }
 #endif
-  columns.push_back({"read", plainRead});
-  std::printf("GB/s (1e9 bytes per second), best of the repeats; read: plain %s loads\n\n",
-              avx2 ? "AVX2" : "SSE2");
+  if (fold) all.push_back({"fold", fold, false, chosen});
+  all.push_back({"read", read, false, chosen});
+  for (Crc64Tier tier : checksum::kAllCrc64Tiers) {
+    if (checksum::IsCrc64TierSupported(tier)) {
+      all.push_back({checksum::Crc64TierName(tier), Ours, true, tier});
+    } else {
+      std::printf("tier %s: not supported by this processor, not measured\n",
+                  checksum::Crc64TierName(tier));
+    }
+  }
+  std::printf("CPU: %s\nchosen tier: %s; fold and read on %s registers\n", CpuName().c_str(),
+              checksum::Crc64TierName(chosen), width);
+  std::printf("GB/s (1e9 bytes per second), best of the repeats\n\n");
 
-  std::printf("%10s", "size");
-  for (const Column& c : columns) std::printf(" %9s", c.name.c_str());
-  const size_t first = 0;
-#if defined(_WIN32)
-  std::printf("   export/framed-bw tier/bytewise export/read\n");
-#elif defined(REFCHECK_BENCH_ISAL)
-  std::printf("   ours/bytewise ours/isa-l ours/read\n");
-#else
-  std::printf("   ours/bytewise ours/read\n");
-#endif
-
+  // gbps[c][s]: contender c at sizes[s].
+  std::vector<std::vector<double>> gbps(all.size(), std::vector<double>(kSizes, 0));
   uint64_t sink = 1;
-  for (uint32_t size : sizes) {
+  for (size_t s = 0; s < kSizes; ++s) {
+    const uint32_t size = sizes[s];
     // About 64 MiB of input per timed turn, at least one call.
     const uint64_t calls = std::max<uint64_t>(1, (uint64_t{64} << 20) / size);
     const int repeats = size >= (1u << 20) ? 7 : 5;
-    std::vector<double> best(columns.size(), 1e30);
+    std::vector<double> best(all.size(), 1e30);
     for (int r = 0; r < repeats; ++r) {
-      for (size_t c = 0; c < columns.size(); ++c) {
-        // The bytewise table at 64 MiB takes long under Wine: fewer turns.
-        const bool tableWalk = columns[c].run == Bytewise
-#ifdef _WIN32
-                               || columns[c].run == BytewiseInCallFrame
-#endif
-            ;
+      for (size_t c = 0; c < all.size(); ++c) {
+        // The byte table on the large sizes takes long under Wine: fewer turns.
+        const bool tableWalk = all[c].forced && all[c].tier == Crc64Tier::kBytewise;
         if (tableWalk && size >= (1u << 20) && r >= 2) continue;
-        best[c] = std::min(best[c], TimeOnce(columns[c].run, data, size, calls, &sink));
+        if (all[c].forced) checksum::ForceCrc64TierForTesting(all[c].tier);
+        best[c] = std::min(best[c], TimeOnce(all[c].run, data, size, calls, &sink));
+        if (all[c].forced) checksum::ForceCrc64TierForTesting(chosen);
       }
     }
-    std::vector<double> gbps(columns.size());
-    for (size_t c = 0; c < columns.size(); ++c) gbps[c] = double(size) * calls / best[c] / 1e9;
-    if (size >= (1u << 20)) {
-      std::printf("%7u MiB", size >> 20);
-    } else if (size >= 1024) {
-      std::printf("%7u KiB", size >> 10);
-    } else {
-      std::printf("%8u B", size);
+    for (size_t c = 0; c < all.size(); ++c) gbps[c][s] = double(size) * calls / best[c] / 1e9;
+  }
+
+  auto index = [&](const std::string& name) {
+    for (size_t c = 0; c < all.size(); ++c) {
+      if (all[c].name == name) return static_cast<int>(c);
     }
-    for (double g : gbps) std::printf(" %9.2f", g);
-    auto index = [&](const char* name) {
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].name == name) return c;
-      }
-      return size_t{0};
-    };
-    std::printf("   ");
+    return -1;
+  };
+  // Table 1: the CRC a host gets against the ceilings, per size.
+  std::vector<std::string> columns = {first};
 #ifdef _WIN32
-    PrintRatio(gbps[first], gbps[index("framed-bw")]);
-    PrintRatio(gbps[index("tier")], gbps[index("bytewise")]);
-#else
-    PrintRatio(gbps[first], gbps[index("bytewise")]);
+  columns.push_back("tier");
 #endif
 #ifdef REFCHECK_BENCH_ISAL
-    PrintRatio(gbps[first], gbps[index("isa-l")]);
+  columns.push_back("isa-l");
 #endif
-    PrintRatio(gbps[first], gbps[index("read")]);
+  columns.push_back("bytewise");
+  if (fold) columns.push_back("fold");
+  columns.push_back("read");
+  std::vector<std::string> header = {"size"};
+  for (const std::string& c : columns) header.push_back(c);
+  for (const std::string& c : columns) {
+    if (c != first && c != "tier") header.push_back(std::string(first) + "/" + c);
+  }
+  std::printf("|");
+  for (const std::string& h : header) std::printf(" %s |", h.c_str());
+  std::printf("\n|");
+  for (size_t h = 0; h < header.size(); ++h) std::printf("---:|");
+  std::printf("\n");
+  const int firstIndex = index(first);
+  for (size_t s = 0; s < kSizes; ++s) {
+    std::printf("| %s |", SizeLabel(sizes[s]).c_str());
+    for (const std::string& c : columns) std::printf(" %.2f |", gbps[index(c)][s]);
+    for (const std::string& c : columns) {
+      if (c == first || c == "tier") continue;
+      std::printf(" %.2fx |", gbps[firstIndex][s] / gbps[index(c)][s]);
+    }
+    std::printf("\n");
+  }
+
+  // Table 2: each tier forced, per size.
+  std::printf("\n| tier forced, no frame |");
+  for (uint32_t size : sizes) std::printf(" %s |", SizeLabel(size).c_str());
+  std::printf("\n|---|");
+  for (size_t s = 0; s < kSizes; ++s) std::printf("---:|");
+  std::printf("\n");
+  for (size_t c = 0; c < all.size(); ++c) {
+    if (!all[c].forced) continue;
+    std::printf("| %s%s |", all[c].name.c_str(), all[c].tier == chosen ? " (chosen)" : "");
+    for (size_t s = 0; s < kSizes; ++s) std::printf(" %.2f |", gbps[c][s]);
     std::printf("\n");
   }
   std::fprintf(stderr, "(sink %llx)\n", static_cast<unsigned long long>(sink));

@@ -4,7 +4,8 @@
  * decorated name with GetProcAddress. It checks the calling conventions at the
  * machine level (who removes the arguments, which registers carry the result),
  * the error mode the DLL leaves in the process, and that an activation context
- * made current by the host does not change any answer.
+ * made current by the host does not change any answer and is not the one
+ * current inside the framed exports.
  *
  * Run in the directory that holds refcheck.dll. Prints each failure and a
  * closing "N passed, N failed" line; the exit status is 0 only when all pass.
@@ -242,6 +243,69 @@ static BOOL WriteManifest(const wchar_t* path) {
   return ok && written == strlen(manifest);
 }
 
+/* What is current inside a call a host cannot ask directly, but the library
+ * reads the host's bytes (the text, the buffer) inside its call frame. With
+ * those bytes on a guard page the first read raises
+ * STATUS_GUARD_PAGE_VIOLATION on the calling thread, in the middle of the
+ * call; a vectored handler notes the activation context current at that
+ * moment and lets the read go on (the system has lifted the guard by then). */
+typedef struct {
+  char* page;
+  DWORD size;
+  LONG reads;
+  HANDLE context; /* current at the first read; holds a reference unless NULL */
+} ReadWatch;
+
+static ReadWatch watch;
+
+static LONG CALLBACK NoteContextAtFirstRead(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* r = info->ExceptionRecord;
+  if (r->ExceptionCode != STATUS_GUARD_PAGE_VIOLATION || r->NumberParameters < 2) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  const char* at = (const char*)r->ExceptionInformation[1];
+  if (at < watch.page || at >= watch.page + watch.size) return EXCEPTION_CONTINUE_SEARCH;
+  if (watch.reads++ == 0 && !GetCurrentActCtx(&watch.context)) watch.context = INVALID_HANDLE_VALUE;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+static BOOL ArmWatch(void) {
+  DWORD old = 0;
+  watch.reads = 0;
+  watch.context = INVALID_HANDLE_VALUE;
+  return VirtualProtect(watch.page, watch.size, PAGE_READWRITE | PAGE_GUARD, &old);
+}
+
+static void ReleaseWatchedContext(void) {
+  if (watch.context != NULL && watch.context != INVALID_HANDLE_VALUE) ReleaseActCtx(watch.context);
+  watch.context = INVALID_HANDLE_VALUE;
+}
+
+/* Both framed exports, each reading its argument from the watched page: the
+ * context current at the library's first read must be `expected`. */
+static void CheckContextInsideCalls(HANDLE expected, const char* when) {
+  RefcheckCrc64UpdateFn crc = (RefcheckCrc64UpdateFn)ByOrdinal(REFCHECK_ORDINAL_CRC64_UPDATE);
+  RefcheckCheckPathReferenceFn check =
+      (RefcheckCheckPathReferenceFn)ByOrdinal(REFCHECK_ORDINAL_CHECK_PATH_REFERENCE);
+  const char* bytes = watch.page;
+  const wchar_t* text = (const wchar_t*)(watch.page + 64);
+  if (crc && ArmWatch()) {
+    uint64_t value = crc(bytes, 3);
+    CHECK(value == 0x66501A349A0E0855ull, "Crc64Update %s: %#llx", when, (unsigned long long)value);
+    CHECK(watch.reads == 1, "Crc64Update %s: %ld guarded reads", when, (long)watch.reads);
+    CHECK(watch.context == expected, "Crc64Update %s: context %p current inside, not %p", when,
+          watch.context, expected);
+    ReleaseWatchedContext();
+  }
+  if (check && ArmWatch()) {
+    CHECK(check(text) == true, "CheckPathReference %s: %ls", when, windowsFolder);
+    CHECK(watch.reads == 1, "CheckPathReference %s: %ld guarded reads", when, (long)watch.reads);
+    CHECK(watch.context == expected, "CheckPathReference %s: context %p current inside, not %p",
+          when, watch.context, expected);
+    ReleaseWatchedContext();
+  }
+}
+
 static void TestActivationContext(void) {
   wchar_t dir[MAX_PATH], path[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
@@ -258,11 +322,29 @@ static void TestActivationContext(void) {
     DeleteFileW(path);
     return;
   }
+  /* No context of the host's own is current yet: the one current now is the
+   * one the library recorded while it loaded on this thread. */
+  HANDLE libraryContext = NULL;
+  CHECK(GetCurrentActCtx(&libraryContext), "GetCurrentActCtx failed");
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  watch.size = system.dwPageSize;
+  watch.page = (char*)VirtualAlloc(NULL, watch.size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  CHECK(watch.page != NULL, "VirtualAlloc failed");
+  PVOID handler = watch.page ? AddVectoredExceptionHandler(1, NoteContextAtFirstRead) : NULL;
+  CHECK(handler != NULL, "AddVectoredExceptionHandler failed");
+  if (handler) {
+    memcpy(watch.page, "abc", 3);
+    memcpy(watch.page + 64, windowsFolder, (wcslen(windowsFolder) + 1) * sizeof(wchar_t));
+    CheckContextInsideCalls(libraryContext, "without a host context");
+  }
+
   Answers outside = Ask();
   ULONG_PTR cookie = 0;
   BOOL active = ActivateActCtx(h, &cookie);
   CHECK(active, "ActivateActCtx failed");
   Answers inside = Ask();
+  if (handler && active) CheckContextInsideCalls(libraryContext, "inside the host's context");
 
   /* The library's call frame must restore the host's context on the way out. */
   HANDLE current = NULL;
@@ -270,6 +352,9 @@ static void TestActivationContext(void) {
   if (current) ReleaseActCtx(current);
 
   if (active) DeactivateActCtx(0, cookie);
+  if (handler) RemoveVectoredExceptionHandler(handler);
+  if (watch.page) VirtualFree(watch.page, 0, MEM_RELEASE);
+  if (libraryContext) ReleaseActCtx(libraryContext);
   ReleaseActCtx(h);
   DeleteFileW(path);
   CHECK(memcmp(&outside, &inside, sizeof outside) == 0, "answers differ inside the host's context");

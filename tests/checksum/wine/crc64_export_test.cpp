@@ -46,16 +46,21 @@ std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
   return v;
 }
 
+// The DLL's own copy of the chosen tier, at every length up to 1100 and at
+// every offset within a cache line.
 TEST(Crc64Export, EveryShortLengthAtEveryAlignmentMatchesBytewise) {
   LoadedDll dll;
   const RefcheckCrc64UpdateFn update = dll.Crc64Update();
   ASSERT_NE(update, nullptr);
-  const std::vector<unsigned char> source = RandomBytes(300 + 16, 11);
-  for (uint32_t alignment = 0; alignment < 16; ++alignment) {
-    for (uint32_t length = 0; length <= 300; ++length) {
-      const unsigned char* data = source.data() + alignment;
-      ASSERT_EQ(update(data, length), Crc64AccumulateBytewise(0, data, length))
+  constexpr uint32_t kMaxLength = 1100;
+  const std::vector<unsigned char> source = RandomBytes(kMaxLength + 64, 11);
+  for (uint32_t alignment = 0; alignment < 64; ++alignment) {
+    const unsigned char* data = source.data() + alignment;
+    uint64_t expected = 0;  // the byte table's CRC of data[0, length)
+    for (uint32_t length = 0; length <= kMaxLength; ++length) {
+      ASSERT_EQ(update(data, length), expected)
           << "alignment " << alignment << ", length " << length;
+      expected = Crc64AccumulateBytewise(expected, data + length, 1);
     }
   }
   EXPECT_EQ(update(nullptr, 0), 0u);
@@ -96,8 +101,8 @@ TEST(Crc64Export, RunsOnAStackAlignedToFourBytes) {
   ASSERT_NE(update, nullptr);
   const std::vector<unsigned char> data = RandomBytes(70000, 13);
   for (uint32_t misalign : {0u, 4u, 8u, 12u}) {
-    for (uint32_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 100u, 127u, 128u, 129u, 300u,
-                            4096u, 65536u + 7u}) {
+    for (uint32_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 100u, 127u, 128u, 129u, 200u,
+                            256u, 300u, 1000u, 4096u, 65536u + 7u}) {
       SCOPED_TRACE(testing::Message() << "misalign " << misalign << ", length " << length);
       MisalignedCall c{};
       c.function = reinterpret_cast<const void*>(update);
