@@ -24,6 +24,7 @@ file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/
 file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/base/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/boundary/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
 add_executable(refcheck_unit_tests ${native_tests} ${support_sources})

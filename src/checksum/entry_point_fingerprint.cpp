@@ -22,8 +22,8 @@ constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kSectionVirtualAddressOffset = 12;
 constexpr uint32_t kSectionPointerToRawDataOffset = 20;
 
-// Throws base::FileError for the caller to turn into code 18.
-uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
+// Throws platform::FileError for the caller to turn into code 18.
+uint64_t FingerprintOpenFile(platform::ReadOnlyFile& file) {
   const uint64_t length = file.GetLength();
   if (const uint64_t code = CheckFingerprintFileLength(length)) return code;
 
@@ -85,18 +85,18 @@ uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
 
 }  // namespace
 
-uint64_t GetEntryPointFingerprint(base::FileOpener& opener, const char16_t* name) noexcept {
-  const std::unique_ptr<base::ReadOnlyFile> file = opener.Open(name);
+uint64_t GetEntryPointFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept {
+  const std::unique_ptr<platform::ReadOnlyFile> file = opener.Open(name);
   if (!file) return kFingerprintCannotOpen;
   try {
     return FingerprintOpenFile(*file);  // the file closes as it goes out of scope
-  } catch (const base::FileError&) {
+  } catch (const platform::FileError&) {
     return kFingerprintFileError;
   }
 }
 
 uint64_t GetEntryPointFingerprint(const char16_t* name) noexcept {
-  return GetEntryPointFingerprint(base::FileSystemOpener(), name);
+  return GetEntryPointFingerprint(platform::FileSystemOpener(), name);
 }
 
 }  // namespace checksum

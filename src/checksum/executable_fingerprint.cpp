@@ -59,7 +59,7 @@ constexpr uint32_t kDosSegmentMask = 0xFFFF;
 enum class Outcome { kResult, kContinue, kFallBack };
 
 struct Work {
-  base::ReadOnlyFile& file;
+  platform::ReadOnlyFile& file;
   uint64_t length;
   std::array<unsigned char, kWorkingBufferSize> buffer{};
   uint64_t crc = kCrc64AllOnes;
@@ -214,7 +214,7 @@ Outcome HashDosEntry(Work& work, uint32_t dosEntry) {
   }
 }
 
-// Throws base::FileError (code 18) for errors outside the block reads.
+// Throws platform::FileError (code 18) for errors outside the block reads.
 Outcome FingerprintOpenFile(Work& work) {
   work.length = work.file.GetLength();
   if (const uint64_t code = CheckFingerprintFileLength(work.length)) return work.Result(code);
@@ -251,9 +251,9 @@ Outcome FingerprintOpenFile(Work& work) {
 
 }  // namespace
 
-uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name) noexcept {
+uint64_t GetExecutableFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept {
   {
-    const std::unique_ptr<base::ReadOnlyFile> file = opener.Open(name);
+    const std::unique_ptr<platform::ReadOnlyFile> file = opener.Open(name);
     if (!file) return kFingerprintCannotOpen;
     try {
       Work work{*file, 0};
@@ -261,7 +261,7 @@ uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name
       // Falling back: the file is closed first, and here a failure to close
       // counts.
       file->Close();
-    } catch (const base::FileError&) {
+    } catch (const platform::FileError&) {
       return kFingerprintFileError;
     }
   }
@@ -269,7 +269,7 @@ uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name
 }
 
 uint64_t GetExecutableFingerprint(const char16_t* name) noexcept {
-  return GetExecutableFingerprint(base::FileSystemOpener(), name);
+  return GetExecutableFingerprint(platform::FileSystemOpener(), name);
 }
 
 }  // namespace checksum

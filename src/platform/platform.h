@@ -10,6 +10,9 @@
 // from an in-memory model and records every call. No portable source includes
 // <windows.h>; text is UTF-16 (char16_t) on every build.
 //
+// The fingerprints read files through the other half of the seam, file.h
+// beside this header, which is answered by the real file system on both builds.
+//
 // Each function documents what its callers rely on. A failing call answers the
 // negative value given for it; none raises an error into the library.
 #pragma once

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file.h"
+#include "platform/file.h"
 #include "refcheck.h"
 #include "support/fingerprint_helpers.h"
 #include "support/image_catalog.h"
@@ -79,10 +79,10 @@ uint64_t Entry(const std::wstring& path) { return checksum::GetEntryPointFingerp
 uint64_t Executable(const std::wstring& path) { return checksum::GetExecutableFingerprint(U(path)); }
 
 TEST_F(WindowsFiles, WhatOpens) {
-  EXPECT_NE(base::OpenFileForReading(U(Write(L"a.exe", Bytes(10, 'x')))), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(nullptr), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(U(dir_ + L"\\missing.exe")), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(U(dir_)), nullptr);  // a directory
+  EXPECT_NE(platform::OpenFileForReading(U(Write(L"a.exe", Bytes(10, 'x')))), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(nullptr), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(U(dir_ + L"\\missing.exe")), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(U(dir_)), nullptr);  // a directory
   EXPECT_EQ(Entry(dir_), 19u);
   EXPECT_EQ(Executable(dir_), 19u);
 }
@@ -139,9 +139,9 @@ TEST_F(WindowsFiles, Positions) {
   testing_support::ImageLayout pastEnd;
   pastEnd.lfanew = 0x7FFFFFF0;
   EXPECT_EQ(Entry(Write(L"past-end.exe", testing_support::BuildImage(pastEnd))), 26u);
-  auto file = base::OpenFileForReading(U(Write(L"small.bin", Bytes(100, 'x'))));
+  auto file = platform::OpenFileForReading(U(Write(L"small.bin", Bytes(100, 'x'))));
   ASSERT_NE(file, nullptr);
-  EXPECT_THROW(file->Seek(-1), base::FileError);
+  EXPECT_THROW(file->Seek(-1), platform::FileError);
   file->Seek(1000);
   unsigned char buffer[16];
   EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);

@@ -1,6 +1,6 @@
-#include "base/file.h"
+#include "platform/file.h"
 
-namespace base {
+namespace platform {
 
 // Defined once per platform (file_win.cpp, file_posix.cpp): the platform's own
 // open, for a name already known to be non-null and short enough.
@@ -36,4 +36,4 @@ FileOpener& FileSystemOpener() {
   return opener;
 }
 
-}  // namespace base
+}  // namespace platform

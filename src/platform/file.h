@@ -17,7 +17,7 @@
 #include <exception>
 #include <memory>
 
-namespace base {
+namespace platform {
 
 class FileError : public std::exception {
  public:
@@ -68,4 +68,4 @@ std::unique_ptr<ReadOnlyFile> OpenFileForReading(const char16_t* name) noexcept;
 // The file system as a FileOpener, through OpenFileForReading.
 FileOpener& FileSystemOpener();
 
-}  // namespace base
+}  // namespace platform

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "base/file.h"
+#include "platform/file.h"
 
-namespace base {
+namespace platform {
 namespace {
 
 // UTF-16 to UTF-8; false for an unpaired surrogate, which no file name on
@@ -134,4 +134,4 @@ std::unique_ptr<ReadOnlyFile> OpenPlatformFile(const char16_t* name) noexcept {
   return std::unique_ptr<ReadOnlyFile>(new (std::nothrow) PosixFile(std::move(fd)));
 }
 
-}  // namespace base
+}  // namespace platform

@@ -4,11 +4,11 @@
 #include <new>
 #include <utility>
 
-#include "base/file.h"
+#include "platform/file.h"
 
 static_assert(sizeof(wchar_t) == 2, "Windows wide characters are UTF-16 units");
 
-namespace base {
+namespace platform {
 namespace {
 
 // Owns a file handle; INVALID_HANDLE_VALUE is "no handle".
@@ -95,4 +95,4 @@ std::unique_ptr<ReadOnlyFile> OpenPlatformFile(const char16_t* name) noexcept {
   return std::unique_ptr<ReadOnlyFile>(new (std::nothrow) WindowsFile(std::move(handle)));
 }
 
-}  // namespace base
+}  // namespace platform

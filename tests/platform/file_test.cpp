@@ -1,7 +1,7 @@
 // The POSIX file layer as the fingerprints use it: what opens, lengths,
 // positions, short reads, and the same fingerprints from a real file as from
 // memory.
-#include "base/file.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,15 +43,15 @@ class FileLayerTest : public ::testing::Test {
 
 TEST_F(FileLayerTest, WhatOpens) {
   const std::string file = Write("a.exe", testing_support::Bytes(100, 'x'));
-  EXPECT_NE(base::OpenFileForReading(Utf16(file).c_str()), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(nullptr), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(u""), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(Utf16(dir_ + "/missing.exe").c_str()), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(Utf16(dir_).c_str()), nullptr);  // a directory
-  EXPECT_EQ(base::OpenFileForReading(u"/dev/null"), nullptr);          // not a regular file
+  EXPECT_NE(platform::OpenFileForReading(Utf16(file).c_str()), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(nullptr), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(u""), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(Utf16(dir_ + "/missing.exe").c_str()), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(Utf16(dir_).c_str()), nullptr);  // a directory
+  EXPECT_EQ(platform::OpenFileForReading(u"/dev/null"), nullptr);          // not a regular file
   // An unpaired surrogate names no file here.
   const std::u16string broken = Utf16(dir_ + "/") + u'\xD800';
-  EXPECT_EQ(base::OpenFileForReading(broken.c_str()), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(broken.c_str()), nullptr);
 }
 
 // A name of 260 characters or more is refused even when the file exists.
@@ -65,8 +65,8 @@ TEST_F(FileLayerTest, NameLengthLimit) {
   ASSERT_EQ(at259.size(), 259u);
   Write(at259.substr(dir_.size() + 1), testing_support::Bytes(10, 'x'));
   Write(at260.substr(dir_.size() + 1), testing_support::Bytes(10, 'x'));
-  EXPECT_NE(base::OpenFileForReading(Utf16(at259).c_str()), nullptr);
-  EXPECT_EQ(base::OpenFileForReading(Utf16(at260).c_str()), nullptr);
+  EXPECT_NE(platform::OpenFileForReading(Utf16(at259).c_str()), nullptr);
+  EXPECT_EQ(platform::OpenFileForReading(Utf16(at260).c_str()), nullptr);
   EXPECT_EQ(checksum::GetEntryPointFingerprint(Utf16(at260).c_str()), 19u);
   EXPECT_EQ(checksum::GetExecutableFingerprint(Utf16(at260).c_str()), 19u);
 }
@@ -74,7 +74,7 @@ TEST_F(FileLayerTest, NameLengthLimit) {
 TEST_F(FileLayerTest, LengthSeekAndShortReads) {
   testing_support::Bytes bytes(300);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
-  auto file = base::OpenFileForReading(Utf16(Write("b.bin", bytes)).c_str());
+  auto file = platform::OpenFileForReading(Utf16(Write("b.bin", bytes)).c_str());
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->GetLength(), 300u);
   unsigned char buffer[64] = {};
@@ -85,9 +85,9 @@ TEST_F(FileLayerTest, LengthSeekAndShortReads) {
   EXPECT_EQ(buffer[0], 290 % 256);
   file->Seek(0x7FFFFFFFll);  // beyond the end is allowed
   EXPECT_EQ(file->Read(buffer, 64), 0u);
-  EXPECT_THROW(file->Seek(-1), base::FileError);
+  EXPECT_THROW(file->Seek(-1), platform::FileError);
   file->Close();
-  EXPECT_THROW(file->GetLength(), base::FileError);
+  EXPECT_THROW(file->GetLength(), platform::FileError);
   file->Close();  // a second close does nothing
 }
 
@@ -96,7 +96,7 @@ TEST_F(FileLayerTest, LengthSeekAndShortReads) {
 TEST_F(FileLayerTest, SixtyFourBitLength) {
   const std::string path = Write("sparse.exe", testing_support::BuildImage(testing_support::ImageLayout{}));
   ASSERT_EQ(truncate(path.c_str(), 0x100000000ll + 8192), 0);
-  auto file = base::OpenFileForReading(Utf16(path).c_str());
+  auto file = platform::OpenFileForReading(Utf16(path).c_str());
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->GetLength(), 0x100000000ull + 8192);
   file.reset();
