@@ -25,6 +25,7 @@ file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/base/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/boundary/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/probes/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
 add_executable(refcheck_unit_tests ${native_tests} ${support_sources})

@@ -2,19 +2,19 @@
 // the caller's thread. Ordinals and names are set in refcheck.def.
 #include <windows.h>
 
-#include "boundary/probes.h"
+#include "probes/probes.h"
 #include "refcheck.h"
 
 extern "C" {
 
 // Ordinal 21, no name.
-bool REFCHECK_CDECL IsWow64(void) noexcept { return boundary::IsWow64(); }
+bool REFCHECK_CDECL IsWow64(void) noexcept { return probes::IsWow64(); }
 
 // Ordinal 31, exported as ?IsInternetConnected@@YAHPB_W@Z (int __cdecl
 // IsInternetConnected(const wchar_t*)). The argument is never read, so any
 // pointer, null included, gives the same answer.
 int REFCHECK_CDECL IsInternetConnected(const wchar_t* /*ignored*/) noexcept {
-  return boundary::IsInternetConnected();
+  return probes::IsInternetConnected();
 }
 
 }  // extern "C"

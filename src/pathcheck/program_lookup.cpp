@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "boundary/probes.h"
+#include "probes/probes.h"
 #include "pathcheck/path_utils.h"
 #include "pathcheck/split_path.h"
 
@@ -189,7 +189,7 @@ bool FindAppPath(CString& name) {
                                    {kAccessReadWrite32, kAccessRead32, u"Path"},
                                    {kAccessReadWrite64, kAccessRead64, u""},
                                    {kAccessReadWrite64, kAccessRead64, u"Path"}};
-  const bool wow64 = boundary::IsWow64();
+  const bool wow64 = probes::IsWow64();
   const Attempt* attempts = wow64 ? kWow64 : kNative;
   const int count = wow64 ? 4 : 2;
 

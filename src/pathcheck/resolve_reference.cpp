@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "boundary/probes.h"
+#include "probes/probes.h"
 #include "pathcheck/path_utils.h"
 #include "pathcheck/program_lookup.h"
 #include "pathcheck/split_path.h"
@@ -57,7 +57,7 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
 
   // "program files" also matches "program files (x86)".
   const bool swapFolders =
-      boundary::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
+      probes::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
   const int probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
                                 : ProbeFilePath(w.c_str());
   if (probe == -1) return IsProtectedFile(nullptr, w.c_str());
@@ -150,7 +150,7 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   AppendPathComponent(candidate, name);
   if (platform::PathFileExists(candidate.c_str())) return NetworkEnding(w, checkNetworkPaths);
 
-  if (boundary::IsWow64()) {
+  if (probes::IsWow64()) {
     // An empty WOW64 directory makes the candidate the bare name, relative to
     // the current directory; that is what the system would do with it too.
     candidate = Wow64SystemDirectory();

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "boundary/probes.h"
+#include "probes/probes.h"
 #include "platform/fault_guard_win.h"
 #include "refcheck.h"
 #include "wine/scratch.h"
@@ -36,7 +36,7 @@ class Dll {
 
 TEST(ProbesOnWine, IsWow64MatchesThePrefix) {
   const bool expected = scratch::InWow64Prefix();
-  EXPECT_EQ(boundary::IsWow64(), expected);
+  EXPECT_EQ(probes::IsWow64(), expected);
   Dll dll;
   ASSERT_NE(dll.get(), nullptr);
   auto isWow64 = dll.Ordinal<RefcheckIsWow64Fn>(REFCHECK_ORDINAL_IS_WOW64);
@@ -61,7 +61,7 @@ TEST(ProbesOnWine, IsInternetConnectedByNameAndOrdinalIgnoresItsArgument) {
                            ? 1
                            : 0;
   SCOPED_TRACE(testing::Message() << "queried " << queried << " flags 0x" << std::hex << flags);
-  EXPECT_EQ(boundary::IsInternetConnected(), expected);
+  EXPECT_EQ(probes::IsInternetConnected(), expected);
   EXPECT_EQ(byName(nullptr), expected);
   EXPECT_EQ(byName(L"any text"), expected);
   // A pointer that names no memory at all is not read either.

@@ -1,10 +1,10 @@
-#include "boundary/probes.h"
+#include "probes/probes.h"
 
 #include <cstdint>
 
 #include "platform/platform.h"
 
-namespace boundary {
+namespace probes {
 
 namespace {
 
@@ -31,4 +31,4 @@ int IsInternetConnected() noexcept {
   return (flags & (kConnectionModem | kConnectionLan)) != 0 ? 1 : 0;
 }
 
-}  // namespace boundary
+}  // namespace probes

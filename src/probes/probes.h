@@ -2,7 +2,7 @@
 // again, and every failure of the platform reads as the negative answer.
 #pragma once
 
-namespace boundary {
+namespace probes {
 
 // Whether this process runs under WOW64 (32-bit on 64-bit Windows). False
 // where IsWow64Process is missing or reports failure; a fault inside it is
@@ -14,4 +14,4 @@ bool IsWow64() noexcept;
 // connection or RAS installed alone do not count.
 int IsInternetConnected() noexcept;
 
-}  // namespace boundary
+}  // namespace probes

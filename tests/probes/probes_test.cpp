@@ -1,4 +1,4 @@
-#include "boundary/probes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +26,16 @@ TEST(IsWow64, EveryFailureOfTheQueryReadsAsFalse) {
     test_platform::Model& model = test_platform::ResetModel();
     model.SetWow64(c.wow64);
     model.SetWow64Query(c.query);
-    EXPECT_EQ(boundary::IsWow64(), c.expected);
+    EXPECT_EQ(probes::IsWow64(), c.expected);
   }
 }
 
 TEST(IsWow64, AsksAgainOnEveryCall) {
   test_platform::Model& model = test_platform::ResetModel();
   model.SetWow64(true);
-  EXPECT_TRUE(boundary::IsWow64());
+  EXPECT_TRUE(probes::IsWow64());
   model.SetWow64(false);
-  EXPECT_FALSE(boundary::IsWow64());
+  EXPECT_FALSE(probes::IsWow64());
   EXPECT_EQ(model.Count(Fn::kQueryWow64Process), 2);
 }
 
@@ -64,7 +64,7 @@ TEST(IsInternetConnected, ModemOrLanWithoutTheOfflineMark) {
     SCOPED_TRACE(testing::Message() << c.queried << " 0x" << std::hex << c.flags);
     test_platform::Model& model = test_platform::ResetModel();
     model.SetConnection(c.queried, c.flags);
-    EXPECT_EQ(boundary::IsInternetConnected(), c.expected);
+    EXPECT_EQ(probes::IsInternetConnected(), c.expected);
     EXPECT_EQ(model.Count(Fn::kGetInternetConnectedState), 1);
   }
 }
