@@ -18,7 +18,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // A probe of a drive without a medium must fail quietly instead of
       // raising a system dialog in the host. Flags the host already set stay.
       SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-      boundary::RecordModuleContext(module);
+      boundary::RecordModuleContext();
       DisableThreadLibraryCalls(module);  // the library keeps no per-thread state
       break;
     case DLL_PROCESS_DETACH:

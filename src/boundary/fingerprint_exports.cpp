@@ -1,8 +1,10 @@
 // The two executable fingerprints. Both run directly on the caller's thread,
 // without the call frame, and return a fingerprint or a failure code; the
-// fingerprint code turns every error of its file layer into a code itself.
+// fingerprint code turns every error of its file layer into a code itself, and
+// anything else that could escape reads as the file layer's failure, code 18.
 #include <windows.h>
 
+#include "boundary/export_answer.h"
 #include "checksum/entry_point_fingerprint.h"
 #include "checksum/executable_fingerprint.h"
 #include "refcheck.h"
@@ -12,11 +14,15 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are 
 extern "C" {
 
 uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) noexcept {
-  return checksum::GetExecutableFingerprint(reinterpret_cast<const char16_t*>(fileName));
+  return boundary::CatchAllAs(checksum::kFingerprintFileError, [&] {
+    return checksum::GetExecutableFingerprint(reinterpret_cast<const char16_t*>(fileName));
+  });
 }
 
 uint64_t REFCHECK_CDECL GetEntryPointFingerprint(const wchar_t* fileName) noexcept {
-  return checksum::GetEntryPointFingerprint(reinterpret_cast<const char16_t*>(fileName));
+  return boundary::CatchAllAs(checksum::kFingerprintFileError, [&] {
+    return checksum::GetEntryPointFingerprint(reinterpret_cast<const char16_t*>(fileName));
+  });
 }
 
 }  // extern "C"

@@ -196,7 +196,7 @@ int Run() {
     std::fprintf(stderr, "Crc64Update disagrees with the byte table\n");
     return 1;
   }
-  boundary::RecordModuleContext(GetModuleHandleW(nullptr));
+  boundary::RecordModuleContext();
   columns.push_back({"export", ThroughExport});
   columns.push_back({"framed-bw", BytewiseInCallFrame});
   columns.push_back({"tier", Ours});
