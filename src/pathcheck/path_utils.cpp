@@ -12,13 +12,11 @@ int GetFileKind(CString path) {
   return (attributes & platform::kFileAttributeDirectory) != 0 ? 0 : 1;
 }
 
-bool IsProtectedFile(void* handle, const char16_t* path) {
-  return platform::SfcIsFileProtected(handle, path);
-}
+bool IsProtectedFile(const char16_t* path) { return platform::SfcIsFileProtected(path); }
 
 bool FileExistsOrProtected(const char16_t* path) {
   if (platform::PathFileExists(path)) return true;
-  return IsProtectedFile(nullptr, path);
+  return IsProtectedFile(path);
 }
 
 namespace {

@@ -9,9 +9,8 @@ namespace pathcheck {
 // access denied), 0 a directory, 1 anything else (files, devices, ...).
 int GetFileKind(CString path);
 
-// Whether Windows File Protection lists the file. `handle` is passed on to
-// the platform as it stands; every caller passes null.
-bool IsProtectedFile(void* handle, const char16_t* path);
+// Whether Windows File Protection lists the file.
+bool IsProtectedFile(const char16_t* path);
 
 // True when a file or folder exists at `path` or, failing that, when Windows
 // File Protection lists it. The protection list is asked only when the file

@@ -10,24 +10,6 @@ namespace pathcheck {
 
 namespace {
 
-// Closes the key on every way out.
-class OpenRegistryKey {
- public:
-  OpenRegistryKey() = default;
-  OpenRegistryKey(const OpenRegistryKey&) = delete;
-  OpenRegistryKey& operator=(const OpenRegistryKey&) = delete;
-  ~OpenRegistryKey() {
-    if (key_ != 0) platform::RegCloseKey(key_);
-  }
-  platform::RegistryKey* out() { return &key_; }
-  platform::RegistryKey get() const { return key_; }
-
- private:
-  platform::RegistryKey key_ = 0;
-};
-
-// Every value read goes through a buffer at least this many characters long.
-constexpr uint32_t kMinValueBuffer = 260;
 // Far beyond any path, and small enough that the buffer's size in bytes
 // stays within 32 bits and the string type's int lengths.
 constexpr uint32_t kMaxValueBuffer = 0x10000000u;
@@ -49,7 +31,7 @@ void ReadStringValue(platform::RegistryKey key, const CString& valueName, CStrin
   }
   // The size is in bytes; taking it as a count of characters leaves room to
   // spare, and a buffer of at least MAX_PATH characters holds any path.
-  const uint32_t capacity = size > kMinValueBuffer ? size : kMinValueBuffer;
+  const uint32_t capacity = size > platform::kMaxPath ? size : platform::kMaxPath;
   if (capacity > kMaxValueBuffer) return;
 
   CString value;
@@ -82,14 +64,14 @@ bool ReadWithAccess(platform::RegistryKey root, const CString& keyPath, const CS
                     uint32_t* type) {
   text.Empty();
   *type = 0;
-  OpenRegistryKey key;
-  long status = platform::RegOpenKeyEx(root, keyPath.c_str(), firstAccess, key.out());
+  platform::UniqueRegistryKey key;
+  long status = platform::RegOpenKeyEx(root, keyPath.c_str(), firstAccess, key.Put());
   // A process that may not write the key (not elevated) still reads it.
   if (status == platform::kErrorAccessDenied) {
-    status = platform::RegOpenKeyEx(root, keyPath.c_str(), retryAccess, key.out());
+    status = platform::RegOpenKeyEx(root, keyPath.c_str(), retryAccess, key.Put());
   }
-  if (status != platform::kErrorSuccess || key.get() == 0) return false;
-  ReadStringValue(key.get(), valueName, text, type);
+  if (status != platform::kErrorSuccess || key.Get() == 0) return false;
+  ReadStringValue(key.Get(), valueName, text, type);
   return true;
 }
 

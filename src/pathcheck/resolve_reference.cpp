@@ -16,7 +16,6 @@ constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;  // 
 // SearchPath is told one character less than the buffer holds, so whatever it
 // writes stays terminated; the found path itself is never read.
 constexpr uint32_t kSearchPathAnnouncedLength = kSearchBufferLength - 1;
-constexpr uint32_t kQualifyBufferLength = 260;  // MAX_PATH
 
 // Copies `text` into a buffer of `capacity` characters for a search function
 // that rewrites it in place. A text that does not fit is not searched at all
@@ -60,7 +59,7 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
       probes::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
   const int probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
                                 : ProbeFilePath(w.c_str());
-  if (probe == -1) return IsProtectedFile(nullptr, w.c_str());
+  if (probe == -1) return IsProtectedFile(w.c_str());
   if (probe == 1) return true;
 
   // Nothing plausible was found (probe 0). A text without any dot may name a
@@ -82,10 +81,10 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
 // MAX_PATH (x/ followed by 240 letters and .exe, in a deep current folder),
 // and the resolution would otherwise probe whatever an earlier call left
 // there, so that one text got different answers in one process.
-bool Qualify(const CString& w, char16_t (&buffer)[kQualifyBufferLength]) {
+bool Qualify(const CString& w, char16_t (&buffer)[platform::kMaxPath]) {
   for (char16_t& c : buffer) c = u'\0';
-  if (!platform::PathSearchAndQualify(w.c_str(), buffer, kQualifyBufferLength)) return false;
-  buffer[kQualifyBufferLength - 1] = u'\0';
+  if (!platform::PathSearchAndQualify(w.c_str(), buffer, platform::kMaxPath)) return false;
+  buffer[platform::kMaxPath - 1] = u'\0';
   return buffer[0] != u'\0';
 }
 
@@ -109,7 +108,7 @@ CString ProgramName(const CString& w, bool hasExtension) {
 
 bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths) {
   char16_t search[kSearchBufferLength];
-  char16_t qualified[kQualifyBufferLength];
+  char16_t qualified[platform::kMaxPath];
   if (FindOnPath(w, search)) return FileExistsOrProtected(search);
 
   char16_t found[kSearchBufferLength];
@@ -140,7 +139,7 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
 
   if (Contains(w, u"/") && Qualify(w, qualified)) {
     if (ProbeFilePath(qualified) != -1) return true;
-    return IsProtectedFile(nullptr, qualified);
+    return IsProtectedFile(qualified);
   }
 
   CString name = ProgramName(w, split.ext[0] != u'\0');
@@ -156,7 +155,7 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
     candidate = Wow64SystemDirectory();
     AppendPathComponent(candidate, name);
     if (platform::PathFileExists(candidate.c_str())) return true;
-    if (IsProtectedFile(nullptr, candidate.c_str())) return true;
+    if (IsProtectedFile(candidate.c_str())) return true;
   }
 
   if (FindOnPath(name, search)) return FileExistsOrProtected(search);

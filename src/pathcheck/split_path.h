@@ -8,12 +8,14 @@
 // stack; it holds no resources. Callers read the four fields directly.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace pathcheck {
 
 class CSplitPath {
  public:
   static constexpr int kDriveCapacity = 3;   // "C:" and its NUL
-  static constexpr int kPartCapacity = 260;  // MAX_PATH
+  static constexpr int kPartCapacity = platform::kMaxPath;
   // Longest dir, fname or ext that Split keeps (256 with the NUL).
   static constexpr int kMaxPartLength = 255;
 

@@ -11,7 +11,6 @@ namespace pathcheck {
 
 namespace {
 
-constexpr uint32_t kFolderBufferLength = 260;  // MAX_PATH
 // The longest path Windows accepts anywhere, even with the \\?\ prefix.
 constexpr int kLongestPath = 32767;
 
@@ -130,22 +129,22 @@ const CString& SystemDirectory() { return SystemDirectoryValue(); }
 const CString& Wow64SystemDirectory() { return Wow64SystemDirectoryValue(); }
 
 void LoadSystemDirectories() {
-  char16_t buffer[kFolderBufferLength] = {};
+  char16_t buffer[platform::kMaxPath] = {};
   // A failed query (or one whose answer would not fit) leaves the directory
   // empty rather than a lone backslash, which would name the root of the
   // current drive.
-  uint32_t n = platform::GetSystemDirectory(buffer, kFolderBufferLength);
-  if (n > 0 && n < kFolderBufferLength) {
-    buffer[kFolderBufferLength - 1] = u'\0';
+  uint32_t n = platform::GetSystemDirectory(buffer, platform::kMaxPath);
+  if (n > 0 && n < platform::kMaxPath) {
+    buffer[platform::kMaxPath - 1] = u'\0';
     SystemDirectoryValue() = CString(buffer) + u'\\';
   } else {
     SystemDirectoryValue().Empty();
   }
 
-  char16_t wow64[kFolderBufferLength] = {};
-  n = platform::GetSystemWow64Directory(wow64, kFolderBufferLength);
-  if (n > 0 && n < kFolderBufferLength) {
-    wow64[kFolderBufferLength - 1] = u'\0';
+  char16_t wow64[platform::kMaxPath] = {};
+  n = platform::GetSystemWow64Directory(wow64, platform::kMaxPath);
+  if (n > 0 && n < platform::kMaxPath) {
+    wow64[platform::kMaxPath - 1] = u'\0';
     Wow64SystemDirectoryValue() = CString(wow64);
   } else {
     Wow64SystemDirectoryValue().Empty();  // 32-bit Windows has none

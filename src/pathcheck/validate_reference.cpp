@@ -11,7 +11,7 @@ namespace pathcheck {
 namespace {
 
 constexpr int kMinimumLength = 4;
-constexpr int kResolvableLength = 260;   // MAX_PATH: longer texts are not resolved
+constexpr int kResolvableLength = platform::kMaxPath;  // longer texts are not resolved
 constexpr int kProbeableLength = 1039;   // longer still: only probed on its drive
 constexpr uint32_t kExpansionBufferLength = 2048;
 
@@ -139,7 +139,7 @@ Step WalkArguments(const CString& w, const Options& options) {
     // would be: probing it would reach out to the server.
     if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths)) continue;
     if (ProbeFilePath(t.c_str()) != -1) continue;
-    const bool isProtected = IsProtectedFile(nullptr, t.c_str());
+    const bool isProtected = IsProtectedFile(t.c_str());
     const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
     if (established && !isProtected) return Step::kFalse;
   }
@@ -155,7 +155,7 @@ Step WalkArguments(const CString& w, const Options& options) {
   if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
   if (ProbeFilePath(part.c_str()) != -1) return Step::kTrue;
-  return IsProtectedFile(nullptr, part.c_str()) ? Step::kTrue : Step::kFalse;
+  return IsProtectedFile(part.c_str()) ? Step::kTrue : Step::kFalse;
 }
 
 // A rundll32 line that only shows itself after expansion or after an "@"

@@ -27,7 +27,7 @@ class FileSystemOpenerImpl final : public FileOpener {
 }  // namespace
 
 std::unique_ptr<ReadOnlyFile> OpenFileForReading(const char16_t* name) noexcept {
-  if (name == nullptr || !IsShorterThan(name, kMaxFileNameLength)) return nullptr;
+  if (name == nullptr || !IsShorterThan(name, kMaxPath)) return nullptr;
   return OpenPlatformFile(name);
 }
 

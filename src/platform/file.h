@@ -17,6 +17,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 class FileError : public std::exception {
@@ -55,14 +57,11 @@ class FileOpener {
   virtual std::unique_ptr<ReadOnlyFile> Open(const char16_t* name) noexcept = 0;
 };
 
-// Names of this many characters or more are refused, as are null names:
-// the library's paths live in MAX_PATH buffers.
-constexpr uint32_t kMaxFileNameLength = 260;
-
 // Opens an existing file of the file system for reading, sharing read and
 // write (not delete) with other openers; never creates one. Null for a null
-// name, a name of kMaxFileNameLength characters or more, a directory, and
-// whatever the platform refuses. Never throws.
+// name, a name of kMaxPath characters or more (the library's paths live in
+// MAX_PATH buffers), a directory, and whatever the platform refuses. Never
+// throws.
 std::unique_ptr<ReadOnlyFile> OpenFileForReading(const char16_t* name) noexcept;
 
 // The file system as a FileOpener, through OpenFileForReading.

@@ -65,18 +65,14 @@ TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
     EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path), c.exists);
     EXPECT_EQ(model.Count(Fn::kSfcIsFileProtected), c.protectionQueries);
   }
-  // The protection list is asked with a null handle.
-  for (const test_platform::Call& call : model.CallsTo(Fn::kSfcIsFileProtected)) {
-    EXPECT_EQ(call.number, 0u);
-  }
 }
 
 TEST(IsProtectedFile, IsExactlyTheProtectionListsAnswer) {
   test_platform::Model& model = test_platform::ResetModel();
   model.AddFile(u"C:\\exists.dll");
   model.AddProtectedFile(u"C:\\gone.dll");
-  EXPECT_TRUE(pathcheck::IsProtectedFile(nullptr, u"C:\\gone.dll"));
-  EXPECT_FALSE(pathcheck::IsProtectedFile(nullptr, u"C:\\exists.dll"));  // existence is not asked
+  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll"));
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll"));  // existence is not asked
   EXPECT_EQ(model.Count(Fn::kPathFileExists) + model.Count(Fn::kGetFileAttributes), 0);
 }
 

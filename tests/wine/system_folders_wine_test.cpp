@@ -159,7 +159,7 @@ TEST(SystemFoldersOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
 TEST(SystemFoldersOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
   // Wine's list is empty; what matters is that the run-time lookup works and
   // takes the system's own sfc.dll.
-  EXPECT_FALSE(pathcheck::IsProtectedFile(nullptr, u"C:\\windows\\system32\\kernel32.dll"));
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll"));
   HMODULE sfc = GetModuleHandleW(L"sfc.dll");
   ASSERT_NE(sfc, nullptr);
   wchar_t path[MAX_PATH];
