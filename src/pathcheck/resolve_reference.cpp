@@ -7,6 +7,7 @@
 #include "pathcheck/program_lookup.h"
 #include "pathcheck/split_path.h"
 #include "pathcheck/system_folders.h"
+#include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
@@ -37,8 +38,6 @@ bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength]) {
   if (!CopyIntoBuffer(name, buffer, kSearchBufferLength)) return false;
   return platform::PathFindOnPath(buffer);
 }
-
-bool Contains(const CString& text, const char16_t* what) { return text.Find(what) >= 0; }
 
 // The last stage of both roads when the text is not judged: a network path is
 // accepted unexamined unless the caller asked for network paths to be checked.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pathcheck/path_utils.h"
+#include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
@@ -89,18 +90,6 @@ void CopyDriveList(char16_t (&copy)[kWorkingCopyLength]) {
 constexpr const char16_t* kDeviceNames[] = {u"\\CON",  u"\\PRN",  u"\\AUX",  u"\\CLOCK$",
                                             u"\\NUL",  u"\\COM1", u"\\LPT1", u"\\LPT2",
                                             u"\\LPT3", u"\\COM2", u"\\COM3", u"\\COM4"};
-
-bool EndsWith(const CString& text, const char16_t* suffix) {
-  int n = 0;
-  while (suffix[n] != u'\0') ++n;
-  const int length = text.GetLength();
-  if (length < n) return false;
-  const char16_t* tail = text.c_str() + (length - n);
-  for (int i = 0; i < n; ++i) {
-    if (tail[i] != suffix[i]) return false;
-  }
-  return true;
-}
 
 // Characters that cannot appear in the text after a drive root when it is to
 // pass for a path. A double quote, '/' and '\' are allowed.

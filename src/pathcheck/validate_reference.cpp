@@ -5,6 +5,7 @@
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
 #include "pathcheck/system_folders.h"
+#include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
@@ -36,14 +37,6 @@ struct Options {
 enum class Step { kTrue, kFalse, kContinue };
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-bool Contains(const CString& text, const char16_t* what) { return text.Find(what) >= 0; }
-
-bool BeginsWith(const CString& text, const char16_t* what) { return text.Find(what) == 0; }
-
-char16_t CharAt(const CString& text, int index) {
-  return index < text.GetLength() ? text.GetAt(index) : u'\0';
-}
 
 int Count(const CString& text, char16_t what) {
   int count = 0;
