@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "boundary/module_context_win.h"
+#include "pathcheck/file_probe.h"
 #include "pathcheck/system_folders.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
@@ -26,6 +27,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // may rely on it by now.
       boundary::ReleaseModuleContext();
       pathcheck::ReleaseSystemFolders();
+      pathcheck::ReleaseDriveList();
       break;
     default:
       break;

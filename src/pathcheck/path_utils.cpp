@@ -2,22 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
 
 namespace pathcheck {
-
-int GetFileKind(CString path) {
-  const uint32_t attributes = platform::GetFileAttributes(path.c_str());
-  if (attributes == platform::kInvalidFileAttributes) return -1;
-  return (attributes & platform::kFileAttributeDirectory) != 0 ? 0 : 1;
-}
-
-bool IsProtectedFile(const char16_t* path) { return platform::SfcIsFileProtected(path); }
-
-bool FileExistsOrProtected(const char16_t* path) {
-  if (platform::PathFileExists(path)) return true;
-  return IsProtectedFile(path);
-}
 
 namespace {
 

@@ -1,22 +1,9 @@
-// Small file-system queries and the extension cut shared by the path checks.
+// The extension cut and the decoding of "%" escapes.
 #pragma once
 
 #include "base/cstring.h"
 
 namespace pathcheck {
-
-// What exists at `path`: -1 nothing (or any failure of the query: bad syntax,
-// access denied), 0 a directory, 1 anything else (files, devices, ...).
-int GetFileKind(CString path);
-
-// Whether Windows File Protection lists the file.
-bool IsProtectedFile(const char16_t* path);
-
-// True when a file or folder exists at `path` or, failing that, when Windows
-// File Protection lists it. The protection list is asked only when the file
-// system says no: a protected file counts as existing even where this
-// process cannot see it.
-bool FileExistsOrProtected(const char16_t* path);
 
 // Lower-cases `command` in place (on every call, cut or not), then looks for
 // the first occurrence of the lower-cased `extension` that ends a name: one

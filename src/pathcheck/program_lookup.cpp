@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "probes/probes.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/file_probe.h"
 #include "pathcheck/split_path.h"
+#include "probes/probes.h"
 
 namespace pathcheck {
 

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 
-#include "probes/probes.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/file_probe.h"
 #include "pathcheck/program_lookup.h"
+#include "pathcheck/redirected_path.h"
 #include "pathcheck/split_path.h"
 #include "pathcheck/system_folders.h"
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
+#include "probes/probes.h"
 
 namespace pathcheck {
 namespace {
@@ -56,12 +57,12 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
   // "program files" also matches "program files (x86)".
   const bool swapFolders =
       probes::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
-  const int probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
-                                : ProbeFilePath(w.c_str());
-  if (probe == -1) return IsProtectedFile(w.c_str());
-  if (probe == 1) return true;
+  const ProbeResult probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
+                                        : ProbeFilePath(w.c_str());
+  if (probe == ProbeResult::kMissing) return IsProtectedFile(w.c_str());
+  if (probe == ProbeResult::kFound) return true;
 
-  // Nothing plausible was found (probe 0). A text without any dot may name a
+  // Nothing plausible was found (kNoFileReference). A text without any dot may name a
   // program without its extension (c:\tools\app => c:\tools\app.exe), and
   // anything below system32 is taken on trust: that folder looks different to
   // every process architecture.
@@ -137,7 +138,7 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   }
 
   if (Contains(w, u"/") && Qualify(w, qualified)) {
-    if (ProbeFilePath(qualified) != -1) return true;
+    if (ProbeFilePath(qualified) != ProbeResult::kMissing) return true;
     return IsProtectedFile(qualified);
   }
 

@@ -1,10 +1,10 @@
 #include "pathcheck/validate_reference.h"
 
+#include "pathcheck/file_probe.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/path_utils.h"
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
-#include "pathcheck/system_folders.h"
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
@@ -131,7 +131,7 @@ Step WalkArguments(const CString& w, const Options& options) {
     // An argument on a network share is taken as present, as the whole text
     // would be: probing it would reach out to the server.
     if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths)) continue;
-    if (ProbeFilePath(t.c_str()) != -1) continue;
+    if (ProbeFilePath(t.c_str()) != ProbeResult::kMissing) continue;
     const bool isProtected = IsProtectedFile(t.c_str());
     const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
     if (established && !isProtected) return Step::kFalse;
@@ -147,7 +147,7 @@ Step WalkArguments(const CString& w, const Options& options) {
   const CString part = w.Mid(open + 1, close - open - 1);
   if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
-  if (ProbeFilePath(part.c_str()) != -1) return Step::kTrue;
+  if (ProbeFilePath(part.c_str()) != ProbeResult::kMissing) return Step::kTrue;
   return IsProtectedFile(part.c_str()) ? Step::kTrue : Step::kFalse;
 }
 
@@ -203,7 +203,7 @@ bool JudgeByLength(CString& w, const Options& options) {
     // probed. Fewer than two backslashes make no plausible path.
     if (Count(w, u'\\') < 2) return true;
     if (platform::PathIsNetworkPath(w.c_str())) return true;
-    return ProbeFilePath(w.c_str()) != -1;
+    return ProbeFilePath(w.c_str()) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;
   return ResolveReference(w, options.wow64ProgramFilesOnly, options.skipSystemFolders,
