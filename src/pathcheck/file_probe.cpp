@@ -11,9 +11,6 @@ namespace pathcheck {
 
 namespace {
 
-// The longest path Windows accepts anywhere, even with the \\?\ prefix.
-constexpr int kLongestPath = 32767;
-
 // --- The logical drive list ----------------------------------------------------
 //
 // "C:\#D:\#": the roots as GetLogicalDriveStrings lists them, each NUL turned
@@ -143,13 +140,14 @@ ProbeResult ProbeDriveRoots(const char16_t* text) {
 
       // The longest prefix that is a file: "C:\X\TOOL.EXE /S" finds C:\X\TOOL.EXE.
       // A prefix ending in a device name exists in every folder and is passed over.
-      // No path longer than kLongestPath can name a file, so longer prefixes are
-      // not asked about: for a text of 100000 characters they would be 67000
-      // queries, each copying and converting up to 200 KB, for nothing.
+      // No path longer than kLongestPath can name a file, so longer prefixes
+      // are not asked about: for a text of 100000 characters they would be
+      // 67000 queries, each copying and converting up to 200 KB, for nothing.
       // Nor are prefixes shorter than the root: "C" and "C:" are names relative
       // to the current folder, and a file called C there would make every
       // missing C:\... reference read as present.
-      for (int n = std::min(rest.GetLength(), kLongestPath); n >= root.GetLength(); --n) {
+      const int longest = std::min(rest.GetLength(), static_cast<int>(platform::kLongestPath));
+      for (int n = longest; n >= root.GetLength(); --n) {
         const CString prefix = rest.Left(n);
         if (GetFileKind(prefix) == FileKind::kFile && !IsDeviceName(prefix)) {
           return ProbeResult::kFound;

@@ -72,4 +72,15 @@ void CSplitPath::Split(const char16_t* path) noexcept {
   CopyPart(extStart, end, ext);
 }
 
+void AppendPathComponent(CString& folder, CString name) {
+  if (folder.IsEmpty() || name.IsEmpty()) {
+    folder += name;
+    return;
+  }
+  // Only one leading backslash goes: "C:\a" + "\\b" gives "C:\a\\b".
+  if (name[0] == u'\\') name.Delete(0, 1);
+  if (folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
+  folder += name;
+}
+
 }  // namespace pathcheck

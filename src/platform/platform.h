@@ -46,6 +46,10 @@ namespace platform {
 // a part of one, and the bound beyond which a text is not taken for a path.
 constexpr uint32_t kMaxPath = 260;
 
+// The longest path Windows accepts anywhere, even with the \\?\ prefix: a
+// longer text names no file.
+constexpr uint32_t kLongestPath = 32767;
+
 // --- Kernel: files, folders, environment ------------------------------------
 
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
