@@ -2,7 +2,7 @@
 
 #include "pathcheck/file_probe.h"
 #include "pathcheck/network_path.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/percent_escapes.h"
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
 #include "pathcheck/text_match.h"
@@ -52,6 +52,16 @@ int FindNth(const CString& text, char16_t what, int n) {
     if (at < 0) return -1;
   }
   return at;
+}
+
+// What may follow an extension where it ends a name: the end of the text,
+// white space, a double quote, a comma (the entry point of "x.dll,Entry", the
+// resource of "x.dll,-1") or a path separator.
+bool EndsAName(const CString& text, int end) {
+  if (end >= text.GetLength()) return true;
+  const char16_t c = text.GetAt(end);
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
+         c == u'"' || c == u',' || c == u'\\' || c == u'/';
 }
 
 // A text with two or more identity keys is an assembly identity unless it
@@ -299,6 +309,29 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
 }
 
 }  // namespace
+
+bool CutAfterExtension(CString& command, CString extension) {
+  command.MakeLowerASCII();
+  extension.MakeLowerASCII();
+  // Only an occurrence that ends a name counts: in c:\acme\my.exec\run.exe /x
+  // the ".exe" of "my.exec" is part of a folder's name, and a cut there would
+  // leave c:\acme\my.exe, which names nothing. c:\dir.exe\app.dll /x is
+  // still cut to c:\dir.exe: there ".exe" ends the folder's name.
+  int p = command.Find(extension);
+  while (p >= 0 && !EndsAName(command, p + extension.GetLength())) {
+    p = command.Find(extension, p + 1);
+  }
+  // The cut keeps four characters from the match whatever the extension's
+  // length: the extensions looked for are ".exe", ".dll", ".ocx", ".sys" and
+  // ".ax", and for ".ax" one character after it stays. Requiring the command
+  // to be longer than p + 4 keeps the cut inside it.
+  constexpr int kCutLength = 4;
+  if (p > 0 && command.GetLength() > p + kCutLength) {
+    command = command.Left(p + kCutLength);
+    return true;
+  }
+  return false;
+}
 
 bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
                        bool checkArguments, bool checkNetworkPaths) {

@@ -37,4 +37,25 @@ bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool ski
 bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
                        bool checkArguments, bool checkNetworkPaths, Rundll32Nesting& nesting);
 
+// One step of the cascade, declared here for its tests: the cut of a command
+// line after its program's extension (when checkArguments is off).
+//
+// Lower-cases `command` in place (on every call, cut or not), then looks for
+// the first occurrence of the lower-cased `extension` that ends a name: one
+// followed by the end of the text, white space, a double quote, a comma or a
+// path separator ("\" or "/"). When it lies at an index p > 0 and the command
+// is longer than p + 4, the command is cut to its first p + 4 characters and
+// the result is true:
+//
+//     "c:\app\tool.exe /x", ".exe"   =>  true,  "c:\app\tool.exe"
+//     "c:\app\tool.exe",    ".exe"   =>  false (nothing follows the extension)
+//     "c:\x\f.ax /s",       ".ax"    =>  true,  "c:\x\f.ax " (the cut keeps
+//                                      four characters from the dot, whatever
+//                                      the extension's length)
+//     "c:\my.exec\a.exe /x", ".exe"  =>  true,  "c:\my.exec\a.exe"
+//     "c:\x.exe.bak /x",     ".exe"   =>  false (".exe" ends no name there)
+//
+// Errors of the string type pass out to the caller.
+bool CutAfterExtension(CString& command, CString extension);
+
 }  // namespace pathcheck
