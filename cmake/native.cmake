@@ -29,6 +29,9 @@ file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
 add_executable(refcheck_unit_tests ${native_tests} ${support_sources})
+# The tests build option values by field name (designated initializers), which
+# is C++20; the library itself stays C++17.
+set_target_properties(refcheck_unit_tests PROPERTIES CXX_STANDARD 20)
 target_include_directories(refcheck_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(refcheck_unit_tests PRIVATE refcheck_core gtest gmock gtest_main pthread)
 target_compile_options(refcheck_unit_tests PRIVATE ${warnings})
@@ -43,6 +46,7 @@ if(REFCHECK_FUZZ)
 endif()
 function(refcheck_add_fuzzer name)
   add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${warnings} -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE refcheck_core)

@@ -164,11 +164,12 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
 
 }  // namespace
 
-bool ResolveReference(CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                      bool checkNetworkPaths) {
+bool ResolveReference(CString& w, const ValidationOptions& options) {
   CSplitPath split(w.c_str());
-  if (Contains(w, u":\\")) return ResolveOnDriveRoad(w, wow64ProgramFilesOnly, skipSystemFolders);
-  return ResolveOnNameRoad(w, split, checkNetworkPaths);
+  if (Contains(w, u":\\")) {
+    return ResolveOnDriveRoad(w, options.wow64ProgramFilesOnly, options.skipSystemFolders);
+  }
+  return ResolveOnNameRoad(w, split, options.checkNetworkPaths);
 }
 
 }  // namespace pathcheck

@@ -26,13 +26,6 @@ constexpr int kMaxDotsOfAnIdentityPath = 4;
 // after it, since every cut keeps four characters from the match.
 constexpr const char16_t* kProgramExtensions[] = {u".exe", u".dll", u".ocx", u".ax", u".sys"};
 
-struct Options {
-  bool wow64ProgramFilesOnly;
-  bool skipSystemFolders;
-  bool checkArguments;
-  bool checkNetworkPaths;
-};
-
 // What one step decided: an answer, or "go on with the next step".
 enum class Step { kTrue, kFalse, kContinue };
 
@@ -133,7 +126,7 @@ Step CheckWildcards(CString& w) {
 // A missing argument with a blank in it and no ".exe" (a ".exe" at index 0
 // does not count) may be the start of a longer path that a later argument
 // completes, so the walk goes on.
-Step WalkArguments(const CString& w, const Options& options) {
+Step WalkArguments(const CString& w, const ValidationOptions& options) {
   CString t = w;
   for (;;) {
     t = CString(platform::PathGetArgs(t.c_str()));
@@ -164,7 +157,7 @@ Step WalkArguments(const CString& w, const Options& options) {
 // A rundll32 line that only shows itself after expansion or after an "@"
 // ("@rundll32 c:\x\a.dll,Entry"): the DLL it names, c:\x\a.dll, settles it
 // when it exists; otherwise the shortened text goes on.
-Step CheckRundll32Dll(CString& w, const Options& options) {
+Step CheckRundll32Dll(CString& w, const ValidationOptions& options) {
   if (!BeginsWith(w, u"rundll32")) return Step::kContinue;
   const int blank = w.Find(u' ', 7);
   if (blank < 0) return Step::kContinue;
@@ -206,7 +199,7 @@ Step ReduceToPatternFolder(CString& w) {
 }
 
 // The final length checks and the resolution.
-bool JudgeByLength(CString& w, const Options& options) {
+bool JudgeByLength(CString& w, const ValidationOptions& options) {
   const int length = w.GetLength();
   if (length > kProbeableLength) {
     // Too long for any path, but a drive-rooted path inside it can still be
@@ -216,11 +209,10 @@ bool JudgeByLength(CString& w, const Options& options) {
     return ProbeFilePath(w.c_str()) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;
-  return ResolveReference(w, options.wow64ProgramFilesOnly, options.skipSystemFolders,
-                          options.checkNetworkPaths);
+  return ResolveReference(w, options);
 }
 
-bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& nesting) {
+bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32Nesting& nesting) {
   if (text.GetLength() < kMinimumLength) return true;
 
   CString w = text;
@@ -244,8 +236,7 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
 
   // The caller's own text, in its own case and with its own blanks, goes on.
   if (BeginsWith(w, u"rundll32") || (w.GetAt(0) == u'"' && w.Find(u"rundll32") == 1)) {
-    return CheckRundll32Reference(text, options.wow64ProgramFilesOnly, options.skipSystemFolders,
-                                  options.checkArguments, options.checkNetworkPaths, nesting);
+    return CheckRundll32Reference(text, options, nesting);
   }
 
   if (CheckUrl(w) == Step::kTrue) return true;
@@ -333,17 +324,13 @@ bool CutAfterExtension(CString& command, CString extension) {
   return false;
 }
 
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths) {
+bool ValidateReference(const CString& text, const ValidationOptions& options) {
   Rundll32Nesting nesting;
-  return ValidateReference(text, wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                           checkNetworkPaths, nesting);
+  return ValidateReference(text, options, nesting);
 }
 
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths, Rundll32Nesting& nesting) {
-  const Options options{wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                        checkNetworkPaths};
+bool ValidateReference(const CString& text, const ValidationOptions& options,
+                       Rundll32Nesting& nesting) {
   try {
     return RunCascade(text, options, nesting);
   } catch (...) {

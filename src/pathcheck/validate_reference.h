@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/cstring.h"
-#include "pathcheck/reference_nesting.h"
+#include "pathcheck/validation_options.h"
 
 namespace pathcheck {
 
@@ -16,26 +16,19 @@ namespace pathcheck {
 //          path, too long for a path, an unbalanced quote), or anything went
 //          wrong while validating. No exception leaves this function.
 //
-// Options, in this order:
-//   wow64ProgramFilesOnly  under WOW64, swap the program-files folders only for
-//                          texts that name "program files" (else always);
-//   skipSystemFolders      do not swap system32/syswow64, only program files;
-//   checkArguments         examine a command line's arguments one by one
-//                          instead of cutting it after the program's extension;
-//   checkNetworkPaths      examine network paths instead of accepting them.
+// The options are those of validation_options.h.
 //
 //   c:\program files\app\app.exe /run   => true when app.exe exists there
 //   "c:\data\a.txt"                     => false when a.txt is missing
 //   %windir%\notepad.exe                => expanded, then resolved
 //   c:\a.txt;c:\b.txt                   => true (a list is not judged)
 //   http://example.com/x                => true (another scheme)
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths);
+bool ValidateReference(const CString& text, const ValidationOptions& options);
 
 // The same, as called back by CheckRundll32Reference for an argument tail:
 // `nesting` carries the bounds of the one top-level validation it belongs to.
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths, Rundll32Nesting& nesting);
+bool ValidateReference(const CString& text, const ValidationOptions& options,
+                       Rundll32Nesting& nesting);
 
 // One step of the cascade, declared here for its tests: the cut of a command
 // line after its program's extension (when checkArguments is off).

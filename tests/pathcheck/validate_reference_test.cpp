@@ -13,17 +13,12 @@
 
 namespace {
 
+using pathcheck::ValidationOptions;
 using test_platform::Fn;
 using test_platform::Model;
 
-struct Options {
-  bool wow64ProgramFilesOnly;
-  bool skipSystemFolders;
-  bool checkArguments;
-  bool checkNetworkPaths;
-};
 // What the export passes.
-constexpr Options kExport{false, true, false, false};
+constexpr ValidationOptions kExport = pathcheck::kCheckPathReferenceOptions;
 
 // What a row promises about the platform calls it makes.
 enum class Touch {
@@ -38,14 +33,13 @@ struct Row {
   bool plain;  // the answer of a plain 32-bit process
   bool wow64;  // the answer under WOW64
   Touch touch = Touch::kAny;
-  Options options = kExport;
+  ValidationOptions options = kExport;
 };
 
 using test_platform::Narrow;
 
-bool Validate(const std::u16string& text, const Options& o) {
-  return pathcheck::ValidateReference(CString(text.c_str()), o.wow64ProgramFilesOnly,
-                                      o.skipSystemFolders, o.checkArguments, o.checkNetworkPaths);
+bool Validate(const std::u16string& text, const ValidationOptions& options) {
+  return pathcheck::ValidateReference(CString(text.c_str()), options);
 }
 
 void ExpectTouch(Touch touch, const Model& model) {
@@ -350,9 +344,9 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
 }
 
 TEST(ValidateReference, EachOption) {
-  constexpr Options kSwapSystemFolders{false, false, false, false};
-  constexpr Options kProgramFilesOnly{true, false, false, false};
-  constexpr Options kCheckNetwork{false, true, false, true};
+  constexpr ValidationOptions kSwapSystemFolders{};
+  constexpr ValidationOptions kProgramFilesOnly{.wow64ProgramFilesOnly = true};
+  constexpr ValidationOptions kCheckNetwork{.skipSystemFolders = true, .checkNetworkPaths = true};
   const Row rows[] = {
       // skipSystemFolders false: system32 and syswow64 are swapped too.
       {u"c:\\windows\\system32\\wow64only.dll", F, T, Touch::kAny, kSwapSystemFolders},
@@ -371,7 +365,7 @@ TEST(ValidateReference, EachOption) {
 }
 
 TEST(ValidateReference, ArgumentWalk) {
-  constexpr Options kArgs{false, true, true, false};
+  constexpr ValidationOptions kArgs{.skipSystemFolders = true, .checkArguments = true};
   const Row rows[] = {
       {u"c:\\tools\\tool.exe c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},
       {u"c:\\tools\\tool.exe /opt c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},

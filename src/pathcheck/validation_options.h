@@ -1,4 +1,35 @@
-// How far one validation may nest through rundll32 command lines.
+// What one validation is told and how far it may go: the validator's options,
+// the fixed options of the CheckPathReference export, and the bounds on
+// nesting through rundll32 command lines. The options are one value, passed
+// by const reference through the validator, the rundll32 check and the
+// resolution, so a call site names every option it sets.
+#pragma once
+
+namespace pathcheck {
+
+struct ValidationOptions {
+  // Under WOW64, swap the program-files folders only for texts that name
+  // "program files" (else always).
+  bool wow64ProgramFilesOnly = false;
+  // Do not swap system32/syswow64, only the program-files folders.
+  bool skipSystemFolders = false;
+  // Examine a command line's arguments one by one instead of cutting it after
+  // the program's extension.
+  bool checkArguments = false;
+  // Examine network paths instead of accepting them unexamined.
+  bool checkNetworkPaths = false;
+};
+
+// What CheckPathReference passes: network paths accepted unexamined, the
+// command line cut after its program, and under WOW64 the program-files
+// folders swapped for every text, the system folders never.
+constexpr ValidationOptions kCheckPathReferenceOptions = [] {
+  ValidationOptions options;
+  options.skipSystemFolders = true;
+  return options;
+}();
+
+// --- Nesting through rundll32 command lines -----------------------------------
 //
 // ValidateReference hands a rundll32 command line to CheckRundll32Reference,
 // which validates each argument tail and so may meet rundll32 again. Left
@@ -15,9 +46,6 @@
 // All three are bounded for the whole of one top-level validation. Reaching a
 // bound is a doubt, and a doubt answers true, as everywhere else in the
 // validator.
-#pragma once
-
-namespace pathcheck {
 
 // Real command lines nest rundll32 once, rarely twice.
 constexpr int kMaxRundll32Depth = 8;
