@@ -18,9 +18,10 @@ target_compile_options(refcheck_core PRIVATE ${warnings})
 # Test support (the in-memory test platform and fixture helpers).
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 
-# Every tests/<subsystem>/*_test.cpp outside tests/wine and tests/host is a
-# native unit test. All of them go into one program, so ctest runs one
-# process per suite file but the build links once.
+# Every tests/<subsystem>/*_test.cpp is a native unit test (the Wine tests of
+# a subsystem lie in tests/<subsystem>/wine/, the C host test in tests/host/).
+# All of them go into one program, so ctest runs one process per suite file
+# but the build links once.
 file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/base/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/boundary/*_test.cpp

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pathcheck/file_probe.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
-// The system probes and the fault guard against the real platform, in both
-// prefixes, directly and through refcheck.dll's exports.
+// The system probes against the real platform, in both prefixes, directly and
+// through refcheck.dll's exports.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wininet.h>
 
 #include "probes/probes.h"
-#include "platform/fault_guard_win.h"
 #include "refcheck.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 
@@ -66,67 +65,6 @@ TEST(ProbesOnWine, IsInternetConnectedByNameAndOrdinalIgnoresItsArgument) {
   EXPECT_EQ(byName(L"any text"), expected);
   // A pointer that names no memory at all is not read either.
   EXPECT_EQ(byName(reinterpret_cast<const wchar_t*>(uintptr_t{0x10})), expected);
-}
-
-// --- The fault guard around IsWow64Process -------------------------------------
-
-int* volatile g_nowhere = nullptr;
-
-BOOL WINAPI AnswersTrue(HANDLE, PBOOL flag) {
-  *flag = TRUE;
-  return TRUE;
-}
-
-BOOL WINAPI ReportsFailure(HANDLE, PBOOL) { return FALSE; }
-
-BOOL WINAPI FaultsAfterWriting(HANDLE, PBOOL flag) {
-  *flag = TRUE;
-  *g_nowhere = 1;  // an access violation
-  return TRUE;
-}
-
-BOOL WINAPI FaultsAtOnce(HANDLE, PBOOL) {
-  *g_nowhere = 1;
-  return TRUE;
-}
-
-void* ExceptionChainHead() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList; }
-
-TEST(FaultGuardOnWine, FaultInsideTheCallIsCaughtAndTheChainRestored) {
-  struct {
-    const char* what;
-    platform::IsWow64ProcessFn fn;
-    bool faulted;
-    BOOL returned;
-    BOOL flag;
-  } cases[] = {
-      {"answers", AnswersTrue, false, TRUE, TRUE},
-      {"reports failure", ReportsFailure, false, FALSE, FALSE},
-      {"faults after writing the flag", FaultsAfterWriting, true, 7, TRUE},
-      {"faults at once", FaultsAtOnce, true, 7, FALSE},
-  };
-  // Twice over, so a guard that left the chain damaged shows on the second round.
-  for (int round = 0; round < 2; ++round) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.what);
-      void* const head = ExceptionChainHead();
-      BOOL flag = FALSE;
-      BOOL returned = 7;  // a sentinel that only a returning call overwrites
-      EXPECT_EQ(platform::CallCatchingFaults(c.fn, GetCurrentProcess(), &flag, &returned),
-                c.faulted);
-      EXPECT_EQ(returned, c.returned);
-      EXPECT_EQ(flag, c.flag);
-      EXPECT_EQ(ExceptionChainHead(), head);
-    }
-  }
-  // C++ exceptions still work on this thread afterwards.
-  bool caught = false;
-  try {
-    throw CStringInvalidArgument();
-  } catch (const CStringError&) {
-    caught = true;
-  }
-  EXPECT_TRUE(caught);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "refcheck.h"
 #include "support/bad_texts.h"
+#include "support/scratch_win.h"
 
 namespace {
 
@@ -48,26 +49,6 @@ void WriteFile(const std::wstring& path) {
   DWORD written = 0;
   ::WriteFile(file, "x", 1, &written, nullptr);
   CloseHandle(file);
-}
-
-// Removes a folder and everything below it; nothing there is fine.
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
 }
 
 void SetAppPath(REGSAM view, const std::wstring& program, const wchar_t* value,
@@ -148,9 +129,9 @@ class Machine : public testing::Environment {
   }
 
   void TearDown() override {
-    RemoveTree(kRoot);
-    RemoveTree(kProgramFilesX86Dir);
-    RemoveTree(kProgramFilesDir);
+    scratch::RemoveTree(kRoot);
+    scratch::RemoveTree(kProgramFilesX86Dir);
+    scratch::RemoveTree(kProgramFilesDir);
     if (createdProgramFilesX86_) RemoveDirectoryW(kProgramFilesX86.c_str());
     DeleteFileW(kSysWow64Dll.c_str());
     for (const wchar_t* program :

@@ -1,7 +1,7 @@
 // Files, folders and registry keys that a Wine test makes for itself and
 // removes again, also when the test fails: every fixture undoes its work in
 // its destructor, and clears what an earlier, interrupted run left behind
-// before it starts.
+// before it starts. The one recursive folder removal of the tests is here.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "base/cstring.h"
 
 namespace scratch {
 
@@ -29,7 +27,11 @@ inline std::wstring Lower(std::wstring text) {
 inline std::u16string U16(const std::wstring& text) {
   return std::u16string(text.begin(), text.end());
 }
-inline std::wstring W(const CString& text) {
+// The text of the library's string type (anything with c_str() and
+// GetLength()) as a wide string; a template, so that tests that only load the
+// DLL need not see that type.
+template <typename String>
+std::wstring W(const String& text) {
   return std::wstring(text.c_str(), text.c_str() + text.GetLength());
 }
 inline std::string Narrow(const std::wstring& text) {
@@ -44,9 +46,19 @@ inline bool InWow64Prefix() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// The \\?\ form of an absolute drive path ("C:\..."), which reaches names of
+// MAX_PATH characters and more; any other path as it stands.
+inline std::wstring LongForm(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  return path;
+}
+
+// Removes the folder `path` and everything below it, read-only files and
+// names too long for MAX_PATH included. A folder that is not there is fine.
 inline void RemoveTree(const std::wstring& path) {
+  const std::wstring folder = LongForm(path);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring name = found.cFileName;
@@ -55,13 +67,14 @@ inline void RemoveTree(const std::wstring& path) {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(child);
       } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
+        const std::wstring file = LongForm(child);
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(file.c_str());
       }
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryW(path.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 class Files {

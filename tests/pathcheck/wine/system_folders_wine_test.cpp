@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "pathcheck/system_folders.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #   compare_fingerprints.sh DUMP_WIN_EXE     (WINEPREFIX set, as ctest does)
 set -euo pipefail
 dump_win=$1
-repo=$(cd "$(dirname "$0")/../.." && pwd)
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
 native_dir=${REFCHECK_NATIVE_BUILD:-$repo/build/native}
 native_dump=$native_dir/fingerprint_dump
 fixtures=$native_dir/fingerprint_fixtures

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pathcheck/redirected_path.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 

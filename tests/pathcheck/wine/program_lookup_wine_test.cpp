@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pathcheck/program_lookup.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 
@@ -111,7 +111,9 @@ TEST(ProgramLookupOnWine, AppPathsRegistrations) {
       } else {
         ASSERT_TRUE(key.SetString(L"", r.value, r.type));
       }
-      if (!r.path.empty()) ASSERT_TRUE(key.SetString(L"Path", r.path));
+      if (!r.path.empty()) {
+        ASSERT_TRUE(key.SetString(L"Path", r.path));
+      }
     }
     // Named with a folder, as the resolution passes it on.
     CString name(U16(L"C:\\somewhere\\" + row.program).c_str());

@@ -13,6 +13,7 @@
 #include "refcheck.h"
 #include "support/fingerprint_helpers.h"
 #include "support/image_catalog.h"
+#include "support/scratch_win.h"
 
 namespace {
 
@@ -37,29 +38,10 @@ class WindowsFiles : public ::testing::Test {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
     dir_ = std::wstring(temp) + L"refcheck-fingerprints-" + std::to_wstring(GetCurrentProcessId());
-    RemoveTree(dir_);
+    scratch::RemoveTree(dir_);
     ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
   }
-  void TearDown() override { RemoveTree(dir_); }
-
-  static void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = L"\\\\?\\" + dir + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(dir + L"\\" + name);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW((L"\\\\?\\" + dir).c_str());
-  }
+  void TearDown() override { scratch::RemoveTree(dir_); }
 
   std::wstring Write(const std::wstring& name, const Bytes& bytes) {
     const std::wstring path = dir_ + L"\\" + name;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pathcheck/registry_strings.h"
-#include "wine/scratch.h"
+#include "support/scratch_win.h"
 
 namespace {
 
