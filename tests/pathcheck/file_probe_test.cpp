@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/machine_test.h"
+#include "support/probe_results.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -16,25 +18,11 @@ using test_platform::Narrow;
 using pathcheck::FileKind;
 using pathcheck::ProbeResult;
 
-// Short names for the rows of the probe tables.
-constexpr ProbeResult kFound = ProbeResult::kFound;
-constexpr ProbeResult kNone = ProbeResult::kNoFileReference;
-constexpr ProbeResult kMissing = ProbeResult::kMissing;
+using probe_results::kFound;
+using probe_results::kMissing;
+using probe_results::kNone;
 
-// Every test starts from an empty machine and from a drive list that no call
-// has filled yet.
-class FileProbe : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pathcheck::ReleaseDriveList();
-    model_ = &test_platform::ResetModel();
-  }
-  void TearDown() override { pathcheck::ReleaseDriveList(); }
-  test_platform::Model& model() { return *model_; }
-
- private:
-  test_platform::Model* model_ = nullptr;
-};
+class FileProbe : public testing_support::MachineTest {};
 
 // --- GetFileKind and the protection list --------------------------------------
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/machine_test.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -34,16 +35,7 @@ std::vector<uint8_t> Bytes(std::u16string_view text) {
   return out;
 }
 
-// Every lookup leaves no key open, whatever it found.
-class ProgramLookup : public ::testing::Test {
- protected:
-  void SetUp() override { model_ = &test_platform::ResetModel(); }
-  void TearDown() override { EXPECT_EQ(model_->OpenKeyCount(), 0); }
-  test_platform::Model& model() { return *model_; }
-
- private:
-  test_platform::Model* model_ = nullptr;
-};
+class ProgramLookup : public testing_support::MachineTest {};
 
 // --- FindAppPath: names and keys ---------------------------------------------------
 

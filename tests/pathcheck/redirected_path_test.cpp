@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/machine_test.h"
+#include "support/probe_results.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -12,24 +14,11 @@ using test_platform::Fn;
 using test_platform::Narrow;
 using pathcheck::ProbeResult;
 
-constexpr ProbeResult kFound = ProbeResult::kFound;
-constexpr ProbeResult kNone = ProbeResult::kNoFileReference;
-constexpr ProbeResult kMissing = ProbeResult::kMissing;
+using probe_results::kFound;
+using probe_results::kMissing;
+using probe_results::kNone;
 
-// Every test starts from an empty machine and from a drive list that no call
-// has filled yet.
-class RedirectedPath : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pathcheck::ReleaseDriveList();
-    model_ = &test_platform::ResetModel();
-  }
-  void TearDown() override { pathcheck::ReleaseDriveList(); }
-  test_platform::Model& model() { return *model_; }
-
- private:
-  test_platform::Model* model_ = nullptr;
-};
+class RedirectedPath : public testing_support::MachineTest {};
 
 TEST_F(RedirectedPath, SwapsTheFirstMarkerEverywhere) {
   model().AddFile(u"C:\\Program Files (x86)\\App\\app.exe");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "support/machine_test.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -13,16 +14,7 @@ using test_platform::RegistryView;
 
 const std::u16string kKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe";
 
-// Every read leaves no key open, whatever it found.
-class RegistryStrings : public ::testing::Test {
- protected:
-  void SetUp() override { model_ = &test_platform::ResetModel(); }
-  void TearDown() override { EXPECT_EQ(model_->OpenKeyCount(), 0); }
-  test_platform::Model& model() { return *model_; }
-
- private:
-  test_platform::Model* model_ = nullptr;
-};
+class RegistryStrings : public testing_support::MachineTest {};
 
 TEST_F(RegistryStrings, ValueChangedBetweenSizeQueryAndReadIsRefused) {
   model().AddFile(u"C:\\Tool\\tool.exe");

@@ -4,28 +4,17 @@
 
 #include <string>
 
+#include "support/machine_test.h"
 #include "support/test_platform.h"
 
 namespace {
 
 using test_platform::Fn;
-
-std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
 using test_platform::Narrow;
 
-// Every test starts from directories that no load has filled yet.
-class SystemFolders : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pathcheck::ReleaseSystemFolders();
-    model_ = &test_platform::ResetModel();
-  }
-  void TearDown() override { pathcheck::ReleaseSystemFolders(); }
-  test_platform::Model& model() { return *model_; }
+std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLength()); }
 
- private:
-  test_platform::Model* model_ = nullptr;
-};
+class SystemFolders : public testing_support::MachineTest {};
 
 // --- LoadSystemDirectories ---------------------------------------------------
 

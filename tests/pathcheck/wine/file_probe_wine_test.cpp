@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pathcheck/file_probe.h"
+#include "support/probe_results.h"
 #include "support/scratch_win.h"
 
 namespace {
@@ -19,9 +20,9 @@ using scratch::Lower;
 using scratch::Narrow;
 using scratch::U16;
 
-constexpr ProbeResult kFound = ProbeResult::kFound;
-constexpr ProbeResult kNone = ProbeResult::kNoFileReference;
-constexpr ProbeResult kMissing = ProbeResult::kMissing;
+using probe_results::kFound;
+using probe_results::kNone;
+using probe_results::kMissing;
 
 struct ProbeRow {
   std::wstring text;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pathcheck/redirected_path.h"
+#include "support/probe_results.h"
 #include "support/scratch_win.h"
 
 namespace {
@@ -16,8 +17,9 @@ using scratch::Lower;
 using scratch::Narrow;
 using scratch::U16;
 
-constexpr ProbeResult kFound = ProbeResult::kFound;
-constexpr ProbeResult kMissing = ProbeResult::kMissing;
+using probe_results::kFound;
+using probe_results::kMissing;
+
 constexpr std::nullopt_t kNotInThisPrefix = std::nullopt;
 
 struct SwapRow {
