@@ -18,15 +18,21 @@ target_compile_options(refcheck_core PRIVATE ${warnings})
 # Test support (the in-memory test platform and fixture helpers).
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 
-# Every tests/<subsystem>/*_test.cpp outside tests/wine and tests/host is a
-# native unit test. All of them go into one program, so ctest runs one
-# process per suite file but the build links once.
+# Every tests/<subsystem>/*_test.cpp is a native unit test (the Wine tests of
+# a subsystem lie in tests/<subsystem>/wine/, the C host test in tests/host/).
+# All of them go into one program, so ctest runs one process per suite file
+# but the build links once.
 file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/base/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/boundary/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/probes/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
 add_executable(refcheck_unit_tests ${native_tests} ${support_sources})
+# The tests build option values by field name (designated initializers), which
+# is C++20; the library itself stays C++17.
+set_target_properties(refcheck_unit_tests PROPERTIES CXX_STANDARD 20)
 target_include_directories(refcheck_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(refcheck_unit_tests PRIVATE refcheck_core gtest gmock gtest_main pthread)
 target_compile_options(refcheck_unit_tests PRIVATE ${warnings})
@@ -41,6 +47,7 @@ if(REFCHECK_FUZZ)
 endif()
 function(refcheck_add_fuzzer name)
   add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${warnings} -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE refcheck_core)

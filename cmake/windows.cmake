@@ -109,10 +109,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Registers one ctest test per Wine prefix. Pass a target name as the
-# command so ctest runs it through the Wine emulator. The test platform is real Windows
-# as Wine implements it; tests/run-wine-tests.sh keeps a wineserver alive per
-# prefix while ctest runs.
+# Registers one ctest test per Wine prefix, <name>.win32 and <name>.win64.
+# Pass a target name as the command so ctest runs it through the Wine
+# emulator. The platform is real Windows as Wine implements it;
+# scripts/common.sh (start_wineservers) keeps a wineserver alive per prefix
+# while ctest runs.
 function(refcheck_add_wine_test name)
   foreach(prefix IN LISTS REFCHECK_WINE_PREFIXES)
     add_test(NAME ${name}.${prefix} COMMAND ${ARGN})
@@ -124,20 +125,37 @@ function(refcheck_add_wine_test name)
   endforeach()
 endfunction()
 
-# A cross-built GoogleTest program of the portable code against the real
-# platform (files and registry keys the tests create), run in both prefixes.
-file(GLOB wine_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/*_test.cpp)
-if(wine_tests)
-  add_executable(refcheck_wine_tests ${wine_tests})
-  target_include_directories(refcheck_wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(refcheck_wine_tests PRIVATE refcheck_core gtest gmock gtest_main)
-  target_link_options(refcheck_wine_tests PRIVATE -static)
-  add_dependencies(refcheck_wine_tests refcheck)
-  refcheck_add_wine_test(wine_tests refcheck_wine_tests)
-endif()
+# A cross-built GoogleTest program run under Wine in both prefixes:
+#
+#   refcheck_add_wine_gtest(NAME SOURCES file... [LIBRARIES lib...] [OWN_MAIN])
+#
+# Its sources see tests/ and include/, and src/ when refcheck_core is among
+# the libraries (tests of the portable code against the real platform); tests
+# of the exports load refcheck.dll, which is built first and lies beside them
+# in bin/. Linked statically, so Wine needs no MinGW runtime DLLs. OWN_MAIN:
+# the program has its own main() (a global test environment), so gtest_main
+# is left out. The ctest tests are NAME.win32 and NAME.win64.
+function(refcheck_add_wine_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN" "" "SOURCES;LIBRARIES")
+  add_executable(${name} ${arg_SOURCES})
+  # Option values are built by field name (designated initializers), as in
+  # the native tests.
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
+    ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE ${warnings})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} gtest)
+  if(NOT arg_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE gtest_main)
+  endif()
+  target_link_options(${name} PRIVATE -static)
+  add_dependencies(${name} refcheck)
+  refcheck_add_wine_test(${name} ${name})
+endfunction()
 
-# Further Windows targets (the C host test, the host program, benchmarks)
-# live beside their sources.
+# The Windows targets of each subsystem's tests (its Wine tests in
+# tests/<subsystem>/wine/, the C host test, benchmarks) and of the host
+# program live beside their sources.
 file(GLOB windows_extras CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/*/windows.cmake
   ${PROJECT_SOURCE_DIR}/host/windows.cmake)

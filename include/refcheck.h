@@ -235,6 +235,38 @@ bool REFCHECK_CDECL IsWow64(void) REFCHECK_NOEXCEPT;
 typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignored);
 
 /*
+ * Failure codes of the two fingerprints. A fingerprint result whose high 32
+ * bits are zero and whose value is one of these codes of that export is a
+ * failure; every other value is a fingerprint. The numbers never change.
+ * Some numbers mean one thing for one export and another for the other: see
+ * each export below.
+ */
+/* Both fingerprints. */
+#define REFCHECK_FINGERPRINT_TOO_LARGE 1
+#define REFCHECK_FINGERPRINT_TOO_SMALL 2
+#define REFCHECK_FINGERPRINT_READ_FAILED 18
+#define REFCHECK_FINGERPRINT_CANNOT_OPEN 19
+/* GetExecutableFingerprint's own checks. */
+#define REFCHECK_EXECUTABLE_NOT_MZ 3
+#define REFCHECK_EXECUTABLE_SHORT_START 4
+#define REFCHECK_EXECUTABLE_SHORT_HEADER 5
+#define REFCHECK_EXECUTABLE_UNKNOWN_MACHINE 6
+#define REFCHECK_EXECUTABLE_SECTION_OUTSIDE_HEADER 7
+#define REFCHECK_EXECUTABLE_WRITABLE_CODE 9
+#define REFCHECK_EXECUTABLE_ENTRY_OUTSIDE_CODE 10
+#define REFCHECK_EXECUTABLE_CODE_RAW_TOO_SMALL 11
+/* GetEntryPointFingerprint, and GetExecutableFingerprint when it falls back. */
+#define REFCHECK_ENTRY_POINT_NOT_MZ 3
+#define REFCHECK_ENTRY_POINT_SHORT_DOS_HEADER 4
+#define REFCHECK_ENTRY_POINT_SHORT_FILE_HEADER 5
+#define REFCHECK_ENTRY_POINT_NO_PE_SIGNATURE 20
+#define REFCHECK_ENTRY_POINT_SAMPLE_PAST_END 21
+#define REFCHECK_ENTRY_POINT_SHORT_OPTIONAL_HEADER 22
+#define REFCHECK_ENTRY_POINT_SHORT_SECTION_HEADER 23
+#define REFCHECK_ENTRY_POINT_SHORT_SAMPLE 25
+#define REFCHECK_ENTRY_POINT_SHORT_SIGNATURE 26
+
+/*
  * GetExecutableFingerprint (ordinal 25, no name, __cdecl)
  *
  *     uint64_t GetExecutableFingerprint(const wchar_t* fileName);
@@ -255,20 +287,28 @@ typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignore
  *             reading and writing with other openers; it is never written.
  *
  * Result: the fingerprint, or a failure code (the high 32 bits zero):
- *     1   the file is longer than 0x9000000 bytes (150,994,944)
- *     2   the file is shorter than 8192 bytes
- *     3   the file starts with neither "MZ" nor "ZM"
- *     4   fewer than 8192 bytes could be read from its start
- *     5   the 4096 bytes of a new-format header past offset 2048 cannot be read
- *     6   a PE header whose Machine is neither 0x014C nor 0x8664
- *     7   the first section header lies outside the header's first 4 KiB
- *     9   the first section is writable
- *     10  the entry point lies outside the first section
- *     11  the first section's raw data is smaller than its virtual size
- *     18  reading the file failed while it was open
- *     19  the file cannot be opened (missing, a directory, no access, held
- *         open without read sharing, a null name, a name of 260 characters
- *         or more)
+ *     1   REFCHECK_FINGERPRINT_TOO_LARGE: the file is longer than 0x9000000
+ *         bytes (150,994,944)
+ *     2   REFCHECK_FINGERPRINT_TOO_SMALL: the file is shorter than 8192 bytes
+ *     3   REFCHECK_EXECUTABLE_NOT_MZ: the file starts with neither "MZ" nor "ZM"
+ *     4   REFCHECK_EXECUTABLE_SHORT_START: fewer than 8192 bytes could be read
+ *         from its start
+ *     5   REFCHECK_EXECUTABLE_SHORT_HEADER: the 4096 bytes of a new-format
+ *         header past offset 2048 cannot be read
+ *     6   REFCHECK_EXECUTABLE_UNKNOWN_MACHINE: a PE header whose Machine is
+ *         neither 0x014C nor 0x8664
+ *     7   REFCHECK_EXECUTABLE_SECTION_OUTSIDE_HEADER: the first section header
+ *         lies outside the header's first 4 KiB
+ *     9   REFCHECK_EXECUTABLE_WRITABLE_CODE: the first section is writable
+ *     10  REFCHECK_EXECUTABLE_ENTRY_OUTSIDE_CODE: the entry point lies outside
+ *         the first section
+ *     11  REFCHECK_EXECUTABLE_CODE_RAW_TOO_SMALL: the first section's raw data
+ *         is smaller than its virtual size
+ *     18  REFCHECK_FINGERPRINT_READ_FAILED: reading the file failed while it
+ *         was open
+ *     19  REFCHECK_FINGERPRINT_CANNOT_OPEN: the file cannot be opened
+ *         (missing, a directory, no access, held open without read sharing,
+ *         a null name, a name of 260 characters or more)
  * Whenever one of the later regions (entry code, relocations, exports,
  * overlay, DOS entry code) lies past the end of the file or cannot be read,
  * the result is that of GetEntryPointFingerprint for the same file, which may
@@ -280,8 +320,11 @@ typedef int(REFCHECK_CDECL* RefcheckIsInternetConnectedFn)(const wchar_t* ignore
  * nothing between calls.
  *
  *     uint64_t fp = GetExecutableFingerprint(L"C:\\Windows\\notepad.exe");
- *     if (fp > 26) { ... a fingerprint (all but certainly): store it, or
- *                    compare it with the one stored before ... }
+ *     // REFCHECK_ENTRY_POINT_SHORT_SIGNATURE, 26, is the largest code.
+ *     if (fp > REFCHECK_ENTRY_POINT_SHORT_SIGNATURE) {
+ *         ... a fingerprint (all but certainly): store it, or compare it with
+ *         the one stored before ...
+ *     }
  */
 typedef uint64_t(REFCHECK_CDECL* RefcheckGetExecutableFingerprintFn)(const wchar_t* fileName);
 uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;
@@ -303,25 +346,35 @@ uint64_t REFCHECK_CDECL GetExecutableFingerprint(const wchar_t* fileName) REFCHE
  *             and writing; at most 864 bytes of it are read.
  *
  * Result: the fingerprint, or a failure code (the high 32 bits zero):
- *     1   the file is longer than 0x9000000 bytes (150,994,944)
- *     2   the file is shorter than 8192 bytes
- *     3   the file does not start with "MZ"
- *     4   fewer than 64 bytes could be read for the DOS header
- *     5   fewer than 20 bytes could be read for the file header
- *     18  reading the file failed while it was open, or e_lfanew is negative
- *     19  the file cannot be opened (as for GetExecutableFingerprint)
- *     20  the signature at e_lfanew is not "PE\0\0"
- *     21  the 512-byte sample would end past the end of the file
- *     22  fewer than 224 bytes could be read for the optional header
- *     23  fewer than 40 bytes could be read for the section header
- *     25  fewer than 512 bytes could be read for the sample
- *     26  fewer than 4 bytes could be read for the signature (e_lfanew at or
- *         near the end of the file)
+ *     1   REFCHECK_FINGERPRINT_TOO_LARGE: the file is longer than 0x9000000
+ *         bytes (150,994,944)
+ *     2   REFCHECK_FINGERPRINT_TOO_SMALL: the file is shorter than 8192 bytes
+ *     3   REFCHECK_ENTRY_POINT_NOT_MZ: the file does not start with "MZ"
+ *     4   REFCHECK_ENTRY_POINT_SHORT_DOS_HEADER: fewer than 64 bytes could be
+ *         read for the DOS header
+ *     5   REFCHECK_ENTRY_POINT_SHORT_FILE_HEADER: fewer than 20 bytes could be
+ *         read for the file header
+ *     18  REFCHECK_FINGERPRINT_READ_FAILED: reading the file failed while it
+ *         was open, or e_lfanew is negative
+ *     19  REFCHECK_FINGERPRINT_CANNOT_OPEN: the file cannot be opened (as for
+ *         GetExecutableFingerprint)
+ *     20  REFCHECK_ENTRY_POINT_NO_PE_SIGNATURE: the signature at e_lfanew is
+ *         not "PE\0\0"
+ *     21  REFCHECK_ENTRY_POINT_SAMPLE_PAST_END: the 512-byte sample would end
+ *         past the end of the file
+ *     22  REFCHECK_ENTRY_POINT_SHORT_OPTIONAL_HEADER: fewer than 224 bytes
+ *         could be read for the optional header
+ *     23  REFCHECK_ENTRY_POINT_SHORT_SECTION_HEADER: fewer than 40 bytes could
+ *         be read for the section header
+ *     25  REFCHECK_ENTRY_POINT_SHORT_SAMPLE: fewer than 512 bytes could be
+ *         read for the sample
+ *     26  REFCHECK_ENTRY_POINT_SHORT_SIGNATURE: fewer than 4 bytes could be
+ *         read for the signature (e_lfanew at or near the end of the file)
  * A fingerprint may happen to be a small number too: a host tells the two
  * apart only by the value.
  *
  *     uint64_t fp = GetEntryPointFingerprint(L"C:\\Windows\\notepad.exe");
- *     if (fp == 19) { ... the file is gone or locked ... }
+ *     if (fp == REFCHECK_FINGERPRINT_CANNOT_OPEN) { ... the file is gone or locked ... }
  */
 typedef uint64_t(REFCHECK_CDECL* RefcheckGetEntryPointFingerprintFn)(const wchar_t* fileName);
 uint64_t REFCHECK_CDECL GetEntryPointFingerprint(const wchar_t* fileName) REFCHECK_NOEXCEPT;

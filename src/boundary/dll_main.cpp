@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "boundary/module_context_win.h"
+#include "pathcheck/file_probe.h"
 #include "pathcheck/system_folders.h"
 
 // The C runtime's start-up code calls this before DllMain to apply run-time
@@ -27,7 +28,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // A probe of a drive without a medium must fail quietly instead of
       // raising a system dialog in the host. Flags the host already set stay.
       SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-      boundary::RecordModuleContext(module);
+      boundary::RecordModuleContext();
       DisableThreadLibraryCalls(module);  // the library keeps no per-thread state
       break;
     case DLL_PROCESS_DETACH:
@@ -35,6 +36,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // may rely on it by now.
       boundary::ReleaseModuleContext();
       pathcheck::ReleaseSystemFolders();
+      pathcheck::ReleaseDriveList();
       break;
     default:
       break;

@@ -3,8 +3,6 @@
 namespace boundary {
 namespace {
 
-HINSTANCE g_module = nullptr;
-
 // The context current while the loader ran our attach. The library carries no
 // manifest of its own, so this is the process default context. It is held
 // (GetCurrentActCtx adds a reference) until process detach.
@@ -13,8 +11,7 @@ bool g_haveActivationContext = false;
 
 }  // namespace
 
-void RecordModuleContext(HINSTANCE module) {
-  g_module = module;
+void RecordModuleContext() {
   HANDLE context = nullptr;
   if (GetCurrentActCtx(&context)) {
     g_activationContext = context;  // may be null: the process default
@@ -29,8 +26,6 @@ void ReleaseModuleContext() {
   g_activationContext = nullptr;
   g_haveActivationContext = false;
 }
-
-HINSTANCE ModuleHandle() { return g_module; }
 
 // Activating the context that is already the current one would change
 // nothing a callee can observe, and it is the expensive part of the frame

@@ -1,5 +1,5 @@
-// What the library keeps of itself from load to unload: its module handle and
-// the activation context that was current while it loaded.
+// What the library keeps of itself from load to unload: the activation context
+// that was current while it loaded.
 #pragma once
 
 #include <windows.h>
@@ -7,10 +7,8 @@
 namespace boundary {
 
 // Called from DllMain at process attach and detach.
-void RecordModuleContext(HINSTANCE module);
+void RecordModuleContext();
 void ReleaseModuleContext();
-
-HINSTANCE ModuleHandle();
 
 // The call frame of CheckPathReference and Crc64Update: while an object of
 // this type lives, the library's own activation context is current on the

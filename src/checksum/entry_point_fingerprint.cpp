@@ -5,25 +5,16 @@
 
 #include "checksum/byte_view.h"
 #include "checksum/crc64.h"
+#include "checksum/pe_format.h"
 
 namespace checksum {
 namespace {
 
-constexpr uint32_t kDosHeaderSize = 64;
-constexpr uint32_t kDosLfanewOffset = 60;
-constexpr uint32_t kSignatureSize = 4;
-constexpr uint32_t kFileHeaderSize = 20;
-constexpr uint32_t kSizeOfOptionalHeaderOffset = 16;     // in the file header
 // Always 224 bytes, the 32-bit optional header, whatever the image says.
 constexpr uint32_t kOptionalHeaderReadSize = 224;
-constexpr uint32_t kSizeOfUninitializedDataOffset = 12;  // in the optional header
-constexpr uint32_t kAddressOfEntryPointOffset = 16;      // in the optional header
-constexpr uint32_t kSectionHeaderSize = 40;
-constexpr uint32_t kSectionVirtualAddressOffset = 12;
-constexpr uint32_t kSectionPointerToRawDataOffset = 20;
 
-// Throws base::FileError for the caller to turn into code 18.
-uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
+// Throws platform::FileError for the caller to turn into code 18.
+uint64_t FingerprintOpenFile(platform::ReadOnlyFile& file) {
   const uint64_t length = file.GetLength();
   if (const uint64_t code = CheckFingerprintFileLength(length)) return code;
 
@@ -37,17 +28,17 @@ uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
   const ByteView dos{dosHeader, kDosHeaderSize};
   file.Seek(static_cast<int32_t>(dos.Load32(kDosLfanewOffset)));
 
-  unsigned char signature[kSignatureSize];
-  if (file.Read(signature, kSignatureSize) < kSignatureSize) return kEntryPointShortSignature;
-  static const unsigned char kPeSignature[kSignatureSize] = {'P', 'E', 0, 0};
-  if (std::memcmp(signature, kPeSignature, kSignatureSize) != 0) return kEntryPointNoPeSignature;
+  unsigned char signature[kPeSignatureSize];
+  if (file.Read(signature, kPeSignatureSize) < kPeSignatureSize) return kEntryPointShortSignature;
+  static const unsigned char kPeSignature[kPeSignatureSize] = {'P', 'E', 0, 0};
+  if (std::memcmp(signature, kPeSignature, kPeSignatureSize) != 0) return kEntryPointNoPeSignature;
 
   unsigned char fileHeader[kFileHeaderSize];
   if (file.Read(fileHeader, kFileHeaderSize) < kFileHeaderSize) return kEntryPointShortFileHeader;
 
   // With no optional header the sample is the file's first 512 bytes.
   uint32_t sampleOffset = 0;
-  if (ByteView{fileHeader, kFileHeaderSize}.Load16(kSizeOfOptionalHeaderOffset) != 0) {
+  if (ByteView{fileHeader, kFileHeaderSize}.Load16(kFileSizeOfOptionalHeaderOffset) != 0) {
     unsigned char optionalHeader[kOptionalHeaderReadSize];
     if (file.Read(optionalHeader, kOptionalHeaderReadSize) < kOptionalHeaderReadSize) {
       return kEntryPointShortOptionalHeader;
@@ -68,8 +59,8 @@ uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
     // uint32_t arithmetic: the sum wraps modulo 2^32 as the format rules say.
     sampleOffset = section.Load32(kSectionPointerToRawDataOffset) -
                    section.Load32(kSectionVirtualAddressOffset) -
-                   optional.Load32(kSizeOfUninitializedDataOffset) +
-                   optional.Load32(kAddressOfEntryPointOffset);
+                   optional.Load32(kOptionalSizeOfUninitializedDataOffset) +
+                   optional.Load32(kOptionalAddressOfEntryPointOffset);
   }
 
   // Wraps modulo 2^32 as well: an offset of 0xFFFFFF00 passes this check and
@@ -85,18 +76,18 @@ uint64_t FingerprintOpenFile(base::ReadOnlyFile& file) {
 
 }  // namespace
 
-uint64_t GetEntryPointFingerprint(base::FileOpener& opener, const char16_t* name) noexcept {
-  const std::unique_ptr<base::ReadOnlyFile> file = opener.Open(name);
+uint64_t GetEntryPointFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept {
+  const std::unique_ptr<platform::ReadOnlyFile> file = opener.Open(name);
   if (!file) return kFingerprintCannotOpen;
   try {
     return FingerprintOpenFile(*file);  // the file closes as it goes out of scope
-  } catch (const base::FileError&) {
+  } catch (const platform::FileError&) {
     return kFingerprintFileError;
   }
 }
 
 uint64_t GetEntryPointFingerprint(const char16_t* name) noexcept {
-  return GetEntryPointFingerprint(base::FileSystemOpener(), name);
+  return GetEntryPointFingerprint(platform::FileSystemOpener(), name);
 }
 
 }  // namespace checksum

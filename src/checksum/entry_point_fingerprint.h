@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/file.h"
+#include "platform/file.h"
 #include "checksum/fingerprint_io.h"
 
 namespace checksum {
@@ -30,7 +30,7 @@ constexpr uint32_t kEntryPointSampleSize = 512;
 //   a PE file whose entry point maps to file offset 0x400 => CRC of bytes 0x400..0x5FF
 //   a file of 8191 bytes                                => 2
 //   a file starting with "ZM"                           => 3
-uint64_t GetEntryPointFingerprint(base::FileOpener& opener, const char16_t* name) noexcept;
+uint64_t GetEntryPointFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept;
 
 // The same for a file of the file system.
 uint64_t GetEntryPointFingerprint(const char16_t* name) noexcept;

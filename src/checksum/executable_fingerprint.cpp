@@ -7,6 +7,7 @@
 #include "checksum/crc64.h"
 #include "checksum/entry_point_fingerprint.h"
 #include "checksum/header_window.h"
+#include "checksum/pe_format.h"
 
 namespace checksum {
 namespace {
@@ -24,29 +25,12 @@ constexpr uint32_t kInitialWindowLength = 4096;
 constexpr uint32_t kMaxInBufferHeaderOffset = 2048;
 constexpr uint32_t kBlockSize = 512;
 
-constexpr uint32_t kDosHeaderSize = 64;
-constexpr uint32_t kDosCparhdrOffset = 8;
-constexpr uint32_t kDosCsumOffset = 18;
-constexpr uint32_t kDosIpOffset = 20;
-constexpr uint32_t kDosCsOffset = 22;
-constexpr uint32_t kDosLfarlcOffset = 24;
-constexpr uint32_t kDosLfanewOffset = 60;
-// The relocation table offset of every new-format image's DOS header.
-constexpr uint32_t kNewFormatLfarlc = 0x40;
 constexpr uint32_t kDosEntryFallback = 64;
 constexpr uint32_t kRealModeAddressMask = 0xFFFFF;
 constexpr uint32_t kMinStubRoom = 512;
 
 constexpr uint32_t kNeHeaderHashSize = 66;
 constexpr uint32_t kPeHeaderHashSize = 248;
-constexpr uint16_t kMachineI386 = 0x014C;
-constexpr uint16_t kMachineAmd64 = 0x8664;
-constexpr uint32_t kDataDirectoriesI386 = 120;
-constexpr uint32_t kDataDirectoriesAmd64 = 136;
-constexpr uint32_t kDataDirectorySize = 8;
-constexpr uint32_t kExportDirectory = 0;
-constexpr uint32_t kBaseRelocationDirectory = 5;
-constexpr uint32_t kSectionWritable = 0x80000000u;
 
 constexpr unsigned char kOpcodeJmpNear = 0xE9;
 constexpr unsigned char kOpcodeCallNear = 0xE8;
@@ -59,7 +43,7 @@ constexpr uint32_t kDosSegmentMask = 0xFFFF;
 enum class Outcome { kResult, kContinue, kFallBack };
 
 struct Work {
-  base::ReadOnlyFile& file;
+  platform::ReadOnlyFile& file;
   uint64_t length;
   std::array<unsigned char, kWorkingBufferSize> buffer{};
   uint64_t crc = kCrc64AllOnes;
@@ -99,8 +83,8 @@ Outcome HashPeImage(Work& work, uint32_t windowStart) {
 
   uint32_t directories = 0;
   switch (window.Load16(kPeMachineOffset)) {
-    case kMachineI386: directories = kDataDirectoriesI386; break;
-    case kMachineAmd64: directories = kDataDirectoriesAmd64; break;
+    case kMachineI386: directories = kPeDataDirectoriesI386; break;
+    case kMachineAmd64: directories = kPeDataDirectoriesAmd64; break;
     default: return work.Result(kExecutableUnknownMachine);
   }
   const uint32_t table = SectionTableOffset(window);
@@ -214,7 +198,7 @@ Outcome HashDosEntry(Work& work, uint32_t dosEntry) {
   }
 }
 
-// Throws base::FileError (code 18) for errors outside the block reads.
+// Throws platform::FileError (code 18) for errors outside the block reads.
 Outcome FingerprintOpenFile(Work& work) {
   work.length = work.file.GetLength();
   if (const uint64_t code = CheckFingerprintFileLength(work.length)) return work.Result(code);
@@ -251,9 +235,9 @@ Outcome FingerprintOpenFile(Work& work) {
 
 }  // namespace
 
-uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name) noexcept {
+uint64_t GetExecutableFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept {
   {
-    const std::unique_ptr<base::ReadOnlyFile> file = opener.Open(name);
+    const std::unique_ptr<platform::ReadOnlyFile> file = opener.Open(name);
     if (!file) return kFingerprintCannotOpen;
     try {
       Work work{*file, 0};
@@ -261,7 +245,7 @@ uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name
       // Falling back: the file is closed first, and here a failure to close
       // counts.
       file->Close();
-    } catch (const base::FileError&) {
+    } catch (const platform::FileError&) {
       return kFingerprintFileError;
     }
   }
@@ -269,7 +253,7 @@ uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name
 }
 
 uint64_t GetExecutableFingerprint(const char16_t* name) noexcept {
-  return GetExecutableFingerprint(base::FileSystemOpener(), name);
+  return GetExecutableFingerprint(platform::FileSystemOpener(), name);
 }
 
 }  // namespace checksum

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "base/file.h"
+#include "platform/file.h"
 #include "checksum/fingerprint_io.h"
 
 namespace checksum {
@@ -39,7 +39,7 @@ constexpr uint64_t kExecutableCodeRawTooSmall = 11;    // SizeOfRawData < Virtua
 //                                     relocations, exports, overlay
 //   "ZM" at the start              => examined as "MZ" is
 //   Machine 0x01C0                 => 6
-uint64_t GetExecutableFingerprint(base::FileOpener& opener, const char16_t* name) noexcept;
+uint64_t GetExecutableFingerprint(platform::FileOpener& opener, const char16_t* name) noexcept;
 
 // The same for a file of the file system.
 uint64_t GetExecutableFingerprint(const char16_t* name) noexcept;

@@ -19,17 +19,17 @@ uint64_t CheckFingerprintFileLength(uint64_t length) {
   return 0;
 }
 
-bool ReadBlockAt(base::ReadOnlyFile& file, uint32_t offset, void* destination, uint32_t count) noexcept {
+bool ReadBlockAt(platform::ReadOnlyFile& file, uint32_t offset, void* destination, uint32_t count) noexcept {
   try {
     if (file.GetLength() < offset) return false;
     file.Seek(offset);
     return file.Read(destination, count) == count;
-  } catch (const base::FileError&) {
+  } catch (const platform::FileError&) {
     return false;
   }
 }
 
-bool HashFileRegion(uint64_t* crc, base::ReadOnlyFile& file, uint32_t offset, uint32_t size) noexcept {
+bool HashFileRegion(uint64_t* crc, platform::ReadOnlyFile& file, uint32_t offset, uint32_t size) noexcept {
   try {
     const uint64_t length = file.GetLength();
     if (length < offset) return false;
@@ -47,7 +47,7 @@ bool HashFileRegion(uint64_t* crc, base::ReadOnlyFile& file, uint32_t offset, ui
     }
     *crc = value;
     return true;
-  } catch (const base::FileError&) {
+  } catch (const platform::FileError&) {
     return false;
   }
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/file.h"
+#include "platform/file.h"
 
 namespace checksum {
 
@@ -28,7 +28,7 @@ uint64_t CheckFingerprintFileLength(uint64_t length);
 // Reads `count` bytes at `offset` into `destination`: true only when all of
 // them came back. The length is asked afresh first and an offset beyond it
 // gives false. Errors of the file layer give false; they never end the call.
-bool ReadBlockAt(base::ReadOnlyFile& file, uint32_t offset, void* destination, uint32_t count) noexcept;
+bool ReadBlockAt(platform::ReadOnlyFile& file, uint32_t offset, void* destination, uint32_t count) noexcept;
 
 // Accumulates the `size` bytes at `offset` into `*crc`: true when the whole
 // region was read and accumulated; otherwise false with `*crc` untouched.
@@ -37,6 +37,6 @@ bool ReadBlockAt(base::ReadOnlyFile& file, uint32_t offset, void* destination, u
 // committed only after the last chunk, so the result is that of reading the
 // whole region at once, but the memory does not grow with `size`: an export
 // directory may claim almost 4 GiB.
-bool HashFileRegion(uint64_t* crc, base::ReadOnlyFile& file, uint32_t offset, uint32_t size) noexcept;
+bool HashFileRegion(uint64_t* crc, platform::ReadOnlyFile& file, uint32_t offset, uint32_t size) noexcept;
 
 }  // namespace checksum

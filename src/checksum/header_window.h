@@ -6,25 +6,11 @@
 #include <cstdint>
 
 #include "checksum/byte_view.h"
+#include "checksum/pe_format.h"
 
 namespace checksum {
 
-// Offsets from the start of the window (the "PE" signature).
-constexpr uint32_t kPeMachineOffset = 4;
-constexpr uint32_t kPeNumberOfSectionsOffset = 6;
-constexpr uint32_t kPeSizeOfOptionalHeaderOffset = 20;
-constexpr uint32_t kPeAddressOfEntryPointOffset = 40;
-constexpr uint32_t kPeSizeOfHeadersOffset = 84;
-// The section table follows the signature (4), the file header (20) and the
-// optional header.
-constexpr uint32_t kPeOptionalHeaderStart = 24;
-
-constexpr uint32_t kSectionHeaderSize = 40;
-constexpr uint32_t kSectionVirtualSizeOffset = 8;
-constexpr uint32_t kSectionVirtualAddressOffset = 12;
-constexpr uint32_t kSectionSizeOfRawDataOffset = 16;
-constexpr uint32_t kSectionPointerToRawDataOffset = 20;
-constexpr uint32_t kSectionCharacteristicsOffset = 36;
+// The window's offsets are the kPe... ones of pe_format.h.
 
 // T: the section table's offset in the window, 24 + SizeOfOptionalHeader.
 uint32_t SectionTableOffset(ByteView window);

@@ -11,11 +11,6 @@ namespace {
 // Pointer values below this are string resource identifiers, never addresses.
 constexpr uintptr_t kFirstAddress = 0x10000;
 
-constexpr bool kWow64ProgramFilesOnly = false;
-constexpr bool kSkipSystemFolders = true;
-constexpr bool kCheckArguments = false;
-constexpr bool kCheckNetworkPaths = false;
-
 }  // namespace
 
 bool CheckPathReferenceText(const char16_t* hostText) noexcept {
@@ -24,8 +19,7 @@ bool CheckPathReferenceText(const char16_t* hostText) noexcept {
   if (reinterpret_cast<uintptr_t>(hostText) < kFirstAddress) return true;
   try {
     const CString text(hostText);
-    return ValidateReference(text, kWow64ProgramFilesOnly, kSkipSystemFolders, kCheckArguments,
-                             kCheckNetworkPaths);
+    return ValidateReference(text, kCheckPathReferenceOptions);
   } catch (...) {
     // Only the copy of the host's text can get here (the validator catches its
     // own errors): a text we could not even copy is not known to be missing.

@@ -4,9 +4,8 @@
 
 namespace pathcheck {
 
-// Validates the host's text with the export's fixed options
-// (wow64ProgramFilesOnly false, skipSystemFolders true, checkArguments false,
-// checkNetworkPaths false). A null pointer, or a pointer value from 1 to 65535
+// Validates the host's text with the export's fixed options,
+// kCheckPathReferenceOptions of validation_options.h. A null pointer, or a pointer value from 1 to 65535
 // (a string resource identifier, not an address), is an empty text and answers
 // true without any memory being read. Every error, including exhausted memory
 // while the text is copied, answers true.

@@ -1,100 +1,18 @@
 #include "pathcheck/program_lookup.h"
 
+#include <cstdint>
 #include <vector>
 
-#include "boundary/probes.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/file_probe.h"
+#include "pathcheck/registry_strings.h"
 #include "pathcheck/split_path.h"
+#include "platform/platform.h"
+#include "probes/probes.h"
 
 namespace pathcheck {
 
 namespace {
 
-// Closes the key on every way out.
-class OpenRegistryKey {
- public:
-  OpenRegistryKey() = default;
-  OpenRegistryKey(const OpenRegistryKey&) = delete;
-  OpenRegistryKey& operator=(const OpenRegistryKey&) = delete;
-  ~OpenRegistryKey() {
-    if (key_ != 0) platform::RegCloseKey(key_);
-  }
-  platform::RegistryKey* out() { return &key_; }
-  platform::RegistryKey get() const { return key_; }
-
- private:
-  platform::RegistryKey key_ = 0;
-};
-
-// Every value read goes through a buffer at least this many characters long.
-constexpr uint32_t kMinValueBuffer = 260;
-// Far beyond any path, and small enough that the buffer's size in bytes
-// stays within 32 bits and the string type's int lengths.
-constexpr uint32_t kMaxValueBuffer = 0x10000000u;
-
-bool IsStringType(uint32_t type) {
-  return type == platform::kRegSz || type == platform::kRegExpandSz;
-}
-
-// Reads the value into `text` and its type into `*typeRead`; leaves `text`
-// empty when it is missing, of another type or malformed.
-void ReadStringValue(platform::RegistryKey key, const CString& valueName, CString& text,
-                     uint32_t* typeRead) {
-  uint32_t type = 0;
-  uint32_t size = 0;
-  if (platform::RegQueryValueEx(key, valueName.c_str(), &type, nullptr, &size) !=
-          platform::kErrorSuccess ||
-      !IsStringType(type)) {
-    return;
-  }
-  // The size is in bytes; taking it as a count of characters leaves room to
-  // spare, and a buffer of at least MAX_PATH characters holds any path.
-  const uint32_t capacity = size > kMinValueBuffer ? size : kMinValueBuffer;
-  if (capacity > kMaxValueBuffer) return;
-
-  CString value;
-  char16_t* buffer = value.GetBuffer(static_cast<int>(capacity));
-  buffer[0] = u'\0';
-  uint32_t bytes = capacity * static_cast<uint32_t>(sizeof(char16_t));
-  // The value may have changed since the size query: a larger value no longer
-  // fits, a new type is refused.
-  const long status = platform::RegQueryValueEx(key, valueName.c_str(), &type,
-                                                reinterpret_cast<uint8_t*>(buffer), &bytes);
-  const uint32_t chars = bytes / sizeof(char16_t);
-  const bool ok = status == platform::kErrorSuccess && IsStringType(type) &&
-                  bytes <= capacity * sizeof(char16_t) && bytes % sizeof(char16_t) == 0 &&
-                  (bytes == 0 || buffer[chars - 1] == u'\0');
-  // A value stored without its NUL is refused rather than read past its end.
-  if (!ok || bytes == 0) buffer[0] = u'\0';
-  buffer[capacity] = u'\0';
-  value.ReleaseBuffer();
-  if (!ok) return;
-  *typeRead = type;
-  text = value;
-  if (!text.IsEmpty()) {
-    text.TrimRight();
-    text.TrimLeft();
-  }
-}
-
-bool ReadWithAccess(platform::RegistryKey root, const CString& keyPath, const CString& valueName,
-                    CString& text, uint32_t firstAccess, uint32_t retryAccess,
-                    uint32_t* type) {
-  text.Empty();
-  *type = 0;
-  OpenRegistryKey key;
-  long status = platform::RegOpenKeyEx(root, keyPath.c_str(), firstAccess, key.out());
-  // A process that may not write the key (not elevated) still reads it.
-  if (status == platform::kErrorAccessDenied) {
-    status = platform::RegOpenKeyEx(root, keyPath.c_str(), retryAccess, key.out());
-  }
-  if (status != platform::kErrorSuccess || key.get() == 0) return false;
-  ReadStringValue(key.get(), valueName, text, type);
-  return true;
-}
-
-// No path is longer than this, so a longer expansion names nothing.
-constexpr uint32_t kLongestPath = 32767;
 constexpr uint32_t kExpansionFirstTry = 1024;
 
 // The text with its environment variables expanded, or the text itself when
@@ -103,7 +21,7 @@ CString ExpandValue(const CString& text) {
   std::vector<char16_t> buffer(kExpansionFirstTry, u'\0');
   uint32_t needed = platform::ExpandEnvironmentStrings(text.c_str(), buffer.data(),
                                                        kExpansionFirstTry);
-  if (needed > kExpansionFirstTry && needed <= kLongestPath + 1) {
+  if (needed > kExpansionFirstTry && needed <= platform::kLongestPath + 1) {
     buffer.assign(needed, u'\0');
     needed = platform::ExpandEnvironmentStrings(text.c_str(), buffer.data(), needed);
   }
@@ -132,35 +50,6 @@ CString RegisteredPath(CString text, uint32_t type) {
 
 }  // namespace
 
-bool ReadRegistryString(platform::RegistryKey root, CString keyPath, CString valueName,
-                        CString& text) {
-  uint32_t type = 0;
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite, kAccessRead, &type);
-}
-
-bool ReadRegistryString32(platform::RegistryKey root, CString keyPath, CString valueName,
-                          CString& text) {
-  uint32_t type = 0;
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite32, kAccessRead32, &type);
-}
-
-bool ReadRegistryString64(platform::RegistryKey root, CString keyPath, CString valueName,
-                          CString& text) {
-  uint32_t type = 0;
-  return ReadWithAccess(root, keyPath, valueName, text, kAccessReadWrite64, kAccessRead64, &type);
-}
-
-void AppendPathComponent(CString& folder, CString name) {
-  if (folder.IsEmpty() || name.IsEmpty()) {
-    folder += name;
-    return;
-  }
-  // Only one leading backslash goes: "C:\a" + "\\b" gives "C:\a\\b".
-  if (name[0] == u'\\') name.Delete(0, 1);
-  if (folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
-  folder += name;
-}
-
 bool FindAppPath(CString& name) {
   CString keyPath(kAppPathsKey);
   CString found;
@@ -174,22 +63,18 @@ bool FindAppPath(CString& name) {
   }
   AppendPathComponent(keyPath, name);
 
-  // The access masks of ReadRegistryString, ReadRegistryString32 and
-  // ReadRegistryString64, whose reads these are; the lookup also needs the
-  // value's type.
   struct Attempt {
-    uint32_t firstAccess;
-    uint32_t retryAccess;
+    RegistryView view;
     const char16_t* valueName;
   };
-  static const Attempt kNative[] = {{kAccessReadWrite, kAccessRead, u""},
-                                    {kAccessReadWrite, kAccessRead, u"Path"}};
+  static const Attempt kNative[] = {{RegistryView::kProcess, u""},
+                                    {RegistryView::kProcess, u"Path"}};
   // A 32-bit process sees its own registrations first, then the 64-bit ones.
-  static const Attempt kWow64[] = {{kAccessReadWrite32, kAccessRead32, u""},
-                                   {kAccessReadWrite32, kAccessRead32, u"Path"},
-                                   {kAccessReadWrite64, kAccessRead64, u""},
-                                   {kAccessReadWrite64, kAccessRead64, u"Path"}};
-  const bool wow64 = boundary::IsWow64();
+  static const Attempt kWow64[] = {{RegistryView::k32, u""},
+                                   {RegistryView::k32, u"Path"},
+                                   {RegistryView::k64, u""},
+                                   {RegistryView::k64, u"Path"}};
+  const bool wow64 = probes::IsWow64();
   const Attempt* attempts = wow64 ? kWow64 : kNative;
   const int count = wow64 ? 4 : 2;
 
@@ -197,8 +82,8 @@ bool FindAppPath(CString& name) {
     // "Path" is tested as one path, like the default value: a folder it names
     // counts, a list of folders names nothing. An empty text names nothing.
     uint32_t type = 0;
-    if (!ReadWithAccess(platform::kLocalMachine, keyPath, CString(attempts[i].valueName), found,
-                        attempts[i].firstAccess, attempts[i].retryAccess, &type)) {
+    if (!ReadRegistryStringValue(platform::kLocalMachine, keyPath, CString(attempts[i].valueName),
+                                 attempts[i].view, found, &type)) {
       continue;
     }
     found = RegisteredPath(found, type);

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 
-#include "boundary/probes.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/file_probe.h"
 #include "pathcheck/program_lookup.h"
+#include "pathcheck/redirected_path.h"
 #include "pathcheck/split_path.h"
 #include "pathcheck/system_folders.h"
+#include "pathcheck/text_match.h"
 #include "platform/platform.h"
+#include "probes/probes.h"
 
 namespace pathcheck {
 namespace {
@@ -16,7 +18,6 @@ constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;  // 
 // SearchPath is told one character less than the buffer holds, so whatever it
 // writes stays terminated; the found path itself is never read.
 constexpr uint32_t kSearchPathAnnouncedLength = kSearchBufferLength - 1;
-constexpr uint32_t kQualifyBufferLength = 260;  // MAX_PATH
 
 // Copies `text` into a buffer of `capacity` characters for a search function
 // that rewrites it in place. A text that does not fit is not searched at all
@@ -39,8 +40,6 @@ bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength]) {
   return platform::PathFindOnPath(buffer);
 }
 
-bool Contains(const CString& text, const char16_t* what) { return text.Find(what) >= 0; }
-
 // The last stage of both roads when the text is not judged: a network path is
 // accepted unexamined unless the caller asked for network paths to be checked.
 bool NetworkEnding(const CString& w, bool checkNetworkPaths) {
@@ -57,13 +56,13 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
 
   // "program files" also matches "program files (x86)".
   const bool swapFolders =
-      boundary::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
-  const int probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
-                                : ProbeFilePath(w.c_str());
-  if (probe == -1) return IsProtectedFile(nullptr, w.c_str());
-  if (probe == 1) return true;
+      probes::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
+  const ProbeResult probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
+                                        : ProbeFilePath(w.c_str());
+  if (probe == ProbeResult::kMissing) return IsProtectedFile(w.c_str());
+  if (probe == ProbeResult::kFound) return true;
 
-  // Nothing plausible was found (probe 0). A text without any dot may name a
+  // Nothing plausible was found (kNoFileReference). A text without any dot may name a
   // program without its extension (c:\tools\app => c:\tools\app.exe), and
   // anything below system32 is taken on trust: that folder looks different to
   // every process architecture.
@@ -82,10 +81,10 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
 // MAX_PATH (x/ followed by 240 letters and .exe, in a deep current folder),
 // and the resolution would otherwise probe whatever an earlier call left
 // there, so that one text got different answers in one process.
-bool Qualify(const CString& w, char16_t (&buffer)[kQualifyBufferLength]) {
+bool Qualify(const CString& w, char16_t (&buffer)[platform::kMaxPath]) {
   for (char16_t& c : buffer) c = u'\0';
-  if (!platform::PathSearchAndQualify(w.c_str(), buffer, kQualifyBufferLength)) return false;
-  buffer[kQualifyBufferLength - 1] = u'\0';
+  if (!platform::PathSearchAndQualify(w.c_str(), buffer, platform::kMaxPath)) return false;
+  buffer[platform::kMaxPath - 1] = u'\0';
   return buffer[0] != u'\0';
 }
 
@@ -109,7 +108,7 @@ CString ProgramName(const CString& w, bool hasExtension) {
 
 bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths) {
   char16_t search[kSearchBufferLength];
-  char16_t qualified[kQualifyBufferLength];
+  char16_t qualified[platform::kMaxPath];
   if (FindOnPath(w, search)) return FileExistsOrProtected(search);
 
   char16_t found[kSearchBufferLength];
@@ -139,8 +138,8 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   }
 
   if (Contains(w, u"/") && Qualify(w, qualified)) {
-    if (ProbeFilePath(qualified) != -1) return true;
-    return IsProtectedFile(nullptr, qualified);
+    if (ProbeFilePath(qualified) != ProbeResult::kMissing) return true;
+    return IsProtectedFile(qualified);
   }
 
   CString name = ProgramName(w, split.ext[0] != u'\0');
@@ -150,13 +149,13 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   AppendPathComponent(candidate, name);
   if (platform::PathFileExists(candidate.c_str())) return NetworkEnding(w, checkNetworkPaths);
 
-  if (boundary::IsWow64()) {
+  if (probes::IsWow64()) {
     // An empty WOW64 directory makes the candidate the bare name, relative to
     // the current directory; that is what the system would do with it too.
     candidate = Wow64SystemDirectory();
     AppendPathComponent(candidate, name);
     if (platform::PathFileExists(candidate.c_str())) return true;
-    if (IsProtectedFile(nullptr, candidate.c_str())) return true;
+    if (IsProtectedFile(candidate.c_str())) return true;
   }
 
   if (FindOnPath(name, search)) return FileExistsOrProtected(search);
@@ -165,11 +164,12 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
 
 }  // namespace
 
-bool ResolveReference(CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                      bool checkNetworkPaths) {
+bool ResolveReference(CString& w, const ValidationOptions& options) {
   CSplitPath split(w.c_str());
-  if (Contains(w, u":\\")) return ResolveOnDriveRoad(w, wow64ProgramFilesOnly, skipSystemFolders);
-  return ResolveOnNameRoad(w, split, checkNetworkPaths);
+  if (Contains(w, u":\\")) {
+    return ResolveOnDriveRoad(w, options.wow64ProgramFilesOnly, options.skipSystemFolders);
+  }
+  return ResolveOnNameRoad(w, split, options.checkNetworkPaths);
 }
 
 }  // namespace pathcheck

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/validation_options.h"
 
 namespace pathcheck {
 
@@ -15,8 +16,8 @@ namespace pathcheck {
 // Two roads:
 //   - a text holding ":\" is probed as a path, through the WOW64 folder swap
 //     when the process runs under WOW64 (only for texts naming "program files"
-//     when `wow64ProgramFilesOnly` is set; the system folders are swapped too
-//     unless `skipSystemFolders` is set);
+//     when `options.wow64ProgramFilesOnly` is set; the system folders are
+//     swapped too unless `options.skipSystemFolders` is set);
 //   - every other text is looked up as a program name: the search path,
 //     SearchPath, the App Paths registration, the system directory and, under
 //     WOW64, the WOW64 system directory.
@@ -30,7 +31,7 @@ namespace pathcheck {
 //
 // The name road replaces `w` by its last path element. Errors of the string
 // type are not caught here; the validator turns them into true.
-bool ResolveReference(CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                      bool checkNetworkPaths);
+// Of the options, checkArguments plays no part here.
+bool ResolveReference(CString& w, const ValidationOptions& options);
 
 }  // namespace pathcheck

@@ -96,15 +96,7 @@ const char16_t* FindEntryPointComma(const char16_t* tail) {
 
 }  // namespace
 
-bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                            bool checkArguments, bool checkNetworkPaths) {
-  Rundll32Nesting nesting;
-  return CheckRundll32Reference(text, wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                                checkNetworkPaths, nesting);
-}
-
-bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                            bool checkArguments, bool checkNetworkPaths,
+bool CheckRundll32Reference(CString text, const ValidationOptions& options,
                             Rundll32Nesting& nesting) {
   if (nesting.depth >= kMaxRundll32Depth) return true;
   DepthGuard guard(nesting);
@@ -150,9 +142,8 @@ bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipS
     if (nesting.tailsLeft <= 0 || nesting.charactersLeft < check.GetLength()) return true;
     --nesting.tailsLeft;
     nesting.charactersLeft -= check.GetLength();
-    if (!ValidateReference(check, wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                           checkNetworkPaths, nesting)) {
-      return FileAfterEntryPointExists(expanded, checkNetworkPaths);
+    if (!ValidateReference(check, options, nesting)) {
+      return FileAfterEntryPointExists(expanded, options.checkNetworkPaths);
     }
   }
   return true;

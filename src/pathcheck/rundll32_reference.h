@@ -3,13 +3,13 @@
 #pragma once
 
 #include "base/cstring.h"
-#include "pathcheck/reference_nesting.h"
+#include "pathcheck/validation_options.h"
 
 namespace pathcheck {
 
 // Judges a command line that begins with rundll32 (with or without a quote
 // right before it). `text` is the validator's caller's text as given, in its
-// own letter case. Each argument tail is validated with the four options; when
+// own letter case. Each argument tail is validated with `options`; when
 // one fails, a last plain existence test looks at the file that follows the
 // entry point. True unless the line is found to refer to something missing.
 //
@@ -22,13 +22,10 @@ namespace pathcheck {
 //
 // Errors of the string type are not caught here; the validator answers true
 // for them.
-bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                            bool checkArguments, bool checkNetworkPaths);
-
-// The same inside a validation that is already under way; see
-// reference_nesting.h for the bounds `nesting` carries.
-bool CheckRundll32Reference(CString text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                            bool checkArguments, bool checkNetworkPaths,
+//
+// It runs inside a validation that is already under way; see
+// validation_options.h for the bounds `nesting` carries.
+bool CheckRundll32Reference(CString text, const ValidationOptions& options,
                             Rundll32Nesting& nesting);
 
 }  // namespace pathcheck

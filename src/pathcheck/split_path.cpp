@@ -1,10 +1,10 @@
 #include "pathcheck/split_path.h"
 
+#include "pathcheck/text_match.h"
+
 namespace pathcheck {
 
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // Writes NULs that the compiler may not drop. Plain stores into an object
 // whose life is ending are dead to an optimiser (GCC removes the whole loop at
@@ -53,7 +53,7 @@ void CSplitPath::Split(const char16_t* path) noexcept {
   const char16_t* lastDot = nullptr;
   const char16_t* end = rest;
   for (; *end != u'\0'; ++end) {
-    if (IsSeparator(*end)) {
+    if (IsPathSeparator(*end)) {
       nameStart = end + 1;
     } else if (*end == u'.') {
       lastDot = end;
@@ -70,6 +70,17 @@ void CSplitPath::Split(const char16_t* path) noexcept {
   CopyPart(rest, nameStart, dir);
   CopyPart(nameStart, extStart, fname);
   CopyPart(extStart, end, ext);
+}
+
+void AppendPathComponent(CString& folder, CString name) {
+  if (folder.IsEmpty() || name.IsEmpty()) {
+    folder += name;
+    return;
+  }
+  // Only one leading backslash goes: "C:\a" + "\\b" gives "C:\a\\b".
+  if (name[0] == u'\\') name.Delete(0, 1);
+  if (folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
+  folder += name;
 }
 
 }  // namespace pathcheck

@@ -1,19 +1,24 @@
-// CSplitPath: a path split into drive, directory, file name and extension.
+// Taking a path apart and putting one together: CSplitPath, a path split
+// into drive, directory, file name and extension, and AppendPathComponent.
 //
 //     CSplitPath parts(u"C:\\dir\\sub\\file.txt");
 //     // parts.drive == u"C:", parts.dir == u"\\dir\\sub\\",
 //     // parts.fname == u"file",  parts.ext == u".txt"
 //
-// A plain value object with fixed buffers that callers keep on their own
-// stack; it holds no resources. Callers read the four fields directly.
+// CSplitPath is a plain value object with fixed buffers that callers keep on
+// their own stack; it holds no resources. Callers read the four fields
+// directly.
 #pragma once
+
+#include "base/cstring.h"
+#include "platform/platform.h"
 
 namespace pathcheck {
 
 class CSplitPath {
  public:
   static constexpr int kDriveCapacity = 3;   // "C:" and its NUL
-  static constexpr int kPartCapacity = 260;  // MAX_PATH
+  static constexpr int kPartCapacity = platform::kMaxPath;
   // Longest dir, fname or ext that Split keeps (256 with the NUL).
   static constexpr int kMaxPartLength = 255;
 
@@ -43,5 +48,12 @@ class CSplitPath {
  private:
   void Clear() noexcept;
 };
+
+// Joins with exactly one backslash between non-empty parts; one leading
+// backslash of `name` is dropped:
+//     C:\a + b => C:\a\b      C:\a\ + \b => C:\a\b     C:\a + \\b => C:\a\\b
+//     "" + b   => b           C:\a + ""  => C:\a       C:\a + \   => C:\a\  .
+// Only "\" counts as a separator here. Errors of the string type pass out.
+void AppendPathComponent(CString& folder, CString name);
 
 }  // namespace pathcheck

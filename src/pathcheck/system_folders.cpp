@@ -1,19 +1,12 @@
 #include "pathcheck/system_folders.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 
-#include "pathcheck/path_utils.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
 
 namespace {
-
-constexpr uint32_t kFolderBufferLength = 260;  // MAX_PATH
-// The longest path Windows accepts anywhere, even with the \\?\ prefix.
-constexpr int kLongestPath = 32767;
 
 CString& SystemDirectoryValue() {
   static CString value;
@@ -25,127 +18,28 @@ CString& Wow64SystemDirectoryValue() {
   return value;
 }
 
-// --- The logical drive list ----------------------------------------------------
-//
-// "C:\#D:\#": the roots as GetLogicalDriveStrings lists them, each NUL turned
-// into '#'. Filled by the first call that needs it, never refreshed.
-//
-// Each caller that finds the list unfilled asks the platform into a buffer of
-// its own, then tries to claim the shared buffer (kEmpty -> kFilling). The one
-// that claims it copies its list in and publishes it (kFilled, release); every
-// later reader that sees kFilled (acquire) reads the complete list without a
-// lock. A caller that loses the claim uses its own buffer for this call.
-constexpr uint32_t kDriveListLength = 2048;
-constexpr int kDriveListEmpty = 0;
-constexpr int kDriveListFilling = 1;
-constexpr int kDriveListFilled = 2;
-
-char16_t g_logicalDriveList[kDriveListLength];
-std::atomic<int> g_driveListState{kDriveListEmpty};
-
-// A working copy of the list is at most this long, NUL included. A machine has
-// at most 26 roots, 104 characters, so nothing real is ever cut.
-constexpr int kWorkingCopyLength = 1024;
-
-// Asks the platform for the roots into `buffer`; false when the query failed
-// (or answered a length that does not fit, which means nothing was written).
-bool QueryDriveList(char16_t* buffer) {
-  for (uint32_t i = 0; i < kDriveListLength; ++i) buffer[i] = u'\0';
-  const uint32_t n = platform::GetLogicalDriveStrings(kDriveListLength, buffer);
-  if (n == 0 || n >= kDriveListLength) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (buffer[i] == u'\0') buffer[i] = u'#';
-  }
-  buffer[n] = u'\0';
-  return buffer[0] != u'\0';
-}
-
-// Copies the drive list into `copy`, filling it first if no call has yet.
-// `copy` is empty when the platform could not answer.
-void CopyDriveList(char16_t (&copy)[kWorkingCopyLength]) {
-  const char16_t* source = g_logicalDriveList;
-  char16_t own[kDriveListLength];
-  if (g_driveListState.load(std::memory_order_acquire) != kDriveListFilled) {
-    if (!QueryDriveList(own)) {
-      copy[0] = u'\0';
-      return;  // the next call tries again
-    }
-    source = own;
-    int expected = kDriveListEmpty;
-    if (g_driveListState.compare_exchange_strong(expected, kDriveListFilling,
-                                                 std::memory_order_acquire)) {
-      for (uint32_t i = 0; i < kDriveListLength; ++i) g_logicalDriveList[i] = own[i];
-      g_driveListState.store(kDriveListFilled, std::memory_order_release);
-    }
-  }
-  int i = 0;
-  for (; i < kWorkingCopyLength - 1 && source[i] != u'\0'; ++i) copy[i] = source[i];
-  copy[i] = u'\0';
-}
-
-// --- DOS device names ------------------------------------------------------------
-//
-// A constant table: nothing to build or release, and the same answers from
-// the first call on. No COM5 and no LPT4: names past these are not looked for.
-constexpr const char16_t* kDeviceNames[] = {u"\\CON",  u"\\PRN",  u"\\AUX",  u"\\CLOCK$",
-                                            u"\\NUL",  u"\\COM1", u"\\LPT1", u"\\LPT2",
-                                            u"\\LPT3", u"\\COM2", u"\\COM3", u"\\COM4"};
-
-bool EndsWith(const CString& text, const char16_t* suffix) {
-  int n = 0;
-  while (suffix[n] != u'\0') ++n;
-  const int length = text.GetLength();
-  if (length < n) return false;
-  const char16_t* tail = text.c_str() + (length - n);
-  for (int i = 0; i < n; ++i) {
-    if (tail[i] != suffix[i]) return false;
-  }
-  return true;
-}
-
-// Characters that cannot appear in the text after a drive root when it is to
-// pass for a path. A double quote, '/' and '\' are allowed.
-bool IsImplausibleCharacter(char16_t c) {
-  return c < 32 || c == u'*' || c == u'?' || c == u'>' || c == u'<' || c == u':' || c == u'|';
-}
-
-// --- The folder swap ---------------------------------------------------------------
-
-struct FolderMarker {
-  const char16_t* marker;
-  const char16_t* counterpart;
-  bool systemFolder;
-};
-
-constexpr FolderMarker kFolderMarkers[] = {
-    {u"\\syswow64\\", u"\\system32\\", true},
-    {u"\\system32\\", u"\\syswow64\\", true},
-    {u"\\program files (x86)\\", u"\\program files\\", false},
-    {u"\\program files\\", u"\\program files (x86)\\", false},
-};
-
 }  // namespace
 
 const CString& SystemDirectory() { return SystemDirectoryValue(); }
 const CString& Wow64SystemDirectory() { return Wow64SystemDirectoryValue(); }
 
 void LoadSystemDirectories() {
-  char16_t buffer[kFolderBufferLength] = {};
+  char16_t buffer[platform::kMaxPath] = {};
   // A failed query (or one whose answer would not fit) leaves the directory
   // empty rather than a lone backslash, which would name the root of the
   // current drive.
-  uint32_t n = platform::GetSystemDirectory(buffer, kFolderBufferLength);
-  if (n > 0 && n < kFolderBufferLength) {
-    buffer[kFolderBufferLength - 1] = u'\0';
+  uint32_t n = platform::GetSystemDirectory(buffer, platform::kMaxPath);
+  if (n > 0 && n < platform::kMaxPath) {
+    buffer[platform::kMaxPath - 1] = u'\0';
     SystemDirectoryValue() = CString(buffer) + u'\\';
   } else {
     SystemDirectoryValue().Empty();
   }
 
-  char16_t wow64[kFolderBufferLength] = {};
-  n = platform::GetSystemWow64Directory(wow64, kFolderBufferLength);
-  if (n > 0 && n < kFolderBufferLength) {
-    wow64[kFolderBufferLength - 1] = u'\0';
+  char16_t wow64[platform::kMaxPath] = {};
+  n = platform::GetSystemWow64Directory(wow64, platform::kMaxPath);
+  if (n > 0 && n < platform::kMaxPath) {
+    wow64[platform::kMaxPath - 1] = u'\0';
     Wow64SystemDirectoryValue() = CString(wow64);
   } else {
     Wow64SystemDirectoryValue().Empty();  // 32-bit Windows has none
@@ -155,103 +49,6 @@ void LoadSystemDirectories() {
 void ReleaseSystemFolders() {
   SystemDirectoryValue().Empty();
   Wow64SystemDirectoryValue().Empty();
-  g_driveListState.store(kDriveListEmpty, std::memory_order_release);
-  g_logicalDriveList[0] = u'\0';
-}
-
-bool IsDeviceName(CString path) {
-  if (path.GetLength() <= 4) return false;  // "\CON" alone is no path
-  path.MakeUpperASCII();
-  for (const char16_t* name : kDeviceNames) {
-    if (EndsWith(path, name)) return true;
-  }
-  return false;
-}
-
-int ProbeDriveRoots(const char16_t* text) {
-  try {
-    char16_t roots[kWorkingCopyLength];
-    CopyDriveList(roots);
-    CString upper(text);
-    upper.MakeUpperASCII();
-
-    int result = 0;
-    const char16_t* piece = roots;
-    while (*piece != u'\0') {
-      const char16_t* end = piece;
-      while (*end != u'\0' && *end != u'#') ++end;
-      const CString root(piece, static_cast<int>(end - piece));
-      piece = (*end == u'#') ? end + 1 : end;
-      if (root.IsEmpty()) continue;
-
-      const int p = upper.Find(root);
-      if (p < 0) continue;
-      result = -1;
-      // The root and everything after it, arguments included.
-      const CString rest = upper.Mid(p);
-      const int kind = GetFileKind(rest);
-      if (kind == 1) return 1;
-      if (kind == 0) return 0;  // a directory ends the search
-
-      // The longest prefix that is a file: "C:\X\TOOL.EXE /S" finds C:\X\TOOL.EXE.
-      // A prefix ending in a device name exists in every folder and is passed over.
-      // No path longer than kLongestPath can name a file, so longer prefixes are
-      // not asked about: for a text of 100000 characters they would be 67000
-      // queries, each copying and converting up to 200 KB, for nothing.
-      // Nor are prefixes shorter than the root: "C" and "C:" are names relative
-      // to the current folder, and a file called C there would make every
-      // missing C:\... reference read as present.
-      for (int n = std::min(rest.GetLength(), kLongestPath); n >= root.GetLength(); --n) {
-        const CString prefix = rest.Left(n);
-        if (GetFileKind(prefix) == 1 && !IsDeviceName(prefix)) return 1;
-      }
-
-      const int d = rest.Find(u'.');
-      if (d < 0) return 0;  // no extension: not taken for a file reference
-      // The span starts right after the three-character root and is as long
-      // as the dot's index in rest, so it ends two characters past the dot:
-      // for C:\DIR\A.TXT (dot at 8) it is DIR\A.TX.
-      const CString span = rest.Mid(3, d);
-      for (int i = 0; i < span.GetLength(); ++i) {
-        if (IsImplausibleCharacter(span[i])) return 0;
-      }
-    }
-    return result;
-  } catch (const CStringError&) {
-    return 0;
-  }
-}
-
-int ProbeFilePath(const char16_t* path) {
-  try {
-    if (path == nullptr || path[0] == u'\0') return 1;
-    if (GetFileKind(CString(path)) == 1) return 1;
-    return ProbeDriveRoots(path);
-  } catch (const CStringError&) {
-    return 1;
-  }
-}
-
-int ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders) {
-  CString lower(path);
-  lower.MakeLowerASCII();
-  const FolderMarker* chosen = nullptr;
-  for (const FolderMarker& marker : kFolderMarkers) {
-    if (skipSystemFolders && marker.systemFolder) continue;
-    if (lower.Find(marker.marker) >= 0) {
-      chosen = &marker;
-      break;
-    }
-  }
-  if (chosen == nullptr) return ProbeFilePath(lower.c_str());
-
-  CString alternate = lower;
-  alternate.Replace(chosen->marker, chosen->counterpart);
-  const int r = ProbeFilePath(alternate.c_str());
-  if (r == 1) return 1;
-  // The other view holds a folder of that name: it exists, so count it.
-  if (r == 0) return platform::PathFileExists(alternate.c_str()) ? 1 : 0;
-  return ProbeFilePath(lower.c_str());
 }
 
 }  // namespace pathcheck

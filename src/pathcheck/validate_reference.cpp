@@ -1,17 +1,18 @@
 #include "pathcheck/validate_reference.h"
 
+#include "pathcheck/file_probe.h"
 #include "pathcheck/network_path.h"
-#include "pathcheck/path_utils.h"
+#include "pathcheck/percent_escapes.h"
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
-#include "pathcheck/system_folders.h"
+#include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
 namespace {
 
 constexpr int kMinimumLength = 4;
-constexpr int kResolvableLength = 260;   // MAX_PATH: longer texts are not resolved
+constexpr int kResolvableLength = platform::kMaxPath;  // longer texts are not resolved
 constexpr int kProbeableLength = 1039;   // longer still: only probed on its drive
 constexpr uint32_t kExpansionBufferLength = 2048;
 
@@ -25,25 +26,10 @@ constexpr int kMaxDotsOfAnIdentityPath = 4;
 // after it, since every cut keeps four characters from the match.
 constexpr const char16_t* kProgramExtensions[] = {u".exe", u".dll", u".ocx", u".ax", u".sys"};
 
-struct Options {
-  bool wow64ProgramFilesOnly;
-  bool skipSystemFolders;
-  bool checkArguments;
-  bool checkNetworkPaths;
-};
-
 // What one step decided: an answer, or "go on with the next step".
 enum class Step { kTrue, kFalse, kContinue };
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-bool Contains(const CString& text, const char16_t* what) { return text.Find(what) >= 0; }
-
-bool BeginsWith(const CString& text, const char16_t* what) { return text.Find(what) == 0; }
-
-char16_t CharAt(const CString& text, int index) {
-  return index < text.GetLength() ? text.GetAt(index) : u'\0';
-}
 
 int Count(const CString& text, char16_t what) {
   int count = 0;
@@ -59,6 +45,16 @@ int FindNth(const CString& text, char16_t what, int n) {
     if (at < 0) return -1;
   }
   return at;
+}
+
+// What may follow an extension where it ends a name: the end of the text,
+// white space, a double quote, a comma (the entry point of "x.dll,Entry", the
+// resource of "x.dll,-1") or a path separator.
+bool EndsAName(const CString& text, int end) {
+  if (end >= text.GetLength()) return true;
+  const char16_t c = text.GetAt(end);
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
+         c == u'"' || c == u',' || c == u'\\' || c == u'/';
 }
 
 // A text with two or more identity keys is an assembly identity unless it
@@ -130,7 +126,7 @@ Step CheckWildcards(CString& w) {
 // A missing argument with a blank in it and no ".exe" (a ".exe" at index 0
 // does not count) may be the start of a longer path that a later argument
 // completes, so the walk goes on.
-Step WalkArguments(const CString& w, const Options& options) {
+Step WalkArguments(const CString& w, const ValidationOptions& options) {
   CString t = w;
   for (;;) {
     t = CString(platform::PathGetArgs(t.c_str()));
@@ -138,8 +134,8 @@ Step WalkArguments(const CString& w, const Options& options) {
     // An argument on a network share is taken as present, as the whole text
     // would be: probing it would reach out to the server.
     if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths)) continue;
-    if (ProbeFilePath(t.c_str()) != -1) continue;
-    const bool isProtected = IsProtectedFile(nullptr, t.c_str());
+    if (ProbeFilePath(t.c_str()) != ProbeResult::kMissing) continue;
+    const bool isProtected = IsProtectedFile(t.c_str());
     const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
     if (established && !isProtected) return Step::kFalse;
   }
@@ -154,14 +150,14 @@ Step WalkArguments(const CString& w, const Options& options) {
   const CString part = w.Mid(open + 1, close - open - 1);
   if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
-  if (ProbeFilePath(part.c_str()) != -1) return Step::kTrue;
-  return IsProtectedFile(nullptr, part.c_str()) ? Step::kTrue : Step::kFalse;
+  if (ProbeFilePath(part.c_str()) != ProbeResult::kMissing) return Step::kTrue;
+  return IsProtectedFile(part.c_str()) ? Step::kTrue : Step::kFalse;
 }
 
 // A rundll32 line that only shows itself after expansion or after an "@"
 // ("@rundll32 c:\x\a.dll,Entry"): the DLL it names, c:\x\a.dll, settles it
 // when it exists; otherwise the shortened text goes on.
-Step CheckRundll32Dll(CString& w, const Options& options) {
+Step CheckRundll32Dll(CString& w, const ValidationOptions& options) {
   if (!BeginsWith(w, u"rundll32")) return Step::kContinue;
   const int blank = w.Find(u' ', 7);
   if (blank < 0) return Step::kContinue;
@@ -203,21 +199,20 @@ Step ReduceToPatternFolder(CString& w) {
 }
 
 // The final length checks and the resolution.
-bool JudgeByLength(CString& w, const Options& options) {
+bool JudgeByLength(CString& w, const ValidationOptions& options) {
   const int length = w.GetLength();
   if (length > kProbeableLength) {
     // Too long for any path, but a drive-rooted path inside it can still be
     // probed. Fewer than two backslashes make no plausible path.
     if (Count(w, u'\\') < 2) return true;
     if (platform::PathIsNetworkPath(w.c_str())) return true;
-    return ProbeFilePath(w.c_str()) != -1;
+    return ProbeFilePath(w.c_str()) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;
-  return ResolveReference(w, options.wow64ProgramFilesOnly, options.skipSystemFolders,
-                          options.checkNetworkPaths);
+  return ResolveReference(w, options);
 }
 
-bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& nesting) {
+bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32Nesting& nesting) {
   if (text.GetLength() < kMinimumLength) return true;
 
   CString w = text;
@@ -241,8 +236,7 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
 
   // The caller's own text, in its own case and with its own blanks, goes on.
   if (BeginsWith(w, u"rundll32") || (w.GetAt(0) == u'"' && w.Find(u"rundll32") == 1)) {
-    return CheckRundll32Reference(text, options.wow64ProgramFilesOnly, options.skipSystemFolders,
-                                  options.checkArguments, options.checkNetworkPaths, nesting);
+    return CheckRundll32Reference(text, options, nesting);
   }
 
   if (CheckUrl(w) == Step::kTrue) return true;
@@ -307,17 +301,36 @@ bool RunCascade(const CString& text, const Options& options, Rundll32Nesting& ne
 
 }  // namespace
 
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths) {
-  Rundll32Nesting nesting;
-  return ValidateReference(text, wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                           checkNetworkPaths, nesting);
+bool CutAfterExtension(CString& command, CString extension) {
+  command.MakeLowerASCII();
+  extension.MakeLowerASCII();
+  // Only an occurrence that ends a name counts: in c:\acme\my.exec\run.exe /x
+  // the ".exe" of "my.exec" is part of a folder's name, and a cut there would
+  // leave c:\acme\my.exe, which names nothing. c:\dir.exe\app.dll /x is
+  // still cut to c:\dir.exe: there ".exe" ends the folder's name.
+  int p = command.Find(extension);
+  while (p >= 0 && !EndsAName(command, p + extension.GetLength())) {
+    p = command.Find(extension, p + 1);
+  }
+  // The cut keeps four characters from the match whatever the extension's
+  // length: the extensions looked for are ".exe", ".dll", ".ocx", ".sys" and
+  // ".ax", and for ".ax" one character after it stays. Requiring the command
+  // to be longer than p + 4 keeps the cut inside it.
+  constexpr int kCutLength = 4;
+  if (p > 0 && command.GetLength() > p + kCutLength) {
+    command = command.Left(p + kCutLength);
+    return true;
+  }
+  return false;
 }
 
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths, Rundll32Nesting& nesting) {
-  const Options options{wow64ProgramFilesOnly, skipSystemFolders, checkArguments,
-                        checkNetworkPaths};
+bool ValidateReference(const CString& text, const ValidationOptions& options) {
+  Rundll32Nesting nesting;
+  return ValidateReference(text, options, nesting);
+}
+
+bool ValidateReference(const CString& text, const ValidationOptions& options,
+                       Rundll32Nesting& nesting) {
   try {
     return RunCascade(text, options, nesting);
   } catch (...) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/cstring.h"
-#include "pathcheck/reference_nesting.h"
+#include "pathcheck/validation_options.h"
 
 namespace pathcheck {
 
@@ -16,25 +16,39 @@ namespace pathcheck {
 //          path, too long for a path, an unbalanced quote), or anything went
 //          wrong while validating. No exception leaves this function.
 //
-// Options, in this order:
-//   wow64ProgramFilesOnly  under WOW64, swap the program-files folders only for
-//                          texts that name "program files" (else always);
-//   skipSystemFolders      do not swap system32/syswow64, only program files;
-//   checkArguments         examine a command line's arguments one by one
-//                          instead of cutting it after the program's extension;
-//   checkNetworkPaths      examine network paths instead of accepting them.
+// The options are those of validation_options.h.
 //
 //   c:\program files\app\app.exe /run   => true when app.exe exists there
 //   "c:\data\a.txt"                     => false when a.txt is missing
 //   %windir%\notepad.exe                => expanded, then resolved
 //   c:\a.txt;c:\b.txt                   => true (a list is not judged)
 //   http://example.com/x                => true (another scheme)
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths);
+bool ValidateReference(const CString& text, const ValidationOptions& options);
 
 // The same, as called back by CheckRundll32Reference for an argument tail:
 // `nesting` carries the bounds of the one top-level validation it belongs to.
-bool ValidateReference(const CString& text, bool wow64ProgramFilesOnly, bool skipSystemFolders,
-                       bool checkArguments, bool checkNetworkPaths, Rundll32Nesting& nesting);
+bool ValidateReference(const CString& text, const ValidationOptions& options,
+                       Rundll32Nesting& nesting);
+
+// One step of the cascade, declared here for its tests: the cut of a command
+// line after its program's extension (when checkArguments is off).
+//
+// Lower-cases `command` in place (on every call, cut or not), then looks for
+// the first occurrence of the lower-cased `extension` that ends a name: one
+// followed by the end of the text, white space, a double quote, a comma or a
+// path separator ("\" or "/"). When it lies at an index p > 0 and the command
+// is longer than p + 4, the command is cut to its first p + 4 characters and
+// the result is true:
+//
+//     "c:\app\tool.exe /x", ".exe"   =>  true,  "c:\app\tool.exe"
+//     "c:\app\tool.exe",    ".exe"   =>  false (nothing follows the extension)
+//     "c:\x\f.ax /s",       ".ax"    =>  true,  "c:\x\f.ax " (the cut keeps
+//                                      four characters from the dot, whatever
+//                                      the extension's length)
+//     "c:\my.exec\a.exe /x", ".exe"  =>  true,  "c:\my.exec\a.exe"
+//     "c:\x.exe.bak /x",     ".exe"   =>  false (".exe" ends no name there)
+//
+// Errors of the string type pass out to the caller.
+bool CutAfterExtension(CString& command, CString extension);
 
 }  // namespace pathcheck

@@ -10,6 +10,9 @@
 // from an in-memory model and records every call. No portable source includes
 // <windows.h>; text is UTF-16 (char16_t) on every build.
 //
+// The fingerprints read files through the other half of the seam, file.h
+// beside this header, which is answered by the real file system on both builds.
+//
 // Each function documents what its callers rely on. A failing call answers the
 // negative value given for it; none raises an error into the library.
 #pragma once
@@ -38,6 +41,14 @@
 #endif
 
 namespace platform {
+
+// MAX_PATH: the characters, NUL included, of every buffer that holds a path or
+// a part of one, and the bound beyond which a text is not taken for a path.
+constexpr uint32_t kMaxPath = 260;
+
+// The longest path Windows accepts anywhere, even with the \\?\ prefix: a
+// longer text names no file.
+constexpr uint32_t kLongestPath = 32767;
 
 // --- Kernel: files, folders, environment ------------------------------------
 
@@ -100,10 +111,10 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
 
 // --- Windows File Protection ------------------------------------------------
 
-// SfcIsFileProtected: true when the file is listed. sfc.dll is looked up at
-// run time; where it or the function is missing, nothing is listed. The
-// library's callers always pass a null handle.
-bool SfcIsFileProtected(void* rpcHandle, const char16_t* path);
+// SfcIsFileProtected with a null RPC handle (the local machine's list): true
+// when the file is listed. sfc.dll is looked up at run time; where it or the
+// function is missing, nothing is listed.
+bool SfcIsFileProtected(const char16_t* path);
 
 // --- Registry, read only ----------------------------------------------------
 
@@ -129,6 +140,33 @@ long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type,
                      uint8_t* data, uint32_t* size);
 
 void RegCloseKey(RegistryKey key);
+
+// An open key that closes itself on every way out, so no error path needs a
+// RegCloseKey of its own. 0, "no key", is its empty value.
+//
+//     platform::UniqueRegistryKey key;
+//     if (platform::RegOpenKeyEx(root, path, access, key.Put()) == kErrorSuccess) ...
+class UniqueRegistryKey {
+ public:
+  UniqueRegistryKey() = default;
+  ~UniqueRegistryKey() { Reset(); }
+  UniqueRegistryKey(const UniqueRegistryKey&) = delete;
+  UniqueRegistryKey& operator=(const UniqueRegistryKey&) = delete;
+
+  // Closes the key held, if any, and gives the slot for RegOpenKeyEx to fill.
+  RegistryKey* Put() {
+    Reset();
+    return &key_;
+  }
+  RegistryKey Get() const { return key_; }
+  void Reset() {
+    if (key_ != 0) RegCloseKey(key_);
+    key_ = 0;
+  }
+
+ private:
+  RegistryKey key_ = 0;
+};
 
 // --- System probes ----------------------------------------------------------
 

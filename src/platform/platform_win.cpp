@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 code units");
+static_assert(platform::kMaxPath == MAX_PATH, "the seam's path length is the system's");
 
 namespace platform {
 namespace {
@@ -133,10 +134,10 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   return ::PathSearchAndQualifyW(Wide(text), Wide(buffer), size) != FALSE;
 }
 
-bool SfcIsFileProtected(void* rpcHandle, const char16_t* path) {
+bool SfcIsFileProtected(const char16_t* path) {
   SfcIsFileProtectedFn fn = LookUpSfcIsFileProtected();
   if (fn == nullptr) return false;
-  return fn(rpcHandle, Wide(path)) != FALSE;
+  return fn(nullptr, Wide(path)) != FALSE;
 }
 
 long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {

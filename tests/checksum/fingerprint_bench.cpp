@@ -22,9 +22,9 @@
 namespace {
 
 // Counts the bytes read through the real file layer.
-class CountingFile final : public base::ReadOnlyFile {
+class CountingFile final : public platform::ReadOnlyFile {
  public:
-  CountingFile(std::unique_ptr<base::ReadOnlyFile> inner, uint64_t* bytes)
+  CountingFile(std::unique_ptr<platform::ReadOnlyFile> inner, uint64_t* bytes)
       : inner_(std::move(inner)), bytes_(bytes) {}
   uint64_t GetLength() override { return inner_->GetLength(); }
   void Seek(int64_t offset) override { inner_->Seek(offset); }
@@ -36,14 +36,14 @@ class CountingFile final : public base::ReadOnlyFile {
   void Close() override { inner_->Close(); }
 
  private:
-  std::unique_ptr<base::ReadOnlyFile> inner_;
+  std::unique_ptr<platform::ReadOnlyFile> inner_;
   uint64_t* bytes_;
 };
 
-class CountingOpener final : public base::FileOpener {
+class CountingOpener final : public platform::FileOpener {
  public:
-  std::unique_ptr<base::ReadOnlyFile> Open(const char16_t* name) noexcept override {
-    std::unique_ptr<base::ReadOnlyFile> file = base::OpenFileForReading(name);
+  std::unique_ptr<platform::ReadOnlyFile> Open(const char16_t* name) noexcept override {
+    std::unique_ptr<platform::ReadOnlyFile> file = platform::OpenFileForReading(name);
     if (!file) return nullptr;
     try {
       return std::make_unique<CountingFile>(std::move(file), &bytes);

@@ -3,7 +3,7 @@
 //
 //   <executable fingerprint> <entry-point fingerprint>
 //
-// as 16 hex digits each. Its Windows twin (fingerprint_dump_win.cpp) prints
+// as 16 hex digits each. Its Windows twin (wine/fingerprint_dump_win.c) prints
 // the same through the DLL's exports; the comparison test diffs the two.
 #include <cinttypes>
 #include <cstdio>

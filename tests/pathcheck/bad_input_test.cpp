@@ -9,15 +9,23 @@
 
 namespace {
 
+using pathcheck::ValidationOptions;
+
+// The sixteen combinations of the options, one bit each.
+ValidationOptions FromBits(int bits) {
+  return {.wow64ProgramFilesOnly = (bits & 1) != 0,
+          .skipSystemFolders = (bits & 2) != 0,
+          .checkArguments = (bits & 4) != 0,
+          .checkNetworkPaths = (bits & 8) != 0};
+}
+
 TEST(BadInput, ShortTextsUnderEveryOption) {
   const auto texts = bad_texts::Short();
   for (bool wow64 : {false, true}) {
     reference_machine::Build(wow64).SetCallLog(false);
     for (const std::u16string& text : texts) {
       const CString copy(text.c_str(), static_cast<int>(text.size()));
-      for (int options = 0; options < 16; ++options) {
-        pathcheck::ValidateReference(copy, options & 1, options & 2, options & 4, options & 8);
-      }
+      for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(copy, FromBits(bits));
       pathcheck::CheckPathReferenceText(text.c_str());
     }
   }
@@ -30,14 +38,11 @@ TEST(BadInput, ShortTextsUnderEveryOption) {
 // argument walk (which probes every argument of a command line at every
 // prefix, and which the export never asks for) only up to 300 characters.
 TEST(BadInput, LongTexts) {
-  struct Options {
-    bool wow64ProgramFilesOnly, skipSystemFolders, checkArguments, checkNetworkPaths;
-  };
-  const Options optionSets[] = {
-      {false, true, false, false},  // the export's
-      {false, false, false, false},
-      {true, false, false, true},
-      {false, true, true, false},
+  const ValidationOptions optionSets[] = {
+      pathcheck::kCheckPathReferenceOptions,
+      {},
+      {.wow64ProgramFilesOnly = true, .checkNetworkPaths = true},
+      {.skipSystemFolders = true, .checkArguments = true},
   };
   reference_machine::Build(true).SetCallLog(false);
   for (const bad_texts::LongText& longText : bad_texts::Long()) {
@@ -45,10 +50,9 @@ TEST(BadInput, LongTexts) {
     if (longText.probedAtEveryPrefix && text.size() > 2000) continue;
     SCOPED_TRACE(testing::Message() << text.size() << " characters");
     const CString copy(text.c_str());
-    for (const Options& o : optionSets) {
-      if (o.checkArguments && text.size() > 300) continue;
-      pathcheck::ValidateReference(copy, o.wow64ProgramFilesOnly, o.skipSystemFolders,
-                                   o.checkArguments, o.checkNetworkPaths);
+    for (const ValidationOptions& options : optionSets) {
+      if (options.checkArguments && text.size() > 300) continue;
+      pathcheck::ValidateReference(copy, options);
     }
     pathcheck::CheckPathReferenceText(text.c_str());
   }
@@ -60,9 +64,7 @@ TEST(BadInput, EmbeddedNul) {
   reference_machine::Build(false);
   const char16_t text[] = u"c:\\data\\a.txt\0c:\\missing\\x.exe";
   const CString withNul(text, static_cast<int>(sizeof text / sizeof text[0]) - 1);
-  for (int options = 0; options < 16; ++options) {
-    pathcheck::ValidateReference(withNul, options & 1, options & 2, options & 4, options & 8);
-  }
+  for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(withNul, FromBits(bits));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/machine_test.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -34,45 +35,7 @@ std::vector<uint8_t> Bytes(std::u16string_view text) {
   return out;
 }
 
-// Every lookup leaves no key open, whatever it found.
-class ProgramLookup : public ::testing::Test {
- protected:
-  void SetUp() override { model_ = &test_platform::ResetModel(); }
-  void TearDown() override { EXPECT_EQ(model_->OpenKeyCount(), 0); }
-  test_platform::Model& model() { return *model_; }
-
- private:
-  test_platform::Model* model_ = nullptr;
-};
-
-// --- AppendPathComponent ---------------------------------------------------------
-
-TEST_F(ProgramLookup, AppendPutsOneBackslashBetweenFolderAndName) {
-  struct {
-    const char16_t* folder;
-    const char16_t* name;
-    const char16_t* joined;
-  } cases[] = {
-      {u"C:\\a", u"b", u"C:\\a\\b"},
-      {u"C:\\a\\", u"\\b", u"C:\\a\\b"},
-      {u"C:\\a\\", u"b", u"C:\\a\\b"},
-      {u"C:\\a", u"\\b", u"C:\\a\\b"},
-      {u"C:\\a", u"\\\\b", u"C:\\a\\\\b"},  // only one leading backslash goes
-      {u"", u"b", u"b"},
-      {u"", u"\\b", u"\\b"},  // an empty folder takes the name as it stands
-      {u"C:\\a", u"", u"C:\\a"},
-      {u"", u"", u""},
-      {u"C:\\a", u"\\", u"C:\\a\\"},
-      {u"C:\\a/", u"b", u"C:\\a/\\b"},  // only the backslash is a separator
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.folder) + " + " + Narrow(c.name));
-    CString folder(c.folder);
-    pathcheck::AppendPathComponent(folder, CString(c.name));
-    EXPECT_EQ(Str(folder), c.joined);
-  }
-  EXPECT_EQ(model().Calls().size(), 0u);
-}
+class ProgramLookup : public testing_support::MachineTest {};
 
 // --- FindAppPath: names and keys ---------------------------------------------------
 
@@ -239,37 +202,6 @@ TEST_F(ProgramLookup, ValuesOfOtherTypesOrMalformedAreIgnored) {
   }
 }
 
-TEST_F(ProgramLookup, ValueChangedBetweenSizeQueryAndReadIsRefused) {
-  model().AddFile(u"C:\\Tool\\tool.exe");
-  model().AddFile(u"C:\\" + std::u16string(600, u'x') + u".exe");
-  struct {
-    const char* what;
-    std::function<void(test_platform::Model&)> change;
-  } cases[] = {
-      {"grew past the buffer", [](test_platform::Model& m) {
-         m.SetRegistryString(RegistryView::k32, kKey, u"",
-                             u"C:\\" + std::u16string(600, u'x') + u".exe");
-       }},
-      {"became a number", [](test_platform::Model& m) {
-         m.SetRegistryDword(RegistryView::k32, kKey, u"", 7);
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    model().SetRegistryString(RegistryView::k32, kKey, u"", u"C:\\Tool\\tool.exe");
-    int queries = 0;
-    auto change = c.change;
-    model().OnRegistryQuery([&queries, change](test_platform::Model& m) {
-      if (++queries == 1) change(m);  // right after the size query
-    });
-    CString text(u"stale");
-    EXPECT_TRUE(pathcheck::ReadRegistryString(platform::kLocalMachine, CString(kKey.c_str()),
-                                              CString(), text));
-    EXPECT_TRUE(text.IsEmpty());
-    model().OnRegistryQuery(nullptr);
-  }
-}
-
 // --- FindAppPath: views and access -------------------------------------------------------
 
 TEST_F(ProgramLookup, ViewsAreReadInOrderWithTheExactAccessMasks) {
@@ -338,24 +270,6 @@ TEST_F(ProgramLookup, KeyRefusedEvenForReadingIsAFailedAttempt) {
   EXPECT_TRUE(pathcheck::FindAppPath(name));  // through the 64-bit view
   EXPECT_EQ(OpenMasks(model()),
             (std::vector<uint32_t>{0x2021F, 0x20219, 0x2021F, 0x20219, 0x2011F}));
-}
-
-TEST_F(ProgramLookup, ReadersReportWhetherTheKeyOpened) {
-  model().AddRegistryKey(RegistryView::k32, kKey);
-  model().SetRegistryDword(RegistryView::k32, kKey, u"Number", 1);
-  using Reader = bool (*)(platform::RegistryKey, CString, CString, CString&);
-  for (Reader read : {pathcheck::ReadRegistryString, pathcheck::ReadRegistryString32,
-                      pathcheck::ReadRegistryString64}) {
-    CString text(u"stale");
-    EXPECT_TRUE(read(platform::kLocalMachine, CString(kKey.c_str()), CString(u"Missing"), text));
-    EXPECT_TRUE(text.IsEmpty());
-    text = u"stale";
-    EXPECT_TRUE(read(platform::kLocalMachine, CString(kKey.c_str()), CString(u"Number"), text));
-    EXPECT_TRUE(text.IsEmpty());
-    text = u"stale";
-    EXPECT_FALSE(read(platform::kLocalMachine, CString(u"SOFTWARE\\NoSuchKey"), CString(), text));
-    EXPECT_TRUE(text.IsEmpty());
-  }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@ namespace {
 
 using test_platform::Fn;
 using test_platform::Model;
-
 using test_platform::Narrow;
+
+// What the export passes.
+constexpr pathcheck::ValidationOptions kExport = pathcheck::kCheckPathReferenceOptions;
 
 struct Row {
   const char16_t* text;
@@ -68,7 +70,9 @@ TEST(ResolveReference, BothRoads) {
       SCOPED_TRACE(testing::Message() << Narrow(row.text) << (wow64 ? " under WOW64" : ""));
       Model& model = reference_machine::Build(wow64);
       CString w(row.text);
-      EXPECT_EQ(pathcheck::ResolveReference(w, false, true, row.checkNetworkPaths),
+      const pathcheck::ValidationOptions options{.skipSystemFolders = true,
+                                                 .checkNetworkPaths = row.checkNetworkPaths};
+      EXPECT_EQ(pathcheck::ResolveReference(w, options),
                 wow64 ? row.wow64 : row.plain);
       // The registry is read only for names of the four judged kinds.
       const std::u16string text(row.text);
@@ -85,16 +89,16 @@ TEST(ResolveReference, BothRoads) {
 TEST(ResolveReference, AsksWow64Afresh) {
   Model& model = reference_machine::Build(true);
   CString w(u"c:\\program files\\legacy\\legacy.exe");
-  EXPECT_TRUE(pathcheck::ResolveReference(w, false, true, false));
+  EXPECT_TRUE(pathcheck::ResolveReference(w, kExport));
   model.SetWow64(false);
   w = u"c:\\program files\\legacy\\legacy.exe";
-  EXPECT_FALSE(pathcheck::ResolveReference(w, false, true, false));
+  EXPECT_FALSE(pathcheck::ResolveReference(w, kExport));
 }
 
 TEST(ResolveReference, SearchBuffers) {
   Model& model = reference_machine::Build(false);
   CString w(u"missingprog.exe");
-  EXPECT_FALSE(pathcheck::ResolveReference(w, false, true, false));
+  EXPECT_FALSE(pathcheck::ResolveReference(w, kExport));
   const auto search = model.CallsTo(Fn::kSearchPath);
   ASSERT_EQ(search.size(), 1u);
   EXPECT_EQ(search[0].text, u"missingprog");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pathcheck/reference_nesting.h"
+#include "pathcheck/validation_options.h"
 #include "pathcheck/validate_reference.h"
 #include "support/reference_machine.h"
 #include "support/test_platform.h"
@@ -17,9 +17,17 @@ using test_platform::Model;
 
 using test_platform::Narrow;
 
+using pathcheck::ValidationOptions;
+
+// A line checked on its own, as the first and only line of one validation.
+bool Check(const CString& text, const ValidationOptions& options) {
+  pathcheck::Rundll32Nesting nesting;
+  return pathcheck::CheckRundll32Reference(text, options, nesting);
+}
+
 // With the options of the export.
 bool Check(const std::u16string& text) {
-  return pathcheck::CheckRundll32Reference(CString(text.c_str()), false, true, false, false);
+  return Check(CString(text.c_str()), pathcheck::kCheckPathReferenceOptions);
 }
 
 struct Row {
@@ -102,14 +110,14 @@ TEST(CheckRundll32Reference, ExpansionBuffer) {
   EXPECT_EQ(model.CallsTo(Fn::kExpandEnvironmentStrings)[0].number, 8 * line.size());
 }
 
-// The tails, checked with the four options as given.
+// The tails, checked with the options as given.
 TEST(CheckRundll32Reference, PassesItsOptionsOn) {
   reference_machine::Build(true);
   const CString line(u"rundll32 c:\\windows\\system32\\wow64only.dll,Entry");
   // The export's options do not swap system32 ...
-  EXPECT_FALSE(pathcheck::CheckRundll32Reference(line, false, true, false, false));
+  EXPECT_FALSE(Check(line, pathcheck::kCheckPathReferenceOptions));
   // ... these do.
-  EXPECT_TRUE(pathcheck::CheckRundll32Reference(line, false, false, false, false));
+  EXPECT_TRUE(Check(line, ValidationOptions{.skipSystemFolders = false}));
 }
 
 // A variable that holds its own command line, and lines that repeat the
@@ -143,8 +151,8 @@ TEST(CheckRundll32Reference, NestingIsBounded) {
 // letter case and its blanks.
 TEST(CheckRundll32Reference, ReceivesTheValidatorsText) {
   Model& model = reference_machine::Build(false);
-  EXPECT_TRUE(pathcheck::ValidateReference(CString(u"  RunDll32 %DATA%\\A.txt,Run  "), false,
-                                           true, false, false));
+  EXPECT_TRUE(pathcheck::ValidateReference(CString(u"  RunDll32 %DATA%\\A.txt,Run  "),
+                                           pathcheck::kCheckPathReferenceOptions));
   ASSERT_GE(model.Count(Fn::kExpandEnvironmentStrings), 1);
   EXPECT_EQ(model.CallsTo(Fn::kExpandEnvironmentStrings)[0].text,
             u"RunDll32 %DATA%\\A.txt,Run  ");

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "support/test_platform.h"
+
 namespace {
 
 using pathcheck::CSplitPath;
+using test_platform::Narrow;
 
 struct SplitCase {
   std::u16string path;
@@ -86,6 +89,34 @@ TEST(CSplitPath, PartLongerThan255CharactersEmptiesAllFour) {
       ExpectParts(split, {u"", u"", u"", u"", u""});
     }
   }
+}
+
+TEST(AppendPathComponent, PutsOneBackslashBetweenFolderAndName) {
+  test_platform::Model& model = test_platform::ResetModel();
+  struct {
+    const char16_t* folder;
+    const char16_t* name;
+    const char16_t* joined;
+  } cases[] = {
+      {u"C:\\a", u"b", u"C:\\a\\b"},
+      {u"C:\\a\\", u"\\b", u"C:\\a\\b"},
+      {u"C:\\a\\", u"b", u"C:\\a\\b"},
+      {u"C:\\a", u"\\b", u"C:\\a\\b"},
+      {u"C:\\a", u"\\\\b", u"C:\\a\\\\b"},  // only one leading backslash goes
+      {u"", u"b", u"b"},
+      {u"", u"\\b", u"\\b"},  // an empty folder takes the name as it stands
+      {u"C:\\a", u"", u"C:\\a"},
+      {u"", u"", u""},
+      {u"C:\\a", u"\\", u"C:\\a\\"},
+      {u"C:\\a/", u"b", u"C:\\a/\\b"},  // only the backslash is a separator
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.folder) + " + " + Narrow(c.name));
+    CString folder(c.folder);
+    pathcheck::AppendPathComponent(folder, CString(c.name));
+    EXPECT_EQ(std::u16string(folder.c_str(), folder.GetLength()), c.joined);
+  }
+  EXPECT_EQ(model.Calls().size(), 0u);  // a text operation only
 }
 
 }  // namespace

@@ -13,17 +13,12 @@
 
 namespace {
 
+using pathcheck::ValidationOptions;
 using test_platform::Fn;
 using test_platform::Model;
 
-struct Options {
-  bool wow64ProgramFilesOnly;
-  bool skipSystemFolders;
-  bool checkArguments;
-  bool checkNetworkPaths;
-};
 // What the export passes.
-constexpr Options kExport{false, true, false, false};
+constexpr ValidationOptions kExport = pathcheck::kCheckPathReferenceOptions;
 
 // What a row promises about the platform calls it makes.
 enum class Touch {
@@ -38,14 +33,13 @@ struct Row {
   bool plain;  // the answer of a plain 32-bit process
   bool wow64;  // the answer under WOW64
   Touch touch = Touch::kAny;
-  Options options = kExport;
+  ValidationOptions options = kExport;
 };
 
 using test_platform::Narrow;
 
-bool Validate(const std::u16string& text, const Options& o) {
-  return pathcheck::ValidateReference(CString(text.c_str()), o.wow64ProgramFilesOnly,
-                                      o.skipSystemFolders, o.checkArguments, o.checkNetworkPaths);
+bool Validate(const std::u16string& text, const ValidationOptions& options) {
+  return pathcheck::ValidateReference(CString(text.c_str()), options);
 }
 
 void ExpectTouch(Touch touch, const Model& model) {
@@ -350,9 +344,9 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
 }
 
 TEST(ValidateReference, EachOption) {
-  constexpr Options kSwapSystemFolders{false, false, false, false};
-  constexpr Options kProgramFilesOnly{true, false, false, false};
-  constexpr Options kCheckNetwork{false, true, false, true};
+  constexpr ValidationOptions kSwapSystemFolders{};
+  constexpr ValidationOptions kProgramFilesOnly{.wow64ProgramFilesOnly = true};
+  constexpr ValidationOptions kCheckNetwork{.skipSystemFolders = true, .checkNetworkPaths = true};
   const Row rows[] = {
       // skipSystemFolders false: system32 and syswow64 are swapped too.
       {u"c:\\windows\\system32\\wow64only.dll", F, T, Touch::kAny, kSwapSystemFolders},
@@ -371,7 +365,7 @@ TEST(ValidateReference, EachOption) {
 }
 
 TEST(ValidateReference, ArgumentWalk) {
-  constexpr Options kArgs{false, true, true, false};
+  constexpr ValidationOptions kArgs{.skipSystemFolders = true, .checkArguments = true};
   const Row rows[] = {
       {u"c:\\tools\\tool.exe c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},
       {u"c:\\tools\\tool.exe /opt c:\\missing\\data.txt", F, F, Touch::kAny, kArgs},
@@ -465,6 +459,54 @@ TEST(ValidateReference, ErrorsAnswerTrue) {
     model.OnRegistryQuery([](Model&) { throw std::runtime_error("registry went away"); });
     EXPECT_TRUE(Validate(text, kExport));
     EXPECT_GT(model.Count(Fn::kRegQueryValueEx), 0);
+  }
+}
+
+// --- The cut after the program's extension -------------------------------------
+
+TEST(CutAfterExtension, CutsFourCharactersAfterTheFirstMatchThatEndsAName) {
+  test_platform::ResetModel();
+  struct {
+    const char16_t* command;
+    const char16_t* extension;
+    bool cut;
+    const char16_t* after;
+  } cases[] = {
+      {u"c:\\app\\tool.exe /x", u".exe", true, u"c:\\app\\tool.exe"},
+      {u"C:\\APP\\TOOL.EXE /X", u".exe", true, u"c:\\app\\tool.exe"},
+      {u"c:\\app\\tool.exe /x", u".EXE", true, u"c:\\app\\tool.exe"},
+      // Nothing after the extension, or the match at the very start: no cut,
+      // but the command is lower-cased all the same.
+      {u"C:\\APP\\TOOL.EXE", u".exe", false, u"c:\\app\\tool.exe"},
+      {u".EXE /x", u".exe", false, u".exe /x"},
+      {u"c:\\app\\tool.exe", u".dll", false, u"c:\\app\\tool.exe"},
+      // One character more than the extension is enough.
+      {u"a.exe ", u".exe", true, u"a.exe"},
+      // The first occurrence that ends a name counts: one followed by the
+      // end, white space, a quote, a comma or a separator ...
+      {u"c:\\dir.exe\\app.dll /x", u".exe", true, u"c:\\dir.exe"},
+      {u"c:\\dir.exe/app.dll /x", u".exe", true, u"c:\\dir.exe"},
+      {u"\"c:\\app\\a.exe\" /x", u".exe", true, u"\"c:\\app\\a.exe"},
+      {u"c:\\x\\a.dll,-21787", u".dll", true, u"c:\\x\\a.dll"},
+      {u"c:\\app\\a.exe\t/x", u".exe", true, u"c:\\app\\a.exe"},
+      // ... not one inside a name.
+      {u"c:\\acme\\my.exec\\run.exe /x", u".exe", true, u"c:\\acme\\my.exec\\run.exe"},
+      {u"c:\\x.exe.d\\y.exe -z", u".exe", true, u"c:\\x.exe.d\\y.exe"},
+      {u"c:\\acme\\x.exe.bak /x", u".exe", false, u"c:\\acme\\x.exe.bak /x"},
+      {u"c:\\acme\\data.axml /x", u".ax", false, u"c:\\acme\\data.axml /x"},
+      {u"c:\\a.exe1 /x", u".exe", false, u"c:\\a.exe1 /x"},
+      // Where the first such occurrence is at the start, nothing is cut.
+      {u".exe x.exe /y", u".exe", false, u".exe x.exe /y"},
+      // The cut length is four whatever the extension: ".ax" keeps one more.
+      {u"c:\\f\\filter.ax /s", u".ax", true, u"c:\\f\\filter.ax "},
+      {u"c:\\f\\filter.ax", u".ax", false, u"c:\\f\\filter.ax"},
+      {u"c:\\f\\f.ax ", u".ax", false, u"c:\\f\\f.ax "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command, c.command + std::char_traits<char16_t>::length(c.command)));
+    CString command(c.command);
+    EXPECT_EQ(pathcheck::CutAfterExtension(command, CString(c.extension)), c.cut);
+    EXPECT_EQ(std::u16string(command.c_str(), command.GetLength()), std::u16string(c.after));
   }
 }
 

@@ -26,10 +26,10 @@ constexpr size_t kLongestWalkedText = 256;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
-  const bool wow64ProgramFilesOnly = mode & 0x01;
-  const bool skipSystemFolders = mode & 0x02;
-  bool checkArguments = mode & 0x04;
-  const bool checkNetworkPaths = mode & 0x08;
+  pathcheck::ValidationOptions options{.wow64ProgramFilesOnly = (mode & 0x01) != 0,
+                                       .skipSystemFolders = (mode & 0x02) != 0,
+                                       .checkArguments = (mode & 0x04) != 0,
+                                       .checkNetworkPaths = (mode & 0x08) != 0};
   const bool wow64 = mode & 0x10;
   const bool wide = mode & 0x20;
 
@@ -41,14 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
   }
-  if (text.size() > kLongestWalkedText) checkArguments = false;
+  if (text.size() > kLongestWalkedText) options.checkArguments = false;
 
   reference_machine::Build(wow64).SetCallLog(false);
   const CString copy(text.c_str(), static_cast<int>(text.size()));
-  const bool first = pathcheck::ValidateReference(copy, wow64ProgramFilesOnly, skipSystemFolders,
-                                                  checkArguments, checkNetworkPaths);
-  const bool second = pathcheck::ValidateReference(copy, wow64ProgramFilesOnly, skipSystemFolders,
-                                                   checkArguments, checkNetworkPaths);
+  const bool first = pathcheck::ValidateReference(copy, options);
+  const bool second = pathcheck::ValidateReference(copy, options);
   if (first != second) __builtin_trap();
   pathcheck::CheckPathReferenceText(text.c_str());
   return 0;

@@ -1,12 +1,20 @@
-# The validator as hosts see it: a program that loads refcheck.dll and calls
-# CheckPathReference by ordinal against real files, folders, environment
-# variables and App Paths keys it sets up, run in both Wine prefixes.
-add_executable(check_path_reference_wine
-  ${CMAKE_CURRENT_LIST_DIR}/wine/check_path_reference_wine.cpp)
-target_include_directories(check_path_reference_wine PRIVATE
-  ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests)
-target_compile_options(check_path_reference_wine PRIVATE ${warnings})
-target_link_libraries(check_path_reference_wine PRIVATE gtest advapi32)
-target_link_options(check_path_reference_wine PRIVATE -static)
-add_dependencies(check_path_reference_wine refcheck)
-refcheck_add_wine_test(check_path_reference check_path_reference_wine)
+# The path checks under Wine, in both prefixes:
+#  - pathcheck_wine_tests: the portable code against the real platform, on
+#    files, folders and registry keys that the tests make and remove;
+#  - check_path_reference_wine_tests: the validator as hosts see it, through
+#    refcheck.dll loaded at run time and CheckPathReference found by ordinal,
+#    on a machine of real files, variables and App Paths keys that its global
+#    test environment sets up.
+refcheck_add_wine_gtest(pathcheck_wine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/wine/file_probe_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/program_lookup_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/redirected_path_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/registry_strings_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/split_path_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/system_folders_wine_test.cpp
+  LIBRARIES refcheck_core)
+
+refcheck_add_wine_gtest(check_path_reference_wine_tests OWN_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine/check_path_reference_wine_test.cpp
+  LIBRARIES advapi32)

@@ -8,13 +8,13 @@ namespace testing_support {
 
 // Reads the opener's bytes as they are at each call, so a test can change the
 // file between two openings.
-class MemoryFile final : public base::ReadOnlyFile {
+class MemoryFile final : public platform::ReadOnlyFile {
  public:
   explicit MemoryFile(MemoryOpener& opener) : opener_(opener) {}
   ~MemoryFile() override {
     try {
       Close();
-    } catch (const base::FileError&) {
+    } catch (const platform::FileError&) {
     }
   }
 
@@ -25,7 +25,7 @@ class MemoryFile final : public base::ReadOnlyFile {
 
   void Seek(int64_t offset) override {
     Operation();
-    if (offset < 0) throw base::FileError();
+    if (offset < 0) throw platform::FileError();
     position_ = static_cast<uint64_t>(offset);
   }
 
@@ -44,19 +44,19 @@ class MemoryFile final : public base::ReadOnlyFile {
     if (closed_) return;
     closed_ = true;
     Count();
-    if (opener_.failClose) throw base::FileError();
+    if (opener_.failClose) throw platform::FileError();
   }
 
  private:
   void Operation() {
     // Using a closed file is a fault of the caller: make it visible.
-    if (closed_) throw base::FileError();
+    if (closed_) throw platform::FileError();
     Count();
   }
   void Count() {
     const int64_t index = opener_.stats_.operations++;
     if (opener_.beforeOperation) opener_.beforeOperation(static_cast<uint32_t>(index), opener_.bytes_);
-    if (index == opener_.failAtOperation) throw base::FileError();
+    if (index == opener_.failAtOperation) throw platform::FileError();
   }
 
   MemoryOpener& opener_;
@@ -64,10 +64,10 @@ class MemoryFile final : public base::ReadOnlyFile {
   bool closed_ = false;
 };
 
-std::unique_ptr<base::ReadOnlyFile> MemoryOpener::Open(const char16_t* name) noexcept {
+std::unique_ptr<platform::ReadOnlyFile> MemoryOpener::Open(const char16_t* name) noexcept {
   if (name == nullptr || refuseOpen) return nullptr;
   ++stats_.opens;
-  return std::unique_ptr<base::ReadOnlyFile>(new (std::nothrow) MemoryFile(*this));
+  return std::unique_ptr<platform::ReadOnlyFile>(new (std::nothrow) MemoryFile(*this));
 }
 
 }  // namespace testing_support

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/file.h"
+#include "platform/file.h"
 
 namespace testing_support {
 
@@ -21,14 +21,14 @@ struct MemoryFileStats {
 
 // Opens every name as the same bytes (a null name fails like a missing file).
 // With `failAtOperation` set to k, the k-th operation (counting from 0 over
-// all files it opened) throws base::FileError; with `failClose`, every close
+// all files it opened) throws platform::FileError; with `failClose`, every close
 // does. `beforeOperation`, when set, runs before each operation with its
 // index and may change the bytes, as another process changing the file would.
-class MemoryOpener final : public base::FileOpener {
+class MemoryOpener final : public platform::FileOpener {
  public:
   explicit MemoryOpener(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
 
-  std::unique_ptr<base::ReadOnlyFile> Open(const char16_t* name) noexcept override;
+  std::unique_ptr<platform::ReadOnlyFile> Open(const char16_t* name) noexcept override;
 
   std::vector<unsigned char>& Bytes() { return bytes_; }
   const MemoryFileStats& Stats() const { return stats_; }

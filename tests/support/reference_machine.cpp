@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pathcheck/file_probe.h"
 #include "pathcheck/system_folders.h"
 
 namespace reference_machine {
@@ -71,6 +72,7 @@ test_platform::Model& Build(bool wow64) {
   m.SetWow64SystemDirectory(wow64 ? u"c:\\windows\\syswow64" : u"");
 
   pathcheck::ReleaseSystemFolders();
+  pathcheck::ReleaseDriveList();
   pathcheck::LoadSystemDirectories();
   m.ClearCalls();
   return m;

@@ -773,11 +773,11 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   return true;
 }
 
-bool SfcIsFileProtected(void* rpcHandle, const char16_t* path) {
+bool SfcIsFileProtected(const char16_t* path) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   std::u16string text = Text(path);
-  m.Log(Fn::kSfcIsFileProtected, text, {}, rpcHandle == nullptr ? 0u : 1u);
+  m.Log(Fn::kSfcIsFileProtected, text);
   if (path == nullptr) return false;
   std::u16string key = m.Resolve(text).key;
   return std::find(m.protectedFiles.begin(), m.protectedFiles.end(), key) !=

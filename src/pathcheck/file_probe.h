@@ -1,0 +1,67 @@
+// What exists at a path, as the path checks ask it: the kind of entry, the
+// file probes that search a text for a path on a logical drive, the DOS
+// device names, and Windows File Protection.
+//
+// Nothing here takes a lock. The drive list is filled by the first call that
+// needs it and published with one atomic compare-exchange, so threads that
+// race on the first fill each build a complete list and all of them then read
+// the same one.
+#pragma once
+
+#include "base/cstring.h"
+
+namespace pathcheck {
+
+// What exists at a path. The values are those callers and tests have always
+// compared with.
+enum class FileKind {
+  kNothing = -1,   // nothing, or any failure of the query: bad syntax, access denied
+  kDirectory = 0,
+  kFile = 1,       // anything else: files, devices, ...
+};
+
+FileKind GetFileKind(CString path);
+
+// Whether Windows File Protection lists the file.
+bool IsProtectedFile(const char16_t* path);
+
+// True when a file or folder exists at `path` or, failing that, when Windows
+// File Protection lists it. The protection list is asked only when the file
+// system says no: a protected file counts as existing even where this
+// process cannot see it.
+bool FileExistsOrProtected(const char16_t* path);
+
+// The answer of a file probe (ProbeFilePath, ProbeDriveRoots and, in
+// redirected_path.h, ProbeRedirectedPath).
+enum class ProbeResult {
+  // A path on a logical drive for which no file was found.
+  kMissing = -1,
+  // Not taken for a reference to a file: a directory, no logical drive root
+  // in the text, or an implausible text after the root.
+  kNoFileReference = 0,
+  // An existing file that is not a directory (also: the text is empty, for
+  // ProbeFilePath; the swapped path exists, whatever it is, for
+  // ProbeRedirectedPath).
+  kFound = 1,
+};
+
+// kFound for an empty text or an existing non-directory; otherwise the
+// drive-root search. An error of the string type ends it with kFound.
+ProbeResult ProbeFilePath(const char16_t* path);
+
+// Looks for the logical drive roots in the upper-cased text and, from the
+// first root that occurs, for the longest prefix of the rest that is an
+// existing file (arguments after a path are allowed). An error of the string
+// type ends it with kNoFileReference.
+ProbeResult ProbeDriveRoots(const char16_t* text);
+
+// Whether the upper-cased path ends in one of \CON \PRN \AUX \CLOCK$ \NUL
+// \COM1 \LPT1 \LPT2 \LPT3 \COM2 \COM3 \COM4 and is longer than four
+// characters. A suffix test only: C:\CON.TXT and C:\COM5 are no device names.
+bool IsDeviceName(CString path);
+
+// Forgets the drive list (process detach). Must not run while another thread
+// is inside this file's functions; tests use it to start from an empty cache.
+void ReleaseDriveList();
+
+}  // namespace pathcheck

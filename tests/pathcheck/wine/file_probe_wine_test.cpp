@@ -1,0 +1,129 @@
+// The file probes, device names and the protection list against real files
+// that the tests make under C:\, in both prefixes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pathcheck/file_probe.h"
+#include "support/probe_results.h"
+#include "support/scratch_win.h"
+
+namespace {
+
+using pathcheck::FileKind;
+using pathcheck::ProbeResult;
+using scratch::Lower;
+using scratch::Narrow;
+using scratch::U16;
+
+using probe_results::kFound;
+using probe_results::kNone;
+using probe_results::kMissing;
+
+struct ProbeRow {
+  std::wstring text;
+  ProbeResult win32;  // expected in the 32-bit prefix
+  ProbeResult win64;  // expected under WOW64
+};
+
+ProbeResult Expected(const ProbeRow& row) { return scratch::InWow64Prefix() ? row.win64 : row.win32; }
+
+TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
+  pathcheck::ReleaseDriveList();
+  const std::wstring root = L"C:\\refcheck-layers-test";
+  scratch::Files files;
+  ASSERT_TRUE(files.File(root + L"\\tool.exe"));
+  ASSERT_TRUE(files.File(root + L"\\shell.dll"));
+  ASSERT_TRUE(files.Folder(root + L"\\sub.dir"));
+
+  // The test program itself lives on Z:, the second root Wine lists.
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  ASSERT_EQ(Lower(self).rfind(L"z:\\", 0), 0u);
+
+  const ProbeRow rows[] = {
+      {root + L"\\tool.exe", kFound, kFound},
+      {L"\"" + root + L"\\tool.exe\" /x", kFound, kFound},
+      {L"rundll32.exe " + root + L"\\shell.dll,Entry 1", kFound, kFound},
+      {L"run " + std::wstring(self) + L" --flag", kFound, kFound},
+      {root, kNone, kNone},
+      {root + L"\\sub.dir", kNone, kNone},
+      {root + L"\\missing.txt", kMissing, kMissing},
+      {root + L"\\missing", kNone, kNone},
+      {root + L"\\mis|sing.txt", kNone, kNone},
+      {L"relative\\missing.exe", kNone, kNone},
+      // Prefixes ending in a device name exist in every folder and are passed over.
+      {root + L"\\nul\\x.txt", kMissing, kMissing},
+      {root + L"\\con\\x.txt", kMissing, kMissing},
+  };
+  for (const ProbeRow& row : rows) {
+    SCOPED_TRACE(Narrow(row.text));
+    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str()), Expected(row));
+  }
+}
+
+TEST(FileProbeOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  // Found only through Z:\, which comes after C:\ in the list.
+  const std::u16string text = U16(L"run " + std::wstring(self) + L" --flag");
+  for (int round = 0; round < 5; ++round) {
+    pathcheck::ReleaseDriveList();
+    constexpr int kThreads = 6;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        for (int i = 0; i < 3; ++i) {
+          if (pathcheck::ProbeFilePath(text.c_str()) != kFound) wrong.fetch_add(1);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "round " << round;
+  }
+}
+
+TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
+  const std::wstring root = L"C:\\refcheck-layers-test";
+  scratch::Files files;
+  ASSERT_TRUE(files.Folder(root));
+  struct {
+    std::wstring path;
+    FileKind kind;
+  } rows[] = {
+      {root + L"\\nul", FileKind::kFile},
+      {root + L"\\NUL.txt", FileKind::kFile},
+      {root + L"\\com5", FileKind::kFile},  // a device to Windows, though not in our table
+      {root + L"\\clock$", FileKind::kNothing},
+      {root + L"\\nul\\", FileKind::kNothing},
+      {L"C:\\refcheck-layers-missing\\nul", FileKind::kNothing},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.path));
+    EXPECT_EQ(pathcheck::GetFileKind(CString(U16(row.path).c_str())), row.kind);
+  }
+  EXPECT_TRUE(pathcheck::IsDeviceName(CString(U16(root + L"\\nul").c_str())));
+  EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
+}
+
+TEST(FileProbeOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
+  // Wine's list is empty; what matters is that the run-time lookup works and
+  // takes the system's own sfc.dll.
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll"));
+  HMODULE sfc = GetModuleHandleW(L"sfc.dll");
+  ASSERT_NE(sfc, nullptr);
+  wchar_t path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(sfc, path, MAX_PATH), 0u);
+  EXPECT_EQ(Lower(path), L"c:\\windows\\system32\\sfc.dll");
+}
+
+}  // namespace
