@@ -148,7 +148,9 @@ extern "C" {
  *          judged: fewer than four characters, a list ("a;b"), a wildcard
  *          pattern (but see below), a URL of another scheme, a network path (never touched:
  *          \\server\share\... answers true without a query of the server,
- *          also in quotes or once a variable has expanded to it), 261 to 1039
+ *          also in quotes or once a variable has expanded to it), a text
+ *          with a %variable% this process does not define (its folder is
+ *          unknown here: %ACME%\agent.exe), 261 to 1039
  *          characters once the arguments are cut off, a quote without its
  *          partner; and every case in which something went wrong, exhausted
  *          memory included. There is no failure code: every doubt answers

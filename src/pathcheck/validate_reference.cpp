@@ -57,6 +57,25 @@ bool EndsAName(const CString& text, int end) {
          c == u'"' || c == u',' || c == u'\\' || c == u'/';
 }
 
+// Whether `w` still holds a variable reference, "%name%": a "%", then one or
+// more characters that are neither "%" nor a path separator, then a "%".
+// ExpandEnvironmentStringsW leaves exactly these in place for the names it
+// does not know (and all of them when the expansion did not fit).
+bool HoldsUnexpandedVariable(const CString& w) {
+  for (int open = w.Find(u'%'); open >= 0;) {
+    const int close = w.Find(u'%', open + 1);
+    if (close < 0) return false;
+    bool isName = close > open + 1;
+    for (int i = open + 1; i < close && isName; ++i) {
+      const char16_t c = w[i];
+      isName = c != u'\\' && c != u'/';
+    }
+    if (isName) return true;
+    open = close;
+  }
+  return false;
+}
+
 // A text with two or more identity keys is an assembly identity unless it
 // looks like a path (a drive letter, at most four dots) that merely holds them.
 Step CheckAssemblyIdentity(const CString& w) {
@@ -286,6 +305,12 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32N
       w = CString(expanded);
       w.MakeLowerASCII();
     }
+    // A variable this process does not know stays as written, and the text
+    // then names a file relative to a folder nobody here can tell: with
+    // %ACME% undefined, %ACME%\x.exe would otherwise be judged as the bare
+    // name x.exe and reported missing from the system folders, though the
+    // program that reads the value may well define ACME.
+    if (HoldsUnexpandedVariable(w)) return true;
   }
 
   // Only now may a network path lead the text: "\\server\share\tool.ax" in

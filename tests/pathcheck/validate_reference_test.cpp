@@ -283,6 +283,15 @@ TEST(ValidateReference, TextsOfRealMachines) {
       {u"file:///C:/Program%20Files/legacy/legacy.exe", F, T},
       {u"file:///c:/data/my%20docs/b.txt", T, T},
       {u"c:\\data\\my%20docs\\b.txt", F, F},
+
+      // A variable this process does not define leaves the folder unknown:
+      // not judged, never judged by the bare name behind it. A defined one
+      // still leads to a verdict.
+      {u"%ACME_UNDEFINED%\\agent.exe", T, T},
+      {u"\"%ACME_UNDEFINED%\\agent.exe\" /tray", T, T},
+      {u"rundll32.exe %ACME_UNDEFINED%\\hook.dll,Start", T, T},
+      {u"%TOOLS%\\gone.exe", F, F},
+      {u"%TOOLS%\\gone.exe %ACME_UNDEFINED%", F, F},
   };
   RunTable(rows);
 }

@@ -248,6 +248,11 @@ std::vector<Row> Rows() {
       {L"file:///C:/refcheck-validator/help%20docs/gone.htm", false, false},
       {L"file:///C:/Program%20Files/refcheck-validator/legacy.exe", false, true},
       {r + L"\\help%20docs\\help.htm", false, false},  // not a URL: "%" stays
+      // A variable the process does not define leaves the folder unknown; a
+      // defined one still leads to a verdict.
+      {L"%REFCHECK_UNDEFINED%\\gone.exe", true, true},
+      {L"rundll32.exe %REFCHECK_UNDEFINED%\\gone.dll,Start", true, true},
+      {L"%SystemRoot%\\refcheck-gone.exe %REFCHECK_UNDEFINED%", false, false},
       // WOW64: the program-files swap, the WOW64 system directory, the
       // redirected system32 of a 32-bit process.
       {kProgramFilesDir + L"\\legacy.exe", false, true},
