@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pathcheck/check_path_reference.h"
+#include "pathcheck/system_folders.h"
 #include "pathcheck/validate_reference.h"
 #include "support/reference_machine.h"
 
@@ -51,5 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                    checkArguments, checkNetworkPaths);
   if (first != second) __builtin_trap();
   pathcheck::CheckPathReferenceText(text.c_str());
+  // Everything this input made is released before it ends. Otherwise the
+  // system folders kept from one input are freed by the next, every change
+  // between the two machines leaves one input with more allocations than
+  // frees, and libFuzzer runs each such input a second time looking for a
+  // leak (about one input in eight).
+  test_platform::ResetModel();
+  pathcheck::ReleaseSystemFolders();
   return 0;
 }
