@@ -18,9 +18,12 @@
 
 namespace {
 
-// The argument walk probes every argument at every prefix; longer command
-// lines with it only time out without finding more.
-constexpr size_t kLongestWalkedText = 256;
+// The argument walk probes every argument at every prefix, and a rundll32
+// line walks each of its tails again, so its cost grows with the cube of the
+// length while nothing in the walk depends on the length. Measured over a
+// corpus of 10 minutes' fuzzing: walked texts of 128 to 256 characters took
+// 21 to 53 ms a run against 4 ms below 128, and 62 % of all the time.
+constexpr size_t kLongestWalkedText = 128;
 
 }  // namespace
 
