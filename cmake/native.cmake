@@ -42,14 +42,31 @@ gtest_discover_tests(refcheck_unit_tests DISCOVERY_MODE PRE_TEST
 
 # libFuzzer targets (REFCHECK_FUZZ=ON, clang only): the library is built with
 # coverage instrumentation once, and each target links the fuzzer's driver.
+#
+#   refcheck_add_fuzzer(NAME harness.cpp [SUPPORT stand-in.cpp...])
+#
+# The SUPPORT sources (the test platform, an in-memory file) stand in for the
+# operating system under the library and get no coverage instrumentation:
+# instrumented, every loop and comparison in them counted as new behaviour, so
+# the fuzzer kept ever longer inputs that only walked the stand-in's path
+# parsing further, and spent most of each run tracing its comparisons.
 if(REFCHECK_FUZZ)
   target_compile_options(refcheck_core PRIVATE -fsanitize=fuzzer-no-link)
 endif()
-function(refcheck_add_fuzzer name)
-  add_executable(${name} ${ARGN})
+function(refcheck_add_fuzzer name harness)
+  cmake_parse_arguments(PARSE_ARGV 2 fuzz "" "" "SUPPORT")
+  add_executable(${name} ${harness})
   set_target_properties(${name} PROPERTIES CXX_STANDARD 20)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${warnings} -fsanitize=fuzzer)
+  if(fuzz_SUPPORT)
+    add_library(${name}_support OBJECT ${fuzz_SUPPORT})
+    target_include_directories(${name}_support PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name}_support PRIVATE refcheck_core)
+    target_compile_options(${name}_support PRIVATE ${warnings})
+    set_target_properties(${name}_support PROPERTIES CXX_STANDARD 20)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${name}_support>)
+  endif()
   target_link_libraries(${name} PRIVATE refcheck_core)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -31,6 +31,7 @@ const std::vector<OptionRule>& OptionRules() {
       {L"--all", false, {Command::Scan}},
       {L"--library-only", false, {Command::Check, Command::Scan}},
       {L"--input", true, {Command::Check}},
+      {L"--ansi", false, {Command::Check}},
       {L"--place", true, {Command::Scan}},
       {L"--view", true, {Command::Scan}},
       {L"--list-places", false, {Command::Scan}},
@@ -143,6 +144,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
     if (option.name == L"--all") options.all = true;
     if (option.name == L"--library-only") options.libraryOnly = true;
     if (option.name == L"--list-places") options.listPlaces = true;
+    if (option.name == L"--ansi") options.ansiInput = true;
     if (option.name == L"--input") {
       if (!options.inputFile.empty()) throw UsageError{L"option --input given twice"};
       if (option.value.empty()) throw UsageError{L"option --input needs a file name"};
@@ -172,6 +174,9 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
       const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
       if (sources == 0) throw UsageError{L"check needs texts, - or --input FILE (see refcheck check --help)"};
       if (sources > 1) throw UsageError{L"check takes texts, - or --input FILE, not more than one of them"};
+      if (options.ansiInput && operands > 0 && !options.readStandardInput) {
+        throw UsageError{L"--ansi is for input read from - or --input FILE"};
+      }
       break;
     }
     case Command::Scan:
@@ -224,9 +229,14 @@ Options of every command:
   --help, -h           help (refcheck COMMAND --help for one command)
   --version            the program's version and that of refcheck.dll
 
-Exit status: 0 nothing missing, 1 something missing (fingerprint: a file gave
-a failure code), 2 a usage or runtime error (one line on standard error).
-Output goes to the console as it is; redirected, it is UTF-8.
+Exit status: 0 nothing missing, 1 something missing (crc: a file could not be
+read; fingerprint: a file gave a failure code or could not be read), 2 a usage
+or runtime error (one line on standard error).
+Output goes to the console as it is; redirected, it is UTF-8. In the plain
+and CSV output, a character that would not show as itself (a control
+character, half of a surrogate pair without its partner) is written \x{HHHH}
+with its UTF-16 code unit, and a backslash before "x{" as \x{005C}; JSON
+carries every text exactly (a lone surrogate as \uDxxx).
 )";
 }
 
@@ -260,11 +270,19 @@ that decided ("library" when none did):
 scan adds two that depend on where a value is, native-view and implied-exe
 (see refcheck scan --help).
 
-Input lines: one text a line; empty lines are skipped; CR LF or LF. Put --
-before texts that begin with a dash.
+Input lines: one text a line; empty lines are skipped; CR LF or LF. The
+bytes are UTF-16 when they begin with its byte-order mark, otherwise UTF-8;
+a line that is not valid UTF-8 (or holds a NUL) is refused with exit status 2
+and never judged as something it does not say. FILE is read through once
+before anything is judged; standard input is judged as it comes, so there a
+bad line ends the run where it stands. Each distinct text is judged once per
+run. FILE must be a file on a disk: folders and devices (CON, NUL, COM1, ...)
+are refused. Put -- before texts that begin with a dash.
 
 Options:
   --input FILE     read the texts from FILE
+  --ansi           input without a byte-order mark is in the system's ANSI
+                   code page (such as Windows-1252), not UTF-8
   --library-only   the library's answer alone, without the extra checks
   --csv            CSV (RFC 4180, UTF-8): text,verdict,check
   --json, --quiet, --help
@@ -275,8 +293,12 @@ Options:
 Reads the registry places where references to files live and reports each
 value whose text refers to a missing file. Under WOW64 both registry views are
 read (32-bit and 64-bit); a key that both views share is read once and shown
-as "shared". Keys that cannot be opened for reading are passed over; nothing
-is ever written. Then prints how many values were checked and how fast.
+as "shared". Nothing is ever written. What cannot be read is passed over and
+counted, and the walk goes on: keys that cannot be opened or listed, values
+that cannot be read, text values over 16 MiB (the limit for one value; no
+reference is anywhere near it) and values of another type where a text
+belongs. Then prints those counts, how many values were checked and how fast
+(with --csv on standard error, so that standard output holds only records).
 
 Options:
   --place ID[,ID...]  scan only these places (--place may be repeated)
@@ -288,7 +310,10 @@ Options:
   --csv               CSV (RFC 4180, UTF-8): place,key,value_name,view,text,
                       verdict,check,checked_text
   --json              {"results":[{place, key, value_name, name_is_text, view,
-                      text, checked_text, verdict, check}], "summary":{...}}
+                      text, checked_text, verdict, check}], "summary":{places,
+                      keys_read, keys_denied, keys_unreadable,
+                      values_unreadable, values_too_large, values_not_text,
+                      value_size_limit, values_checked, ...}}
   --quiet, --help
 
 Service image paths in the forms only the system understands are checked as
@@ -313,8 +338,17 @@ A progress line is shown on standard error when it is a console.
 Prints the CRC-64 of each file's bytes (- is standard input): polynomial
 0x42F0E1EBA9EA3693 (ECMA-182), not reflected, initial value 0, no final XOR,
 as refcheck.dll's Crc64Update computes it. That export starts from 0 on every
-call and cannot continue a checksum, so the program reads the whole file and
-hands it over in one call; files of 2 GiB or more are refused.
+call and cannot continue a checksum, so the whole content goes in one call:
+a file is mapped into memory (not copied), so it must fit in one piece into
+the free address space of this 32-bit program, about 1.7 GiB under WOW64
+(less on 32-bit Windows); a larger one is refused with a message saying so.
+Standard input is read into memory first. Only files on a disk are read:
+folders and devices (CON, NUL, COM1, ...) are refused, as is standard input
+that is a console or a device.
+
+A file that cannot be read is reported on standard error (in JSON: its
+result has "error" and a null "crc64") and the others are still computed;
+the exit status is then 1.
 
 Options: --json, --quiet (the value alone), --help
 )";
@@ -325,8 +359,9 @@ Prints both fingerprints of each executable file: the executable fingerprint
 (over its headers, entry code, relocations, exports and overlay) and the
 entry-point fingerprint (over the 512 bytes at its entry point). When the
 library cannot compute one, it gives a failure code instead, shown with its
-meaning ("file shorter than 8192 bytes"). Exit status 1 when any file gave a
-failure code.
+meaning ("file shorter than 8192 bytes"). Folders and devices (CON, NUL,
+COM1, ...) are refused before the library opens them, reported as errors.
+Exit status 1 when any file gave a failure code or was refused.
 
 Options: --json, --quiet, --help
 )";

@@ -24,6 +24,9 @@ struct Options {
   // check: texts from standard input, one a line ("check -").
   bool readStandardInput = false;
   std::wstring inputFile;
+  // check - and --input: bytes without a byte-order mark are in the
+  // system's ANSI code page, not UTF-8 (--ansi).
+  bool ansiInput = false;
   // scan: the places to scan (empty: all of them), registry views ("32",
   // "64", empty: both under WOW64), and listing the places instead.
   std::vector<std::wstring> places;

@@ -42,17 +42,51 @@ int RunCrc(const Options& options, Io& io) {
     json.Key("command").StringUtf8("crc");
     json.Key("results").BeginArray();
   }
+  bool anyFailure = false;
   for (const std::wstring& name : options.operands) {
-    const std::string bytes = name == L"-" ? ReadStandardInput() : ReadFileBytes(name);
-    // Crc64Update starts from 0 on every call and cannot be continued, so the
-    // whole content goes in one call.
-    const uint64_t value = crc(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // A file is mapped, standard input held in memory; either way the whole
+    // content goes to Crc64Update in one call, as it cannot be continued.
+    std::wstring failure;
+    std::string input;
+    MappedFile mapped;
+    const unsigned char* data = nullptr;
+    uint64_t size = 0;
+    if (name == L"-") {
+      input = ReadStandardInput();
+      data = reinterpret_cast<const unsigned char*>(input.data());
+      size = input.size();
+    } else {
+      FileHandle file;
+      failure = OpenDiskFile(name, file);
+      if (failure.empty() && mapped.Map(file.Get(), failure)) {
+        data = mapped.Data();
+        size = mapped.Size();
+      }
+    }
+    if (failure.empty() && size > UINT32_MAX) {
+      failure = L"it has " + std::to_wstring(size) + L" bytes; Crc64Update takes at most 4 GiB - 1 in its one call";
+    }
+    anyFailure = anyFailure || !failure.empty();
+    const uint64_t value = failure.empty() ? crc(data, static_cast<uint32_t>(size)) : 0;
     if (options.json) {
       json.BeginObject();
       json.Key("file").String(name);
-      json.Key("bytes").Number(static_cast<uint64_t>(bytes.size()));
-      json.Key("crc64").String(Hex64(value));
+      if (failure.empty()) {
+        json.Key("bytes").Number(size);
+        json.Key("crc64").String(Hex64(value));
+        json.Key("error").Null();
+      } else {
+        json.Key("bytes").Null();
+        json.Key("crc64").Null();
+        json.Key("error").String(failure);
+      }
       json.EndObject();
+    } else if (!failure.empty()) {
+      // As checksum tools do: the failure on standard error, the other
+      // files' values still on standard output.
+      io.out.Flush();
+      io.err.Write(L"refcheck: cannot read " + EscapeControlChars(name) + L": " + failure + L"\n");
+      io.err.Flush();
     } else if (options.quiet) {
       io.out.Write(Hex64(value) + L"\n");
     } else {
@@ -64,7 +98,7 @@ int RunCrc(const Options& options, Io& io) {
     json.EndObject();
     io.out.WriteUtf8(json.Text());
   }
-  return 0;
+  return anyFailure ? 1 : 0;
 }
 
 int RunFingerprint(const Options& options, Io& io) {
@@ -79,6 +113,26 @@ int RunFingerprint(const Options& options, Io& io) {
   }
   bool anyFailure = false;
   for (const std::wstring& name : options.operands) {
+    // The library opens the file itself and would block on a device or
+    // wait for typing on the console, so those never reach it; a file that
+    // cannot be opened does, and gets the library's failure code.
+    const std::wstring refused = WhyNotAFile(name);
+    if (!refused.empty()) {
+      anyFailure = true;
+      if (options.json) {
+        json.BeginObject();
+        json.Key("file").String(name);
+        json.Key("error").String(refused);
+        json.Key("executable").Null();
+        json.Key("entry_point").Null();
+        json.EndObject();
+      } else {
+        io.out.Flush();
+        io.err.Write(L"refcheck: cannot read " + EscapeControlChars(name) + L": " + refused + L"\n");
+        io.err.Flush();
+      }
+      continue;
+    }
     const uint64_t exe = executable(name.c_str());
     const uint64_t entry = entryPoint(name.c_str());
     anyFailure = anyFailure || FingerprintFailure(FingerprintKind::Executable, exe) ||
@@ -86,6 +140,7 @@ int RunFingerprint(const Options& options, Io& io) {
     if (options.json) {
       json.BeginObject();
       json.Key("file").String(name);
+      json.Key("error").Null();
       WriteFingerprint(json, "executable", FingerprintKind::Executable, exe);
       WriteFingerprint(json, "entry_point", FingerprintKind::EntryPoint, entry);
       json.EndObject();

@@ -9,6 +9,7 @@
 #include "library.h"
 #include "output_csv.h"
 #include "output_json.h"
+#include "registry_walk.h"
 #include "scan.h"
 #include "service_path.h"
 #include "text.h"
@@ -68,6 +69,25 @@ int ListPlaces(const Options& options, Io& io) {
 std::wstring ValueLabel(const ScanValue& value) {
   if (value.nameIsText) return std::wstring();
   return value.valueName.empty() ? std::wstring(L"(default)") : L"\"" + EscapeControlChars(value.valueName) + L"\"";
+}
+
+// One line naming everything the walk passed over, empty when it read all.
+std::wstring NotReadSummary(const ScanCounts& counts) {
+  std::vector<std::wstring> parts;
+  auto add = [&](size_t n, const wchar_t* one, const wchar_t* many) {
+    if (n) parts.push_back(std::to_wstring(n) + L" " + (n == 1 ? one : many));
+  };
+  add(counts.keysDenied, L"key denied to this user", L"keys denied to this user");
+  add(counts.keysUnreadable, L"key that could not be opened or listed", L"keys that could not be opened or listed");
+  add(counts.valuesUnreadable, L"value that could not be read", L"values that could not be read");
+  const std::wstring limit = L" over the limit of " + std::to_wstring(kMaxValueBytes / (1024 * 1024)) + L" MiB";
+  add(counts.valuesTooLarge, (L"text value" + limit).c_str(), (L"text values" + limit).c_str());
+  add(counts.valuesNotText, L"value that is not text (such as a number) where a text belongs",
+      L"values that are not text (such as numbers) where a text belongs");
+  if (parts.empty()) return std::wstring();
+  std::wstring line = L"not checked: ";
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? L", " : L"") + parts[i];
+  return line;
 }
 
 std::wstring FormatSeconds(double seconds) {
@@ -178,6 +198,11 @@ int RunScan(const Options& options, Io& io) {
     json.Key("places").Number(static_cast<uint64_t>(counts.placesDone));
     json.Key("keys_read").Number(static_cast<uint64_t>(counts.keysRead));
     json.Key("keys_denied").Number(static_cast<uint64_t>(counts.keysDenied));
+    json.Key("keys_unreadable").Number(static_cast<uint64_t>(counts.keysUnreadable));
+    json.Key("values_unreadable").Number(static_cast<uint64_t>(counts.valuesUnreadable));
+    json.Key("values_too_large").Number(static_cast<uint64_t>(counts.valuesTooLarge));
+    json.Key("values_not_text").Number(static_cast<uint64_t>(counts.valuesNotText));
+    json.Key("value_size_limit").Number(static_cast<uint64_t>(kMaxValueBytes));
     json.Key("values_checked").Number(static_cast<uint64_t>(counts.values));
     json.Key("distinct_texts").Number(static_cast<uint64_t>(verdicts.size()));
     json.Key("missing").Number(static_cast<uint64_t>(missing));
@@ -186,17 +211,19 @@ int RunScan(const Options& options, Io& io) {
     json.EndObject();
     json.EndObject();
     io.out.WriteUtf8(json.Text());
-  } else if (!options.csv && !options.quiet) {
+  } else if (!options.quiet) {
+    // CSV keeps standard output to its records, so its summary goes to
+    // standard error; the plain output ends with it.
+    OutputStream& summaryStream = options.csv ? io.err : io.out;
+    const std::wstring unread = NotReadSummary(counts);
+    if (!unread.empty()) summaryStream.Write(unread + L"\n");
     std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
     for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
-    io.out.Write(std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) + L" values (" +
-                 std::to_wstring(verdicts.size()) + L" distinct texts) in " + std::to_wstring(counts.keysRead) +
-                 L" keys of " + std::to_wstring(counts.placesDone) + L" places, " + viewText + L", in " +
-                 FormatSeconds(seconds) + L" s (" + std::to_wstring(static_cast<unsigned long long>(rate)) +
-                 L" values/s)\n");
-    if (counts.keysDenied) {
-      io.out.Write(std::to_wstring(counts.keysDenied) + L" keys could not be opened for reading and were passed over\n");
-    }
+    summaryStream.Write(std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) +
+                        L" values (" + std::to_wstring(verdicts.size()) + L" distinct texts) in " +
+                        std::to_wstring(counts.keysRead) + L" keys of " + std::to_wstring(counts.placesDone) +
+                        L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
+                        std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n");
   }
   return missing ? 1 : 0;
 }

@@ -5,8 +5,8 @@
 namespace host {
 
 std::string CsvField(std::wstring_view text) {
-  std::string utf8 = ToUtf8(text);
-  const bool quote = utf8.find_first_of(",\"\r\n") != std::string::npos ||
+  std::string utf8 = ToUtf8(EscapeControlChars(text));
+  const bool quote = utf8.find_first_of(",\"") != std::string::npos ||
                      (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
   if (!quote) return utf8;
   std::string out = "\"";

@@ -7,9 +7,11 @@
 
 namespace host {
 
-std::string JsonQuote(std::string_view utf8) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string& out, std::string_view utf8) {
   for (char ch : utf8) {
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -30,6 +32,36 @@ std::string JsonQuote(std::string_view utf8) {
         }
     }
   }
+}
+
+bool IsSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::string JsonQuote(std::string_view utf8) {
+  std::string out = "\"";
+  AppendEscaped(out, utf8);
+  out += '"';
+  return out;
+}
+
+std::string JsonQuote(std::wstring_view text) {
+  std::string out = "\"";
+  size_t run = 0;  // start of the text not yet written
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsSurrogate(text[i])) continue;
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      ++i;  // a pair: one character, written as UTF-8 with the run
+      continue;
+    }
+    AppendEscaped(out, ToUtf8(text.substr(run, i - run)));
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(text[i] >> shift) & 0xF];
+    run = i + 1;
+  }
+  AppendEscaped(out, ToUtf8(text.substr(run)));
   out += '"';
   return out;
 }
@@ -77,7 +109,10 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
   return *this;
 }
 
-void JsonWriter::String(std::wstring_view text) { StringUtf8(ToUtf8(text)); }
+void JsonWriter::String(std::wstring_view text) {
+  BeforeValue();
+  out_ += JsonQuote(text);
+}
 
 void JsonWriter::StringUtf8(std::string_view text) {
   BeforeValue();

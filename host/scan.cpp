@@ -1,8 +1,10 @@
 #include "scan.h"
 
 #include <map>
+#include <set>
 
 #include "registry_walk.h"
+#include "text.h"
 
 namespace host {
 namespace {
@@ -12,6 +14,7 @@ struct LeafKey {
   std::wstring path;        // display path, e.g. HKCR\CLSID\{...}\InprocServer32
   std::wstring kernelName;  // identity across views; empty if unknown
   std::vector<std::pair<std::wstring, std::wstring>> values;  // name, text
+  ReadProblems problems;    // counted only for the view whose reading is kept
 };
 
 std::vector<std::wstring> SplitPattern(const std::wstring& pattern) {
@@ -26,12 +29,41 @@ std::vector<std::wstring> SplitPattern(const std::wstring& pattern) {
   return parts;
 }
 
+// Keys that could not be opened or listed, each counted once even when both
+// views reach it: by its kernel name where the system gives one.
+class KeyProblems {
+ public:
+  explicit KeyProblems(ScanCounts& counts) : counts_(counts) {}
+
+  void Denied(HKEY parent, const std::wstring& path, REGSAM view, const std::wstring& subkey) {
+    if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysDenied;
+  }
+  void Unreadable(HKEY parent, const std::wstring& path, REGSAM view, const std::wstring& subkey) {
+    if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysUnreadable;
+  }
+  // Subkeys of `key` that its enumeration could not give.
+  void Listing(HKEY key, const std::wstring& path, REGSAM view, const ReadProblems& problems) {
+    const size_t lost = problems.subkeysUnreadable + (problems.enumerationCut ? 1 : 0);
+    if (lost && First(key, path, view, L"*")) counts_.keysUnreadable += lost;
+  }
+
+ private:
+  bool First(HKEY key, const std::wstring& path, REGSAM view, const std::wstring& what) {
+    std::wstring identity = KernelKeyName(key);
+    if (identity.empty()) identity = path + L"|" + std::to_wstring(view);
+    return seen_.insert(identity + L"|" + ToLowerAscii(what)).second;
+  }
+
+  ScanCounts& counts_;
+  std::set<std::wstring> seen_;
+};
+
 class Expander {
  public:
-  Expander(const PlaceTarget& target, REGSAM view, ScanCounts& counts,
+  Expander(const PlaceTarget& target, REGSAM view, ScanCounts& counts, KeyProblems& keyProblems,
            const std::function<void(const ScanCounts&)>& onProgress, std::vector<LeafKey>& out)
-      : target_(target), view_(view), counts_(counts), onProgress_(onProgress), out_(out),
-        parts_(SplitPattern(target.pattern)) {}
+      : target_(target), view_(view), counts_(counts), keyProblems_(keyProblems), onProgress_(onProgress),
+        out_(out), parts_(SplitPattern(target.pattern)) {}
 
   void Run() { Walk(RootHandle(target_.root), RootName(target_.root), 0); }
 
@@ -39,7 +71,10 @@ class Expander {
   // parent: an open key (or a root); path: its display path; i: the next part.
   void Walk(HKEY parent, const std::wstring& path, size_t i) {
     if (parts_[i] == L"*") {
-      for (const std::wstring& name : SubkeyNames(parent)) Descend(parent, path, name, i + 1);
+      ReadProblems problems;
+      const std::vector<std::wstring> names = SubkeyNames(parent, problems);
+      keyProblems_.Listing(parent, path, view_, problems);
+      for (const std::wstring& name : names) Descend(parent, path, name, i + 1);
       return;
     }
     // Literal parts up to the next "*" are opened in one call.
@@ -52,7 +87,8 @@ class Expander {
   void Descend(HKEY parent, const std::wstring& path, const std::wstring& subkey, size_t next) {
     RegKey key;
     const OpenStatus status = OpenKey(parent, subkey, view_, key);
-    if (status == OpenStatus::AccessDenied) ++counts_.keysDenied;
+    if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, path, view_, subkey);
+    if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, path, view_, subkey);
     if (status != OpenStatus::Opened) return;
     const std::wstring childPath = path + L"\\" + subkey;
     if (next < parts_.size()) {
@@ -60,18 +96,25 @@ class Expander {
       return;
     }
     ++counts_.keysRead;
-    LeafKey leaf{childPath, KernelKeyName(key.Get()), {}};
+    LeafKey leaf{childPath, KernelKeyName(key.Get()), {}, {}};
+    ReadProblems& problems = leaf.problems;
     switch (target_.select) {
       case ValueSelect::AllStrings:
-        for (StringValue& value : StringValues(key.Get())) leaf.values.emplace_back(value.name, value.text);
+        for (StringValue& value : StringValues(key.Get(), problems)) leaf.values.emplace_back(value.name, value.text);
         break;
       case ValueSelect::Names:
-        for (std::wstring& name : ValueNames(key.Get())) leaf.values.emplace_back(name, name);
+        for (std::wstring& name : ValueNames(key.Get(), problems)) leaf.values.emplace_back(name, name);
         break;
       case ValueSelect::Listed:
         for (const wchar_t* name : target_.valueNames) {
           std::wstring text;
-          if (ReadString(key.Get(), name, text)) leaf.values.emplace_back(name, text);
+          switch (ReadString(key.Get(), name, text)) {
+            case ReadStatus::Read: leaf.values.emplace_back(name, text); break;
+            case ReadStatus::Absent: break;
+            case ReadStatus::NotText: ++problems.valuesNotText; break;
+            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
+            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
+          }
         }
         break;
     }
@@ -82,6 +125,7 @@ class Expander {
   const PlaceTarget& target_;
   REGSAM view_;
   ScanCounts& counts_;
+  KeyProblems& keyProblems_;
   const std::function<void(const ScanCounts&)>& onProgress_;
   std::vector<LeafKey>& out_;
   std::vector<std::wstring> parts_;
@@ -102,13 +146,14 @@ std::vector<RegistryView> ViewsToScan(bool wow64, const std::wstring& only) {
 void WalkRegistry(const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
                   const std::function<void(const ScanValue&)>& onValue,
                   const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts) {
+  KeyProblems keyProblems(counts);
   for (const Place* place : places) {
     for (const PlaceTarget& target : place->targets) {
       // Every view's keys first, so that a key both views reach is known as
       // shared before anything of it is reported.
       std::vector<std::vector<LeafKey>> perView(views.size());
       for (size_t v = 0; v < views.size(); ++v) {
-        Expander(target, views[v].flag, counts, onProgress, perView[v]).Run();
+        Expander(target, views[v].flag, counts, keyProblems, onProgress, perView[v]).Run();
       }
       std::vector<std::vector<bool>> shared(views.size());
       std::vector<std::vector<bool>> skip(views.size());
@@ -135,6 +180,10 @@ void WalkRegistry(const std::vector<const Place*>& places, const std::vector<Reg
         for (size_t k = 0; k < perView[v].size(); ++k) {
           if (skip[v][k]) continue;
           const LeafKey& leaf = perView[v][k];
+          counts.valuesUnreadable += leaf.problems.valuesUnreadable;
+          counts.valuesTooLarge += leaf.problems.valuesTooLarge;
+          counts.valuesNotText += leaf.problems.valuesNotText;
+          if (leaf.problems.enumerationCut) ++counts.keysUnreadable;
           for (const auto& [name, text] : leaf.values) {
             if (IsBlank(text)) continue;
             ++counts.values;

@@ -33,11 +33,17 @@ struct ScanValue {
   std::wstring text;
 };
 
+// What the walk read and what it could not. A key or value that both views
+// reach is counted once. Nothing that could not be read ends the walk.
 struct ScanCounts {
   size_t placesDone = 0;
   size_t keysRead = 0;
-  size_t keysDenied = 0;  // keys that could not be opened for reading: passed over
-  size_t values = 0;
+  size_t keysDenied = 0;       // keys that could not be opened for reading
+  size_t keysUnreadable = 0;   // keys that could not be opened or listed for another reason
+  size_t valuesUnreadable = 0; // values whose name or data could not be read
+  size_t valuesTooLarge = 0;   // string values over kMaxValueBytes (registry_walk.h)
+  size_t valuesNotText = 0;    // values where a text belongs, of another type (REG_DWORD, ...)
+  size_t values = 0;           // texts handed on
 };
 
 // Walks the places in order. onValue gets each text; onProgress is called

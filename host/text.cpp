@@ -59,44 +59,47 @@ std::string ToUtf8(std::wstring_view text) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[i] and its code
+// point, or 0 when the bytes there are not one.
+size_t Utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
+  const uint8_t b0 = static_cast<uint8_t>(bytes[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  size_t need = 0;
+  char32_t minimum = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1, cp = b0 & 0x1F, minimum = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2, cp = b0 & 0x0F, minimum = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3, cp = b0 & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + need >= bytes.size()) return 0;
+  for (size_t k = 1; k <= need; ++k) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return need + 1;
+}
+
+}  // namespace
+
 std::wstring FromUtf8(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
-    const uint8_t b0 = static_cast<uint8_t>(bytes[i]);
-    if (b0 < 0x80) {
-      out += static_cast<wchar_t>(b0);
-      ++i;
-      continue;
-    }
-    size_t need = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1, cp = b0 & 0x1F, minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2, cp = b0 & 0x0F, minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3, cp = b0 & 0x07, minimum = 0x10000;
-    }
-    bool ok = need > 0;
-    if (ok) {
-      for (size_t k = 1; k <= need; ++k) {
-        if (i + k >= bytes.size()) {
-          ok = false;
-          break;
-        }
-        const uint8_t b = static_cast<uint8_t>(bytes[i + k]);
-        if ((b & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-      }
-    }
-    if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
+    const size_t length = Utf8Sequence(bytes, i, cp);
+    if (length == 0) {
       // One replacement for the lead byte; the bytes after it are looked at
       // again, so a valid character right after a broken one survives.
       out += static_cast<wchar_t>(kReplacementChar);
@@ -104,59 +107,47 @@ std::wstring FromUtf8(std::string_view bytes) {
       continue;
     }
     AppendUtf16(out, cp);
-    i += need + 1;
+    i += length;
   }
   return out;
 }
 
-std::wstring DecodeInputBytes(std::string_view bytes) {
-  auto u8 = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
-  if (bytes.size() >= 2 && ((u8(0) == 0xFF && u8(1) == 0xFE) || (u8(0) == 0xFE && u8(1) == 0xFF))) {
-    const bool little = u8(0) == 0xFF;
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    size_t i = 2;
-    for (; i + 1 < bytes.size(); i += 2) {
-      const unsigned lo = little ? u8(i) : u8(i + 1);
-      const unsigned hi = little ? u8(i + 1) : u8(i);
-      out += static_cast<wchar_t>(lo | (hi << 8));
+bool IsValidUtf8(std::string_view bytes, size_t& badOffset) {
+  char32_t cp = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    // ASCII runs are the common case; no need to decode them.
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
     }
-    if (i < bytes.size()) out += static_cast<wchar_t>(kReplacementChar);
-    return out;
+    const size_t length = Utf8Sequence(bytes, i, cp);
+    if (length == 0) {
+      badOffset = i;
+      return false;
+    }
+    i += length;
   }
-  if (bytes.size() >= 3 && u8(0) == 0xEF && u8(1) == 0xBB && u8(2) == 0xBF) bytes.remove_prefix(3);
-  return FromUtf8(bytes);
-}
-
-std::vector<std::wstring> SplitInputLines(std::wstring_view text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(L'\n', start);
-    if (end == std::wstring_view::npos) end = text.size();
-    std::wstring_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
-    if (!TrimBlanks(line).empty()) lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
+  return true;
 }
 
 std::wstring EscapeControlChars(std::wstring_view text) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring out;
   out.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'\t') {
-      out += L"\\t";
-    } else if (c == L'\n') {
-      out += L"\\n";
-    } else if (c == L'\r') {
-      out += L"\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += L"\\x";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
+  auto escape = [&](wchar_t c) {
+    out += L"\\x{";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    out += L'}';
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out += c;
+      out += text[++i];
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      escape(c);
+    } else if (c == L'\\' && text.substr(i + 1, 2) == L"x{") {
+      escape(c);
     } else {
       out += c;
     }

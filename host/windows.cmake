@@ -13,5 +13,8 @@ add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_
 set_target_properties(refcheck_host PROPERTIES OUTPUT_NAME refcheck)
 target_compile_options(refcheck_host PRIVATE ${warnings} -municode)
 target_link_libraries(refcheck_host PRIVATE refcheck_host_lib)
-target_link_options(refcheck_host PRIVATE -static -municode)
+# Large-address aware: under WOW64 the process gets 4 GiB of address space
+# instead of 2, which is what lets crc map a file of up to about 1.75 GiB in
+# one piece (without it, about 600 MB).
+target_link_options(refcheck_host PRIVATE -static -municode -Wl,--large-address-aware)
 add_dependencies(refcheck_host refcheck)

@@ -63,9 +63,20 @@ printf '\x02%s' "$long_path" >"$corpus/seed-long-path"
 printf '\x02c:\\tools\\tool.exe %s' "$(printf '%01100d' 0)" >"$corpus/seed-long-arguments"
 printf '\x02rundll32 %s' "$(printf 'x.dll,y %.0s' $(seq 150))" >"$corpus/seed-long-rundll32"
 
+# Memory: AddressSanitizer keeps freed memory in quarantine (256 MB of it by
+# default) to catch a use after free, and each size class of its allocator
+# keeps the most it ever held. As the inputs grow longer, ever more classes
+# fill up: a 10-minute run climbed past 1 GB (with the quarantine off it stays
+# near 70 MB). 16 MB still holds the frees of many runs; a 10-minute run then
+# peaks at about 300 MB, and runs faster (less recycling and paging).
+#
+# Length: inputs past 2200 bytes (2199 characters, or 1099 as UTF-16) reach no
+# length check of the validator that shorter ones miss (260, 1039, 2048 after
+# expansion) and cost the most; with this cap a 10-minute run executed 37 %
+# more inputs and reached the same coverage.
 log "fuzzing the validator for $seconds s"
 cd "$fuzz_dir"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./validator_fuzzer -max_total_time="$seconds" -max_len=4096 -len_control=20 -timeout=10 -rss_limit_mb=2048 \
+ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
+  ./validator_fuzzer -max_total_time="$seconds" -max_len=2200 -len_control=20 -timeout=10 -rss_limit_mb=2048 \
   -dict="$repo/tests/pathcheck/validator_fuzzer.dict" \
   -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus"

@@ -19,7 +19,7 @@ target_compile_options(fingerprint_bench PRIVATE ${warnings})
 
 if(REFCHECK_FUZZ)
   refcheck_add_fuzzer(fingerprint_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fingerprint_fuzzer.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/memory_file.cpp)
+    SUPPORT ${PROJECT_SOURCE_DIR}/tests/support/memory_file.cpp)
 endif()
 
 # The CRC-64 benchmark (scripts/bench-crc.sh builds it without sanitizers).

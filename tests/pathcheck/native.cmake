@@ -3,6 +3,6 @@
 # scripts/fuzz-validator.sh builds and runs it.
 if(REFCHECK_FUZZ)
   refcheck_add_fuzzer(validator_fuzzer ${CMAKE_CURRENT_LIST_DIR}/validator_fuzzer.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/test_platform.cpp
+    SUPPORT ${PROJECT_SOURCE_DIR}/tests/support/test_platform.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/reference_machine.cpp)
 endif()

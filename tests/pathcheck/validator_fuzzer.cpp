@@ -12,14 +12,18 @@
 #include <string>
 
 #include "pathcheck/check_path_reference.h"
+#include "pathcheck/system_folders.h"
 #include "pathcheck/validate_reference.h"
 #include "support/reference_machine.h"
 
 namespace {
 
-// The argument walk probes every argument at every prefix; longer command
-// lines with it only time out without finding more.
-constexpr size_t kLongestWalkedText = 256;
+// The argument walk probes every argument at every prefix, and a rundll32
+// line walks each of its tails again, so its cost grows with the cube of the
+// length while nothing in the walk depends on the length. Measured over a
+// corpus of 10 minutes' fuzzing: walked texts of 128 to 256 characters took
+// 21 to 53 ms a run against 4 ms below 128, and 62 % of all the time.
+constexpr size_t kLongestWalkedText = 128;
 
 }  // namespace
 
@@ -49,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool second = pathcheck::ValidateReference(copy, options);
   if (first != second) __builtin_trap();
   pathcheck::CheckPathReferenceText(text.c_str());
+  // Everything this input made is released before it ends. Otherwise the
+  // system folders kept from one input are freed by the next, every change
+  // between the two machines leaves one input with more allocations than
+  // frees, and libFuzzer runs each such input a second time looking for a
+  // leak (about one input in eight).
+  test_platform::ResetModel();
+  pathcheck::ReleaseSystemFolders();
   return 0;
 }

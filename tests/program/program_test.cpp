@@ -52,7 +52,14 @@ void ReadAll(HANDLE h, std::string* into) {
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
 }
 
-Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input) {
+// No command may wait for anything: one that has not ended after this long
+// is ended and counted as a failure.
+constexpr DWORD kProgramTimeoutMs = 120000;
+
+// Runs exe with args, `input` on a pipe as its standard input (or, with
+// inputDevice, that device opened as standard input).
+Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input,
+                    const wchar_t* inputDevice = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   CreatePipe(&inRead, &inWrite, &inherit, 0);
@@ -61,13 +68,18 @@ Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& ar
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE device = INVALID_HANDLE_VALUE;
+  if (inputDevice) {
+    device = CreateFileW(inputDevice, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                         nullptr);
+  }
 
   std::wstring commandLine = QuoteArgument(exe);
   for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inRead;
+  startup.hStdInput = device != INVALID_HANDLE_VALUE ? device : inRead;
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
@@ -77,6 +89,7 @@ Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& ar
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
+  if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
   if (!started) {
     ADD_FAILURE() << "cannot start refcheck.exe: " << GetLastError();
     CloseHandle(inWrite);
@@ -86,12 +99,24 @@ Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& ar
   }
   std::thread outReader(ReadAll, outRead, &result.out);
   std::thread errReader(ReadAll, errRead, &result.err);
-  DWORD written = 0;
-  if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-  CloseHandle(inWrite);
+  // Written from a thread of its own: a program that does not read its
+  // input must not block the test.
+  std::thread inWriter([&] {
+    DWORD written = 0;
+    for (size_t at = 0; at < input.size(); at += written) {
+      const DWORD n = static_cast<DWORD>(std::min<size_t>(input.size() - at, 1 << 16));
+      if (!WriteFile(inWrite, input.data() + at, n, &written, nullptr) || written == 0) break;
+    }
+    CloseHandle(inWrite);
+  });
+  if (WaitForSingleObject(process.hProcess, kProgramTimeoutMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "refcheck.exe still runs after " << kProgramTimeoutMs << " ms; ended";
+    TerminateProcess(process.hProcess, 0xDEAD);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  inWriter.join();
   outReader.join();
   errReader.join();
-  WaitForSingleObject(process.hProcess, INFINITE);
   GetExitCodeProcess(process.hProcess, &result.status);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
@@ -180,13 +205,77 @@ TEST(Program, UsageErrorsEndInStatus2WithOneLine) {
 
 TEST(Program, RuntimeErrorsEndInStatus2WithOneLine) {
   TempFolder folder(L"refcheck-program-errors");
-  ExpectOneLineError(RunProgram({L"crc", folder.Path() + L"\\absent.bin"}));
   ExpectOneLineError(RunProgram({L"check", L"--input", folder.Path() + L"\\absent.txt"}));
   // UTF-16 without its byte-order mark would reach the library cut at the
   // first NUL; it is refused instead.
   ExpectOneLineError(RunProgram({L"check", L"-"}, std::string("C\0:\0\\\0a\0.\0e\0x\0e\0\n\0", 18)));
-  // A JSON document is written whole or not at all.
-  ExpectOneLineError(RunProgram({L"crc", L"--json", folder.Write(L"a.bin", "a"), folder.Path() + L"\\absent.bin"}));
+}
+
+// Every command that takes a file, given things that are no file: each ends
+// at once with a message saying what the thing is, never waiting on a device
+// or for typing.
+TEST(Program, FoldersAndDevicesAreRefusedByEveryCommandThatReadsAFile) {
+  TempFolder folder(L"refcheck-program-devices");
+  const struct {
+    std::wstring name;
+    std::string reason;
+  } things[] = {
+      {folder.Path(), "it is a folder, not a file"},
+      {L"CON", "it is a device (the console), not a file"},
+      {L"CONIN$", "it is a device (the console), not a file"},
+      {L"NUL", "it is a device (the null device), not a file"},
+      {L"COM1", "it is a device (a serial port), not a file"},
+      {L"LPT1.txt", "it is a device (a printer port), not a file"},
+      {L"\\\\.\\C:", "it is a device or volume path, not a file"},
+  };
+  for (const auto& thing : things) {
+    SCOPED_TRACE(Utf8(thing.name));
+    const std::string line = "refcheck: cannot read " + Utf8(thing.name) + ": " + thing.reason + "\n";
+    const Result input = RunProgram({L"check", L"--input", thing.name});
+    ExpectOneLineError(input);
+    EXPECT_EQ(input.err, line);
+    // crc and fingerprint go on with the other files and report the failure.
+    for (const wchar_t* command : {L"crc", L"fingerprint"}) {
+      const Result r = RunProgram({command, thing.name});
+      EXPECT_EQ(r.status, 1u) << Utf8(command);
+      EXPECT_EQ(r.out, "") << Utf8(command);
+      EXPECT_EQ(r.err, line) << Utf8(command);
+    }
+  }
+  // Standard input that is a device is no pipe to read either.
+  for (const wchar_t* command : {L"crc", L"check"}) {
+    const Result r = RunProgramAt(ThisFolder() + L"\\refcheck.exe", {command, L"-"}, "", L"NUL");
+    ExpectOneLineError(r);
+    EXPECT_NE(r.err.find("standard input is a device"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Program, CrcReportsEveryFileAndMarksThoseItCouldNotRead) {
+  TempFolder folder(L"refcheck-program-crc-failures");
+  const std::wstring digits = folder.Write(L"digits.txt", "123456789");
+  const std::wstring absent = folder.Path() + L"\\absent.bin";
+
+  Result r = RunProgram({L"crc", digits, absent, folder.Path(), digits});
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, "0x6C40DF5F0B497347  " + Utf8(digits) + "\n0x6C40DF5F0B497347  " + Utf8(digits) + "\n");
+  EXPECT_EQ(r.err, "refcheck: cannot read " + Utf8(absent) + ": no such file\nrefcheck: cannot read " +
+                       Utf8(folder.Path()) + ": it is a folder, not a file\n");
+
+  r = RunProgram({L"crc", L"--json", digits, absent});
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.err, "");
+  const auto json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["results"].size(), 2u);
+  EXPECT_EQ(json["results"][0]["crc64"], "0x6C40DF5F0B497347");
+  EXPECT_TRUE(json["results"][0]["error"].is_null());
+  EXPECT_EQ(json["results"][1]["file"], Utf8(absent));
+  EXPECT_TRUE(json["results"][1]["crc64"].is_null());
+  EXPECT_TRUE(json["results"][1]["bytes"].is_null());
+  EXPECT_EQ(json["results"][1]["error"], "no such file");
+
+  r = RunProgram({L"crc", absent});
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
@@ -369,6 +458,90 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
   r = RunProgram({L"check", L"--csv", quotedMissing});
   EXPECT_EQ(r.out, "text,verdict,check\r\n\"" + std::string("\"\"") + Utf8(folder.Path()) +
                        "\\gone dir\\app.exe\"\" /tray\",missing,quoted-program\r\n");
+}
+
+// What check reads must say what the user meant: text that is not UTF-8 is
+// refused, never judged after a silent replacement (a Latin-1 name that
+// exists would come out missing), unless the user says it is ANSI.
+TEST(Program, CheckDecodesItsInputStrictly) {
+  TempFolder folder(L"refcheck-program-strict");
+  const std::string latin1Name = "f\xFCr.txt";
+  wchar_t wideName[32] = {};
+  const bool ansiHasIt = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, latin1Name.data(),
+                                             static_cast<int>(latin1Name.size()), wideName, 32) > 0;
+  const std::wstring present = folder.Write(ansiHasIt ? wideName : L"plain.txt", "x");
+  std::string folderBytes;
+  for (wchar_t c : folder.Path()) folderBytes += static_cast<char>(c);  // the temporary folder is ASCII
+  const std::string latin1List = "C:\\windows\r\n" + folderBytes + "\\" + latin1Name + "\r\n";
+  const std::wstring latin1File = folder.Write(L"latin1.txt", latin1List);
+
+  const struct {
+    const char* name;
+    std::vector<std::wstring> args;
+    std::string input;
+    std::string error;  // what the one line on standard error holds
+  } refused[] = {
+      {"Latin-1 file", {L"check", L"--input", latin1File}, "", "latin1.txt line 2 is not valid UTF-8 (byte 0xFC"},
+      {"Latin-1 on standard input", {L"check", L"-"}, latin1List, "standard input line 2 is not valid UTF-8"},
+      {"invalid UTF-8", {L"check", L"--json", L"-"}, "C:\\a\xC3\x28.exe\n", "line 1 is not valid UTF-8"},
+      {"UTF-16 without its mark", {L"check", L"--input", folder.Write(L"utf16.txt", std::string("C\0:\0\\\0", 6))},
+       "", "line 1 holds a NUL character"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunProgram(c.args, c.input);
+    EXPECT_EQ(r.status, 2u);
+    EXPECT_EQ(r.err.rfind("refcheck: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  // A file is refused before anything is judged: nothing on standard output.
+  EXPECT_EQ(RunProgram({L"check", L"--input", latin1File}).out, "");
+
+  if (!ansiHasIt) GTEST_SKIP() << "0xFC is no character in the code page " << GetACP();
+  const Result ansi = RunProgram({L"check", L"--ansi", L"--input", latin1File});
+  EXPECT_EQ(ansi.status, 0u) << ansi.out << ansi.err;
+  EXPECT_EQ(ansi.out, "present  C:\\windows\npresent  " + Utf8(present) + "\n");
+  EXPECT_EQ(RunProgram({L"check", L"--ansi", L"-"}, latin1List).out, ansi.out);
+  ExpectOneLineError(RunProgram({L"check", L"--ansi", L"C:\\a.exe"}));  // --ansi is for input that is read
+}
+
+// A long list with the same texts over and over: each distinct text is
+// judged once, every line still gets its verdict, in order.
+TEST(Program, CheckJudgesEachDistinctTextOnceAndAnswersEveryLine) {
+  TempFolder folder(L"refcheck-program-repeat");
+  const std::wstring present = folder.Write(L"here.exe", "MZ");
+  const std::vector<std::wstring> distinct = {present, folder.Path() + L"\\gone.exe", L"C:\\windows",
+                                              L"\"" + folder.Path() + L"\\gone dir\\x.exe\" /s"};
+  const std::vector<std::string> verdicts = {"present", "missing", "present", "missing"};
+  std::string input;
+  constexpr int kLines = 20000;
+  for (int i = 0; i < kLines; ++i) input += Utf8(distinct[(i * 7) % distinct.size()]) + "\n";
+
+  const Result r = RunProgram({L"check", L"--json", L"-"}, input);
+  EXPECT_EQ(r.status, 1u) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  ASSERT_EQ(json["results"].size(), static_cast<size_t>(kLines));
+  for (int i = 0; i < kLines; i += 997) {
+    const size_t k = (i * 7) % distinct.size();
+    EXPECT_EQ(json["results"][i]["text"], Utf8(distinct[k])) << i;
+    EXPECT_EQ(json["results"][i]["verdict"], verdicts[k]) << i;
+  }
+  EXPECT_EQ(json["summary"]["checked"], kLines);
+  EXPECT_EQ(json["summary"]["judged"], distinct.size());
+  EXPECT_EQ(json["summary"]["missing"], kLines / 2);
+}
+
+// The texts a user checks come back exactly: escaped in text and CSV, as
+// they are in JSON, with the lone surrogate a registry value may hold.
+TEST(Program, CheckShowsEveryCodeUnitOfItsTexts) {
+  const std::wstring text = L"C:\\gone\\a\tb\xD800.exe";
+  const Result plain = RunProgram({L"check", text});
+  EXPECT_EQ(plain.out, "missing  C:\\gone\\a\\x{0009}b\\x{D800}.exe\n");
+  const Result csv = RunProgram({L"check", L"--csv", text});
+  EXPECT_EQ(csv.out, "text,verdict,check\r\nC:\\gone\\a\\x{0009}b\\x{D800}.exe,missing,library\r\n");
+  const Result json = RunProgram({L"check", L"--json", text});
+  EXPECT_NE(json.out.find("\"text\":\"C:\\\\gone\\\\a\\tb\\ud800.exe\""), std::string::npos) << json.out;
 }
 
 TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {

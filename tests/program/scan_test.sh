@@ -51,7 +51,13 @@ if [ -s "$work/unexplained.txt" ]; then
   fail "findings on the prefix as Wine made it:"
   grep -F -f "$work/unexplained.txt" "$work/fresh.csv" | sed 's/^/    /'
 fi
-if [ -s "$work/fresh.err" ]; then fail "scan wrote to standard error:"; sed 's/^/    /' "$work/fresh.err"; fi
+# With --csv standard error holds the summary line and nothing else: on a
+# fresh prefix every key and value can be read.
+if [ "$(wc -l <"$work/fresh.err")" -ne 1 ] ||
+  ! grep -q -E '^[0-9]+ missing; checked [0-9]+ values.*values/s\)$' "$work/fresh.err"; then
+  fail "scan --csv wrote more than its summary to standard error:"
+  sed 's/^/    /' "$work/fresh.err"
+fi
 expected_status=0
 [ -n "$(findings "$work/fresh.csv")" ] && expected_status=1
 [ $status -eq $expected_status ] || fail "exit status $status on the fresh prefix, expected $expected_status"

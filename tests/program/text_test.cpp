@@ -31,39 +31,60 @@ TEST(Utf8, RoundTripsEveryPlaneAndReplacesLoneSurrogates) {
   EXPECT_EQ(ToUtf8(L"a\xDC00"), "a\xEF\xBF\xBD");
 }
 
-TEST(Utf8, MalformedBytesBecomeOneReplacementEachAndTheRestSurvives) {
+TEST(Utf8, MalformedBytesAreFoundAndReplacedOneEachWhereThisProgramDecodes) {
   const struct {
     std::string bytes;
-    std::wstring text;
+    std::wstring text;  // as FromUtf8 decodes it
+    size_t badOffset;   // where IsValidUtf8 stops
   } cases[] = {
-      {"a\xFF" "b", L"a\xFFFD" L"b"},
-      {"\xC0\xAF", L"\xFFFD\xFFFD"},              // overlong "/"
-      {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},    // an encoded surrogate
-      {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},  // above U+10FFFF
-      {"\xE6\x97", L"\xFFFD\xFFFD"},              // cut short at the end
-      {"\xE6" "A", L"\xFFFD" L"A"},               // a valid character right after
+      {"a\xFF" "b", L"a\xFFFD" L"b", 1},
+      {"\xC0\xAF", L"\xFFFD\xFFFD", 0},              // overlong "/"
+      {"ab\xED\xA0\x80", L"ab\xFFFD\xFFFD\xFFFD", 2},  // an encoded surrogate
+      {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD", 0},  // above U+10FFFF
+      {"\xE6\x97", L"\xFFFD\xFFFD", 0},              // cut short at the end
+      {"\xE6" "A", L"\xFFFD" L"A", 0},               // a valid character right after
+      {"f\xFCr.txt", L"f\xFFFDr.txt", 1},             // Latin-1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(FromUtf8(c.bytes), c.text);
+    size_t bad = 99;
+    EXPECT_FALSE(IsValidUtf8(c.bytes, bad));
+    EXPECT_EQ(bad, c.badOffset);
   }
+  size_t bad = 99;
+  EXPECT_TRUE(IsValidUtf8("C:\\J\xC3\xBCrgen\\\xF0\x9F\x98\x80.exe", bad));
+  EXPECT_TRUE(IsValidUtf8("", bad));
+  EXPECT_EQ(bad, 99u);
 }
 
-TEST(InputDecoding, HonoursByteOrderMarksAndSplitsLines) {
-  EXPECT_EQ(DecodeInputBytes(std::string("\xFF\xFE" "a\0\xFC\0", 6)), L"a\x00FC");
-  EXPECT_EQ(DecodeInputBytes(std::string("\xFE\xFF\0a\0\xFC", 6)), L"a\x00FC");
-  EXPECT_EQ(DecodeInputBytes("\xEF\xBB\xBF" "a\xC3\xBC"), L"a\x00FC");
-  EXPECT_EQ(DecodeInputBytes("a\xC3\xBC"), L"a\x00FC");
-  // An odd last byte of UTF-16 is not silently dropped.
-  EXPECT_EQ(DecodeInputBytes(std::string("\xFF\xFE" "a\0b", 5)), L"a\xFFFD");
-
-  const std::vector<std::wstring> expected = {L"C:\\a.exe", L"  \"C:\\b c\\d.exe\" /x", L"e"};
-  EXPECT_EQ(SplitInputLines(L"C:\\a.exe\r\n\r\n  \"C:\\b c\\d.exe\" /x\n \t \ne"), expected);
-  EXPECT_EQ(SplitInputLines(L"e\n"), std::vector<std::wstring>{L"e"});
-  EXPECT_TRUE(SplitInputLines(L"").empty());
+TEST(Text, PlainAndCsvEscapeShowEveryCodeUnitOnOneLine) {
+  const struct {
+    std::wstring text;
+    std::wstring shown;
+  } cases[] = {
+      {L"C:\\tools\\x.exe", L"C:\\tools\\x.exe"},  // backslashes stay as they are
+      {L"a\tb\r\nc", L"a\\x{0009}b\\x{000D}\\x{000A}c"},
+      {std::wstring(L"a\0b", 3), L"a\\x{0000}b"},
+      {L"\x7F\x85\x9F\xA0", L"\\x{007F}\\x{0085}\\x{009F}\xA0"},
+      {L"a\xD800" L"b", L"a\\x{D800}b"},          // a lone high surrogate
+      {L"\xDC00\xD800", L"\\x{DC00}\\x{D800}"},   // halves in the wrong order
+      {L"\xD83D\xDE00", L"\xD83D\xDE00"},          // a pair is one character
+      {L"\xFFFD", L"\xFFFD"},                      // a real replacement character
+      // Text that looks like an escape is escaped, so every "\x{" shown
+      // starts one: C:\x{41} and C:<U+0041> can never look alike.
+      {L"C:\\x{41}", L"C:\\x{005C}x{41}"},
+      {L"C:\\x\\{", L"C:\\x\\{"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.shown));
+    EXPECT_EQ(EscapeControlChars(c.text), c.shown);
+  }
+  EXPECT_EQ(Hex64(0x6C40DF5F0B497347ull), L"0x6C40DF5F0B497347");
+  EXPECT_EQ(Hex64(0), L"0x0000000000000000");
 }
 
-TEST(Csv, QuotesOnlyWhatNeedsItAndDoublesQuotes) {
+TEST(Csv, QuotesOnlyWhatNeedsItAndWritesNoControlCharacter) {
   const struct {
     std::wstring field;
     std::string csv;
@@ -72,7 +93,9 @@ TEST(Csv, QuotesOnlyWhatNeedsItAndDoublesQuotes) {
       {L"", ""},
       {L"\"C:\\a b\\c.exe\" /x", "\"\"\"C:\\a b\\c.exe\"\" /x\""},
       {L"a,b", "\"a,b\""},
-      {L"line\r\nbreak", "\"line\r\nbreak\""},
+      {L"line\r\nbreak", "line\\x{000D}\\x{000A}break"},
+      {std::wstring(L"nul\0here", 8), "nul\\x{0000}here"},
+      {L"half\xDBFF", "half\\x{DBFF}"},
       {L" leading", "\" leading\""},
       {L"\x00FC", "\xC3\xBC"},
   };
@@ -112,11 +135,20 @@ TEST(Json, WriterProducesADocumentThatParsesBackToTheSameText) {
   EXPECT_EQ(json.Text().find('\n'), json.Text().size() - 1);
 }
 
-TEST(Text, PlainOutputKeepsOneValueOnOneLine) {
-  EXPECT_EQ(EscapeControlChars(L"a\tb\r\nc\x01\x7F" L"\x00FC"), L"a\\tb\\r\\nc\\x01\\x7F\x00FC");
-  EXPECT_EQ(Hex64(0x6C40DF5F0B497347ull), L"0x6C40DF5F0B497347");
-  EXPECT_EQ(Hex64(0), L"0x0000000000000000");
+TEST(Json, LoneSurrogatesAreEscapedSoTheExactTextComesBack) {
+  // UTF-8 cannot hold half of a surrogate pair; JSON's \u escape can, and a
+  // pair stays one character in UTF-8.
+  EXPECT_EQ(JsonQuote(std::wstring_view(L"a\xD800" L"b")), "\"a\\ud800b\"");
+  EXPECT_EQ(JsonQuote(std::wstring_view(L"\xDFFF\xD83D\xDE00\xDBFF")), "\"\\udfff\xF0\x9F\x98\x80\\udbff\"");
+  EXPECT_EQ(JsonQuote(std::wstring_view(L"C:\\\x00FC\t")), "\"C:\\\\\xC3\xBC\\t\"");
+  // Without lone surrogates the document is plain UTF-8 that any parser reads.
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("name").String(L"x\xD83D\xDE00y");
+  json.EndObject();
+  EXPECT_EQ(nlohmann::json::parse(json.Text())["name"], "x\xF0\x9F\x98\x80y");
 }
+
 
 }  // namespace
 }  // namespace host

@@ -18,6 +18,8 @@ add_executable(host_program_tests
   ${CMAKE_CURRENT_LIST_DIR}/scan_table_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostile_registry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/version_test.cpp)
 target_include_directories(host_program_tests PRIVATE ${host_test_json_include})

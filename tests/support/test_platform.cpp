@@ -198,12 +198,15 @@ struct Model::Impl {
       rest = currentDirectory.substr(3) + u"\\" + path;
     }
 
-    std::vector<std::u16string> parts;
+    // The components are views into `rest`: a long text is resolved once
+    // for every prefix of it, so this runs often and allocates little.
+    std::vector<std::u16string_view> parts;
+    const std::u16string_view restView = rest;
     size_t start = 0;
-    while (start <= rest.size()) {
-      size_t end = rest.find(u'\\', start);
-      if (end == std::u16string::npos) end = rest.size();
-      std::u16string part = rest.substr(start, end - start);
+    while (start <= restView.size()) {
+      size_t end = restView.find(u'\\', start);
+      if (end == std::u16string_view::npos) end = restView.size();
+      const std::u16string_view part = restView.substr(start, end - start);
       start = end + 1;
       if (part.empty() || part == u".") continue;
       if (part == u"..") {
@@ -215,17 +218,20 @@ struct Model::Impl {
     // The final component loses trailing blanks and dots ("file.txt. " is
     // "file.txt"); a component that was only dots and blanks disappears.
     if (!parts.empty()) {
-      std::u16string& last = parts.back();
-      while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.pop_back();
+      std::u16string_view& last = parts.back();
+      while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.remove_suffix(1);
       if (last.empty()) parts.pop_back();
     }
 
     out.validName = true;
-    for (const std::u16string& part : parts) {
+    for (const std::u16string_view part : parts) {
       if (HasInvalidCharacter(part)) out.validName = false;
     }
     if (root == u"\\\\" && parts.size() < 2) out.validName = false;  // no \\server\share
 
+    size_t length = root.size();
+    for (const std::u16string_view part : parts) length += part.size() + 1;
+    out.full.reserve(length);
     out.full = root;
     for (size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) out.full += u'\\';
@@ -233,13 +239,12 @@ struct Model::Impl {
     }
     out.key = LowerASCII(out.full);
     if (!parts.empty()) {
-      out.last = parts.back();
-      std::u16string parentFull = root;
-      for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (i > 0) parentFull += u'\\';
-        parentFull += parts[i];
-      }
-      out.parent = LowerASCII(parentFull);
+      out.last = std::u16string(parts.back());
+      // The parent is the path without its last component (and without the
+      // separator before it, unless what is left is the root).
+      const size_t parentLength =
+          parts.size() == 1 ? root.size() : out.key.size() - parts.back().size() - 1;
+      out.parent = out.key.substr(0, parentLength);
     }
     return out;
   }
