@@ -501,7 +501,7 @@ TEST(Program, CheckDecodesItsInputStrictly) {
   if (!ansiHasIt) GTEST_SKIP() << "0xFC is no character in the code page " << GetACP();
   const Result ansi = RunProgram({L"check", L"--ansi", L"--input", latin1File});
   EXPECT_EQ(ansi.status, 0u) << ansi.out << ansi.err;
-  EXPECT_EQ(ansi.out, "present  C:\\windows\npresent  " + Utf8(present) + "\n");
+  EXPECT_EQ(ansi.out, "found  C:\\windows\nfound  " + Utf8(present) + "\n");
   EXPECT_EQ(RunProgram({L"check", L"--ansi", L"-"}, latin1List).out, ansi.out);
   ExpectOneLineError(RunProgram({L"check", L"--ansi", L"C:\\a.exe"}));  // --ansi is for input that is read
 }
@@ -513,7 +513,7 @@ TEST(Program, CheckJudgesEachDistinctTextOnceAndAnswersEveryLine) {
   const std::wstring present = folder.Write(L"here.exe", "MZ");
   const std::vector<std::wstring> distinct = {present, folder.Path() + L"\\gone.exe", L"C:\\windows",
                                               L"\"" + folder.Path() + L"\\gone dir\\x.exe\" /s"};
-  const std::vector<std::string> verdicts = {"present", "missing", "present", "missing"};
+  const std::vector<std::string> verdicts = {"found", "missing", "found", "missing"};
   std::string input;
   constexpr int kLines = 20000;
   for (int i = 0; i < kLines; ++i) input += Utf8(distinct[(i * 7) % distinct.size()]) + "\n";
