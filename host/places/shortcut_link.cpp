@@ -1,0 +1,43 @@
+#include "shortcut_link.h"
+
+#include "text.h"
+
+namespace host {
+namespace {
+
+std::wstring Extension(std::wstring_view path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring_view name = path.substr(slash == std::wstring_view::npos ? 0 : slash + 1);
+  const size_t dot = name.rfind(L'.');
+  return dot == std::wstring_view::npos ? std::wstring() : ToLowerAscii(name.substr(dot));
+}
+
+bool NamesProgram(std::wstring_view path) {
+  const std::wstring extension = Extension(path);
+  for (const wchar_t* program : {L".exe", L".com", L".bat", L".cmd", L".pif", L".scr"}) {
+    if (extension == program) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Reference ShortcutReference(const ShortcutLink& link) {
+  if (link.target != ShortcutLink::Target::FileSystem || TrimBlanks(link.path).empty()) {
+    return {std::wstring(), ReferenceKind::NotJudged, {}};
+  }
+  const std::wstring_view arguments = TrimBlanks(link.arguments);
+  if (!NamesProgram(link.path) || arguments.empty()) return {link.path, ReferenceKind::File, {}};
+  const bool blank = link.path.find_first_of(L" \t") != std::wstring::npos;
+  return {(blank ? L"\"" + link.path + L"\"" : link.path) + L" " + std::wstring(arguments), ReferenceKind::CommandLine,
+          {}};
+}
+
+FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName) {
+  const std::wstring name = ToLowerAscii(fileName);
+  if (name == L"desktop.ini") return FolderItemRole::Ignored;
+  if (Extension(name) == L".lnk") return FolderItemRole::Shortcut;
+  return folder == ShortcutFolderKind::Startup ? FolderItemRole::SelfReference : FolderItemRole::Ignored;
+}
+
+}  // namespace host

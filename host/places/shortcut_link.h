@@ -1,0 +1,57 @@
+// What a shortcut (.lnk) holds, as plain data, and which files of the folders
+// that hold shortcuts are references. shortcut_reader_win.h reads a shortcut
+// through the shell; the rules here are plain logic.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "place_reference.h"
+
+namespace host {
+
+struct ShortcutLink {
+  enum class Target {
+    FileSystem,  // path names a file or folder
+    ShellItem,   // no file-system target: a shell item (Control Panel, a device, ...)
+    Advertised,  // an installer's advertised shortcut: the installer finds the program
+    Unreadable,  // the file could not be loaded as a shortcut (error says why)
+  };
+  Target target = Target::Unreadable;
+  std::wstring path;  // as stored: environment variables not expanded
+  std::wstring arguments;
+  std::wstring workingDirectory;
+  std::wstring error;
+};
+
+// The reference a shortcut holds:
+//  - a file-system target that is a program (.exe, .com, .bat, .cmd, .pif,
+//    .scr) with arguments: a command line of the path (quoted when it holds a
+//    blank) and the arguments, since a rundll32 or a script host target names
+//    its real file there;
+//  - any other file-system target: the path alone, a file (the shell opens
+//    the path as it is, with no command-line parsing; the arguments of a
+//    document go to whatever program opens it, which its file type names);
+//  - no file-system target, an advertised shortcut, or one that could not be
+//    read: not judged, never missing. Its text is empty.
+//   {"C:\Program Files\A\a.exe", "/tray"} => "\"C:\Program Files\A\a.exe\" /tray" (command line)
+//   {"C:\Docs\readme.txt", "x"}           => "C:\Docs\readme.txt" (file)
+Reference ShortcutReference(const ShortcutLink& link);
+
+// The folders of shortcuts that a scan reads.
+enum class ShortcutFolderKind {
+  Startup,    // started at logon: every item is a reference
+  StartMenu,  // the Start Menu, read with its subfolders
+  Desktop,
+};
+
+// What one file of such a folder is:
+enum class FolderItemRole {
+  Shortcut,       // a .lnk: its target is the reference
+  SelfReference,  // a file in a Startup folder other than a shortcut: Windows
+                  // opens the file itself at logon, so it is the reference (and exists)
+  Ignored,        // the folder's desktop.ini, and files that are not shortcuts elsewhere
+};
+FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName);
+
+}  // namespace host

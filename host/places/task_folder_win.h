@@ -1,0 +1,39 @@
+// The task definitions under the Task Scheduler's Tasks folder, one XML file
+// per task (no extension), in folders as the tasks are grouped.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "folder_walk_win.h"
+#include "task_definition.h"
+
+namespace host {
+
+// The native Tasks folder as this process reaches it. The Task Scheduler is
+// a native (64-bit) service that keeps its files in the native
+// System32\Tasks; a 32-bit process under WOW64 would be shown SysWOW64\Tasks
+// there, so it goes through the Sysnative alias.
+//   WOW64: C:\Windows\Sysnative\Tasks;  32-bit Windows: C:\Windows\System32\Tasks
+std::wstring NativeTasksFolder(bool wow64);
+
+// The largest task file that is read. Definitions are a few kilobytes; a
+// larger file is counted and passed over, its bytes never read.
+inline constexpr unsigned long kMaxTaskFileBytes = 1024 * 1024;
+
+struct TaskFile {
+  std::wstring path;  // the folder given, then the names below it
+  std::wstring name;  // the task's name as the Task Scheduler shows it: "\Acme\Updater"
+  enum class Status { Read, NotATask, TooLarge, Denied, Unreadable };
+  Status status = Status::Unreadable;
+  std::wstring problem;  // for NotATask and Unreadable: why
+  TaskDefinition task;   // when Read
+};
+
+// Reads every file below `folder` (with its subfolders, links not followed)
+// and hands each on, read or not, with why not. Files are opened for reading
+// only, sharing read, write and delete with everyone else.
+void ReadTaskFolder(const std::wstring& folder, const std::function<void(const TaskFile&)>& onTask,
+                    FolderWalkCounts& counts);
+
+}  // namespace host
