@@ -22,8 +22,8 @@ namespace host {
 // digits} in braces, letters of either case, nothing around it.
 bool IsClassId(std::wstring_view text);
 
-// The class id of a shell extension handler key (shellex\ContextMenuHandlers\
-// <name>, ShellIconOverlayIdentifiers\<name>, ...): its default value when
+// The class id of a shell extension handler key (such as
+// shellex\ContextMenuHandlers\<name> or ShellIconOverlayIdentifiers\<name>): its default value when
 // that is a class id, otherwise its name when that is one (handlers are also
 // registered as shellex\ContextMenuHandlers\{clsid} with no value). Nothing
 // when neither is: a handler that names no class (or one switched off by a

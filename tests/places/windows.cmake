@@ -1,0 +1,7 @@
+# The readers of the host's new places under Wine, in both prefixes, on
+# shortcuts, task files and class keys that the tests plant and remove.
+refcheck_add_wine_gtest(places_wine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/wine/shortcut_wine_test.cpp
+  LIBRARIES refcheck_host_places)
+target_include_directories(places_wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/places)
