@@ -13,3 +13,18 @@ target_link_libraries(host_places_unit_tests PRIVATE gtest gtest_main pthread)
 target_compile_options(host_places_unit_tests PRIVATE ${warnings})
 gtest_discover_tests(host_places_unit_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+
+# With REFCHECK_FUZZ=ON (clang only): the libFuzzer target over task files and
+# cmd.exe lines; scripts/fuzz-task-files.sh builds and runs it. The readers
+# are instrumented, the host's text helpers under them are not.
+if(REFCHECK_FUZZ)
+  add_executable(task_file_fuzzer ${CMAKE_CURRENT_LIST_DIR}/task_file_fuzzer.cpp ${places_portable_sources})
+  add_library(task_file_fuzzer_support OBJECT ${PROJECT_SOURCE_DIR}/host/text.cpp
+    ${PROJECT_SOURCE_DIR}/host/command_line.cpp)
+  set_target_properties(task_file_fuzzer task_file_fuzzer_support PROPERTIES CXX_STANDARD 20)
+  target_include_directories(task_file_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
+  target_compile_options(task_file_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
+  target_compile_options(task_file_fuzzer_support PRIVATE ${warnings})
+  target_sources(task_file_fuzzer PRIVATE $<TARGET_OBJECTS:task_file_fuzzer_support>)
+  target_link_options(task_file_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
