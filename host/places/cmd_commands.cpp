@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text.h"
+#include "value_formats.h"
 
 namespace host {
 namespace {
@@ -142,7 +143,12 @@ std::vector<Reference> CmdCommands(std::wstring_view line) {
       out.push_back({std::wstring(text), ReferenceKind::NotJudged, {}});
       continue;
     }
-    out.push_back(PartReference(text));
+    const Reference reference = PartReference(text);
+    if (reference.kind == ReferenceKind::CommandLine) {
+      for (Reference& each : CommandLineValue(reference.text)) out.push_back(std::move(each));
+    } else {
+      out.push_back(reference);
+    }
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "value_formats.h"
 
 #include "command_line.h"
+#include "regsvr32_line.h"
 #include "relative_name.h"
 #include "text.h"
 
@@ -21,6 +22,19 @@ bool IsBlank(std::wstring_view text) { return TrimBlanks(text).empty(); }
 
 }  // namespace
 
+std::vector<Reference> CommandLineValue(std::wstring_view data) {
+  const std::wstring_view line = TrimBlanks(data);
+  if (line.empty()) return {};
+  std::vector<Reference> out = {{std::wstring(line), ReferenceKind::CommandLine, {}}};
+  for (std::wstring& dll : Regsvr32Dlls(line)) out.push_back({std::move(dll), ReferenceKind::File, {}});
+  return out;
+}
+
+std::vector<Reference> DllValue(std::wstring_view data) {
+  if (IsBlank(data)) return {};
+  return {DllReference(data)};
+}
+
 std::vector<Reference> RunOnceExValue(std::wstring_view keyName, std::wstring_view valueName,
                                       std::wstring_view data) {
   if (IsBlank(data)) return {};
@@ -30,7 +44,7 @@ std::vector<Reference> RunOnceExValue(std::wstring_view keyName, std::wstring_vi
   if (entry.substr(0, 2) == L"||") {
     const std::wstring_view command = TrimBlanks(entry.substr(2));
     if (command.empty()) return {NotJudged(entry)};
-    return {{std::wstring(command), ReferenceKind::CommandLine, {}}};
+    return CommandLineValue(command);
   }
   const std::wstring_view dll = TrimBlanks(entry.substr(0, entry.find(L'|')));
   if (dll.empty()) return {NotJudged(entry)};

@@ -3,10 +3,10 @@
 // text functions: the folders they need are passed in, nothing here looks at
 // the registry or the disk.
 //
-// Places whose values are plain command lines (Image File Execution Options'
-// Debugger, Active Setup's StubPath, a service's FailureCommand, RunServices)
-// or plain file paths (AppCertDlls, Winlogon Notify's DllName) need no reader
-// of their own: the place table's command-line flag says all.
+// Places whose values are command lines (Image File Execution Options'
+// Debugger, Active Setup's StubPath, a service's FailureCommand) or DLLs
+// (AppCertDlls, Winlogon Notify's DllName) go through CommandLineValue and
+// DllValue.
 #pragma once
 
 #include <string>
@@ -16,6 +16,18 @@
 #include "place_reference.h"
 
 namespace host {
+
+// A value that is a command line Windows starts: the command line, and for a
+// regsvr32 line also each DLL it registers (regsvr32_line.h), whose absence
+// makes the line fail although regsvr32 itself is there.
+//   "regsvr32.exe /s C:\x\a.dll" => command line "regsvr32.exe /s C:\x\a.dll", file C:\x\a.dll
+std::vector<Reference> CommandLineValue(std::wstring_view data);
+
+// A value that names one DLL, which the loader opens: enclosing quotes
+// dropped (no file name holds one), ".dll" added where the name has no
+// extension, as LoadLibrary adds it.
+//   "\"C:\x\hook\"" => C:\x\hook.dll
+std::vector<Reference> DllValue(std::wstring_view data);
 
 // One value under RunOnceEx, by the key that holds it:
 //  - in a Depend key (RunOnceEx\Depend or RunOnceEx\<section>\Depend) every

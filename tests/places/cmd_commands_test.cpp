@@ -35,6 +35,7 @@ TEST(CmdCommands, SplitsWhereCmdSplitsAndKeepsWhatStartsAFile) {
       {L"echo.hello", {NotJudged(L"echo.hello")}},
       {L"cd\\ & set X=1", {NotJudged(L"cd\\"), NotJudged(L"set X=1")}},
       {L"echotool.exe", {Command(L"echotool.exe")}},
+      {L"call regsvr32 /s C:\\x\\a.dll", {Command(L"regsvr32 /s C:\\x\\a.dll"), File(L"C:\\x\\a.dll")}},
       {L"call C:\\x\\a.bat arg || exit", {Command(L"C:\\x\\a.bat arg"), NotJudged(L"exit")}},
       {L"CALL :label", {NotJudged(L"CALL :label")}},
       {L"call", {NotJudged(L"call")}},

@@ -36,6 +36,32 @@ TEST(RelativeName, FullPathsStandAloneOthersGoIntoTheFolder) {
   }
 }
 
+TEST(CommandLineValue, ARegsvr32LineAlsoNamesTheDllsItRegisters) {
+  const struct {
+    const wchar_t* data;
+    Refs expected;
+  } kCases[] = {
+      {L"  \"C:\\Acme\\setup.exe\" /user  ", {Command(L"\"C:\\Acme\\setup.exe\" /user")}},
+      {L"regsvr32.exe /s C:\\x\\a.dll", {Command(L"regsvr32.exe /s C:\\x\\a.dll"), File(L"C:\\x\\a.dll")}},
+      // Switches (a quoted value with blanks included), several DLLs, quotes,
+      // the loader's .dll.
+      {L"%SystemRoot%\\system32\\RegSvr32 /s /n /i:\"U x\" -u \"C:\\y z\\b\" c.ocx",
+       {Command(L"%SystemRoot%\\system32\\RegSvr32 /s /n /i:\"U x\" -u \"C:\\y z\\b\" c.ocx"),
+        File(L"C:\\y z\\b.dll"), File(L"c.ocx")}},
+      {L"\"C:\\Windows\\System32\\regsvr32.exe\" /s", {Command(L"\"C:\\Windows\\System32\\regsvr32.exe\" /s")}},
+      {L"regsvr32x.exe a.dll", {Command(L"regsvr32x.exe a.dll")}},
+      {L"   ", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Ascii(c.data));
+    EXPECT_EQ(CommandLineValue(c.data), c.expected);
+  }
+  EXPECT_EQ(DllValue(L" \"C:\\x\\hook\" "), (Refs{File(L"C:\\x\\hook.dll")}));
+  EXPECT_EQ(DllValue(L"acmenotify"), (Refs{File(L"acmenotify.dll")}));
+  EXPECT_EQ(DllValue(L"acme.ocx"), (Refs{File(L"acme.ocx")}));
+  EXPECT_EQ(DllValue(L""), Refs{});
+}
+
 TEST(RunOnceEx, DependKeysNameDllsSectionsNameEntries) {
   const struct {
     const wchar_t* key;
@@ -55,6 +81,7 @@ TEST(RunOnceEx, DependKeysNameDllsSectionsNameEntries) {
       // Two bars first: a program's command line.
       {L"0001", L"e", L"||\"C:\\x\\app.exe\" /s", {Command(L"\"C:\\x\\app.exe\" /s")}},
       {L"0001", L"e", L"||notepad.exe", {Command(L"notepad.exe")}},
+      {L"0001", L"e", L"||regsvr32 /s C:\\x\\c.dll", {Command(L"regsvr32 /s C:\\x\\c.dll"), File(L"C:\\x\\c.dll")}},
       {L"0001", L"e", L"  ||  ", {NotJudged(L"||")}},
       // A function without the DLL it belongs to.
       {L"0001", L"e", L"|Func|x", {NotJudged(L"|Func|x")}},

@@ -1,0 +1,47 @@
+#include "regsvr32_line.h"
+
+#include "command_line.h"
+#include "text.h"
+
+namespace host {
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring LastElement(std::wstring_view path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::vector<std::wstring> Regsvr32Dlls(std::wstring_view commandLine) {
+  std::vector<std::wstring> dlls;
+  const auto first = SplitFirstToken(commandLine);
+  if (!first) return dlls;
+  const std::wstring program = ToLowerAscii(LastElement(first->token));
+  if (program != L"regsvr32" && program != L"regsvr32.exe") return dlls;
+  const std::wstring& args = first->rest;
+  for (size_t i = 0; i < args.size();) {
+    if (IsBlank(args[i])) {
+      ++i;
+      continue;
+    }
+    const bool isSwitch = args[i] == L'/' || args[i] == L'-';
+    std::wstring token;
+    bool quoted = false;
+    // A switch runs to a blank outside quotes (/i:"a b"); a file name is one
+    // quoted text or runs to a blank.
+    for (; i < args.size() && (quoted || !IsBlank(args[i])); ++i) {
+      if (args[i] == L'"') {
+        quoted = !quoted;
+        continue;
+      }
+      token += args[i];
+    }
+    if (!isSwitch && !token.empty()) dlls.push_back(DllAsLoaded(token));
+  }
+  return dlls;
+}
+
+}  // namespace host
