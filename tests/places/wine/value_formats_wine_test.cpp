@@ -85,6 +85,12 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
       {"Fonts", L"Full path", gone + L"\\x.otf", REG_SZ, [&](auto&, auto& d) { return FontFiles(d, live); }, {true}},
       {"Help", L"live.chm", live, REG_SZ, [](auto& n, auto& d) { return HelpFile(n, d); }, {false}},
       {"Help", L"gone.hlp", live, REG_SZ, [](auto& n, auto& d) { return HelpFile(n, d); }, {true}},
+      {"Active Setup StubPath", L"StubPath", L"regsvr32.exe /s /n /i:U " + gone + L"\\theme.dll", REG_EXPAND_SZ,
+       [](auto&, auto& d) { return CommandLineValue(d); }, {false, true}},
+      {"Debugger", L"Debugger", L"\"" + gone + L"\\debugger.exe\" -p", REG_SZ,
+       [](auto&, auto& d) { return CommandLineValue(d); }, {true}},
+      {"Winlogon Notify DllName", L"DllName", live + L"\\hook", REG_EXPAND_SZ,
+       [](auto&, auto& d) { return DllValue(d); }, {false}},
       {"AutoRun", L"AutoRun", L"@echo off & \"" + live + L"\\init.cmd\" >nul 2>&1 & " + gone + L"\\x.cmd", REG_SZ,
        [](auto&, auto& d) { return CmdCommands(d); }, {false, false, true}},
   };
@@ -112,8 +118,8 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.format) + " " + Ascii(row.name));
     std::wstring data = ReadBack(read, row.name.c_str());
-    // A REG_SZ's text ends at its NUL, as every registry reader here cuts it.
-    if (row.type == REG_SZ) data = data.substr(0, data.find(L'\0'));
+    // A text's value ends at its NUL, as every registry reader here cuts it.
+    if (row.type != REG_MULTI_SZ) data = data.substr(0, data.find(L'\0'));
     const std::vector<Reference> references = row.parse(row.name, data);
     const std::vector<bool>& expected = (!wow64 && !row.missingOn32Bit.empty()) ? row.missingOn32Bit : row.missing;
     ASSERT_EQ(references.size(), expected.size());
