@@ -35,5 +35,5 @@ printf '<!DOCTYPE Task [ <!ELEMENT Task ANY> <!-- ] --> ]><t:Task xmlns:t="x"><t
 printf '@echo off & "C:\\x\\init.cmd" >nul 2>&1 || call C:\\x\\a.bat ^& (x)' | iconv -f UTF-8 -t UTF-16LE >"$corpus/seed-cmd"
 
 log "fuzzing task files and cmd.exe lines for $seconds s"
-"$fuzz_dir/task_file_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=1024 \
-  -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1
+"$fuzz_dir/task_file_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=1024 -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1

@@ -23,11 +23,12 @@ namespace host {
 bool IsClassId(std::wstring_view text);
 
 // The class id of a shell extension handler key (such as
-// shellex\ContextMenuHandlers\<name> or ShellIconOverlayIdentifiers\<name>): its default value when
-// that is a class id, otherwise its name when that is one (handlers are also
-// registered as shellex\ContextMenuHandlers\{clsid} with no value). Nothing
-// when neither is: a handler that names no class (or one switched off by a
-// prefix such as "--{...}", as some tools do) runs nothing.
+// shellex\ContextMenuHandlers\<name> or ShellIconOverlayIdentifiers\<name>):
+// its default value when that is a class id, otherwise its name when that is
+// one (handlers are also registered as shellex\ContextMenuHandlers\{clsid}
+// with no value). Nothing when neither is: a handler that names no class (or
+// one switched off by a prefix such as "--{...}", as some tools do) runs
+// nothing.
 std::optional<std::wstring> HandlerClassId(std::wstring_view keyName, std::wstring_view defaultValue);
 
 // One read from HKEY_CLASSES_ROOT: the string value `valueName` ("" is the

@@ -73,7 +73,9 @@ ClassValue ReadValue(const std::wstring& subkey, const std::wstring& valueName, 
 }  // namespace
 
 ClassValueReader ClassesRootReader(REGSAM view) {
-  return [view](const std::wstring& subkey, const std::wstring& valueName) { return ReadValue(subkey, valueName, view); };
+  return [view](const std::wstring& subkey, const std::wstring& valueName) {
+    return ReadValue(subkey, valueName, view);
+  };
 }
 
 }  // namespace host

@@ -23,7 +23,9 @@ class FileHandle {
   HANDLE h_;
 };
 
-std::wstring ErrorText(const wchar_t* what, DWORD error) { return std::wstring(what) + L" failed, error " + std::to_wstring(error); }
+std::wstring ErrorText(const wchar_t* what, DWORD error) {
+  return std::wstring(what) + L" failed, error " + std::to_wstring(error);
+}
 
 TaskFile::Status ReadBytes(const std::wstring& path, std::string& bytes, std::wstring& problem) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

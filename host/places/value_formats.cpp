@@ -56,7 +56,8 @@ std::vector<Reference> AppInitDlls(std::wstring_view data) {
   size_t start = 0;
   while (start < data.size()) {
     const size_t end = data.find_first_of(L" ,", start);
-    const std::wstring_view name = data.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
+    const size_t length = end == std::wstring_view::npos ? std::wstring_view::npos : end - start;
+    const std::wstring_view name = data.substr(start, length);
     if (!name.empty()) out.push_back(DllReference(name));
     if (end == std::wstring_view::npos) break;
     start = end + 1;

@@ -83,7 +83,8 @@ TEST(TaskFile, FilesThatAreNoTaskDefinitionSayWhy) {
   EXPECT_TRUE(none.task.enabled);
   // An Exec without its program and a ComHandler without its class: shown,
   // not judged.
-  const TaskParse empty = ParseTaskFile("<Task><Actions><Exec/><ComHandler><ClassId> </ClassId></ComHandler></Actions></Task>");
+  const TaskParse empty =
+      ParseTaskFile("<Task><Actions><Exec/><ComHandler><ClassId> </ClassId></ComHandler></Actions></Task>");
   ASSERT_TRUE(empty.ok);
   EXPECT_EQ(TaskReferences(empty.task), (std::vector<Reference>{NotJudged(L""), NotJudged(L"")}));
 }

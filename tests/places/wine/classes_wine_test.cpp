@@ -45,9 +45,8 @@ TEST(ClassesRoot, EachViewLeadsToItsOwnClassesServers) {
   for (REGSAM view : {native, other}) {
     if (wow64 || view == native) {
       ASSERT_TRUE(keys.Add(ClassKey(kBothViews), view).SetString(nullptr, L"Acme both"));
-      ASSERT_TRUE(keys.Add(ClassKey(kBothViews, L"\\LocalServer32"), view)
-                      .SetString(nullptr, view == native ? L"\"C:\\Acme\\srv64.exe\" -Embedding" : L"C:\\Acme\\srv32.exe",
-                                 REG_EXPAND_SZ));
+      const wchar_t* server = view == native ? L"\"C:\\Acme\\srv64.exe\" -Embedding" : L"C:\\Acme\\srv32.exe";
+      ASSERT_TRUE(keys.Add(ClassKey(kBothViews, L"\\LocalServer32"), view).SetString(nullptr, server, REG_EXPAND_SZ));
     }
   }
   // A class COM treats as another.

@@ -104,8 +104,8 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
                             KEY_SET_VALUE | view, &raw),
               ERROR_SUCCESS);
     const DWORD bytes = static_cast<DWORD>((row.data.size() + (row.type == REG_MULTI_SZ ? 0 : 1)) * sizeof(wchar_t));
-    ASSERT_EQ(RegSetValueExW(raw, row.name.c_str(), 0, row.type, reinterpret_cast<const BYTE*>(row.data.c_str()), bytes),
-              ERROR_SUCCESS);
+    const auto* data = reinterpret_cast<const BYTE*>(row.data.c_str());
+    ASSERT_EQ(RegSetValueExW(raw, row.name.c_str(), 0, row.type, data, bytes), ERROR_SUCCESS);
     RegCloseKey(raw);
   }
 
