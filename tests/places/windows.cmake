@@ -7,4 +7,3 @@ refcheck_add_wine_gtest(places_wine_tests
     ${CMAKE_CURRENT_LIST_DIR}/wine/task_folder_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/value_formats_wine_test.cpp
   LIBRARIES refcheck_host_places)
-target_include_directories(places_wine_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/places)
