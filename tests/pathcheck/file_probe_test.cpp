@@ -24,6 +24,18 @@ using probe_results::kNone;
 
 class FileProbe : public testing_support::MachineTest {};
 
+// Each question on its own, with a memo of its own, as one validation would
+// ask it first.
+ProbeResult Probe(const char16_t* text) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::ProbeFilePath(text, memo);
+}
+
+FileKind KindOf(const char16_t* path) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::GetFileKind(path, memo);
+}
+
 // --- GetFileKind and the protection list --------------------------------------
 
 TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
@@ -54,7 +66,7 @@ TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-    EXPECT_EQ(pathcheck::GetFileKind(CString(c.path)), c.kind);
+    EXPECT_EQ(KindOf(c.path), c.kind);
   }
 }
 
@@ -76,7 +88,8 @@ TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
     model.ClearCalls();
-    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path), c.exists);
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path, memo), c.exists);
     EXPECT_EQ(model.Count(Fn::kSfcIsFileProtected), c.protectionQueries);
   }
 }
@@ -85,8 +98,9 @@ TEST(IsProtectedFile, IsExactlyTheProtectionListsAnswer) {
   test_platform::Model& model = test_platform::ResetModel();
   model.AddFile(u"C:\\exists.dll");
   model.AddProtectedFile(u"C:\\gone.dll");
-  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll"));
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll"));  // existence is not asked
+  pathcheck::QueryMemo memo;
+  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll", memo));
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll", memo));  // existence is not asked
   EXPECT_EQ(model.Count(Fn::kPathFileExists) + model.Count(Fn::kGetFileAttributes), 0);
 }
 
@@ -137,7 +151,7 @@ struct ProbeCase {
 void ExpectProbes(const std::vector<ProbeCase>& cases) {
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
-    EXPECT_EQ(pathcheck::ProbeFilePath(c.text), c.result);
+    EXPECT_EQ(Probe(c.text), c.result);
   }
 }
 
@@ -234,7 +248,7 @@ TEST_F(FileProbe, RootsAreTriedInTheOrderTheDriveListGivesThem) {
 }
 
 TEST_F(FileProbe, ProbeFilePathAsksNothingForAnEmptyText) {
-  EXPECT_EQ(pathcheck::ProbeFilePath(u""), kFound);
+  EXPECT_EQ(Probe(u""), kFound);
   EXPECT_EQ(model().FileSystemCallCount(), 0);
 }
 
@@ -242,11 +256,11 @@ TEST_F(FileProbe, ProbeFilePathAsksNothingForAnEmptyText) {
 
 TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
   model().AddFile(u"C:\\a.txt");
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
   model().SetDrives(u"CD");
   model().AddFile(u"D:\\b.txt");
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x D:\\b.txt"), kNone);  // D: came later: not seen
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\gone.txt"), kMissing);
+  EXPECT_EQ(Probe(u"x D:\\b.txt"), kNone);  // D: came later: not seen
+  EXPECT_EQ(Probe(u"x C:\\gone.txt"), kMissing);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 1);
   EXPECT_EQ(model().CallsTo(Fn::kGetLogicalDriveStrings)[0].number, 2048u);
 }
@@ -254,9 +268,9 @@ TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
 TEST_F(FileProbe, FailedDriveQueryFindsNoRootAndIsRetried) {
   model().AddFile(u"C:\\a.txt");
   model().FailLogicalDriveStrings(1);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kNone);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kNone);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 2);
 }
 
@@ -275,7 +289,7 @@ TEST_F(FileProbe, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
       }
       for (int i = 0; i < kRounds; ++i) {
         // Found only when the list holds the last root.
-        if (pathcheck::ProbeFilePath(u"run Z:\\last.txt") != kFound) wrong.fetch_add(1);
+        if (Probe(u"run Z:\\last.txt") != kFound) wrong.fetch_add(1);
       }
     });
   }
@@ -286,7 +300,7 @@ TEST_F(FileProbe, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
   EXPECT_GE(queries, 1);
   EXPECT_LE(queries, kThreads);
   model().ClearCalls();
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"run Z:\\last.txt"), kFound);
+  EXPECT_EQ(Probe(u"run Z:\\last.txt"), kFound);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 0);
 }
 

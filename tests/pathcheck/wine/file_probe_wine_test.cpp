@@ -62,7 +62,8 @@ TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
   };
   for (const ProbeRow& row : rows) {
     SCOPED_TRACE(Narrow(row.text));
-    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str()), Expected(row));
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str(), memo), Expected(row));
   }
 }
 
@@ -83,7 +84,8 @@ TEST(FileProbeOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) 
         while (ready.load() < kThreads) {
         }
         for (int i = 0; i < 3; ++i) {
-          if (pathcheck::ProbeFilePath(text.c_str()) != kFound) wrong.fetch_add(1);
+          pathcheck::QueryMemo memo;
+          if (pathcheck::ProbeFilePath(text.c_str(), memo) != kFound) wrong.fetch_add(1);
         }
       });
     }
@@ -109,7 +111,8 @@ TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
-    EXPECT_EQ(pathcheck::GetFileKind(CString(U16(row.path).c_str())), row.kind);
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::GetFileKind(U16(row.path).c_str(), memo), row.kind);
   }
   EXPECT_TRUE(pathcheck::IsDeviceName(CString(U16(root + L"\\nul").c_str())));
   EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
@@ -118,7 +121,8 @@ TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
 TEST(FileProbeOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
   // Wine's list is empty; what matters is that the run-time lookup works and
   // takes the system's own sfc.dll.
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll"));
+  pathcheck::QueryMemo memo;
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll", memo));
   HMODULE sfc = GetModuleHandleW(L"sfc.dll");
   ASSERT_NE(sfc, nullptr);
   wchar_t path[MAX_PATH];
