@@ -6,10 +6,11 @@
 #     there is none yet, scripts/fuzz-validator.sh makes one first), and
 #   - COUNT texts made from path-like pieces (default 20000, seed 18), each
 #     under several modes, some of them up to 32767 characters long.
-# Both sides are built from their own sources (the earlier one from
-# `git archive`, into build/diff-validator/) without sanitizers, with the
-# same answers program, tests/pathcheck/validator_answers.cpp. Any answer
-# that differs is printed and the script fails.
+# Both libraries are built from their own sources (the earlier one from
+# `git archive`, into build/diff-validator/) without sanitizers, and linked
+# with the same answers program, tests/pathcheck/validator_answers.cpp, and
+# today's test platform. Any answer that differs is printed and the script
+# fails.
 #
 #   bash scripts/diff-validator.sh [REF] [COUNT] [FUZZ_SECONDS]
 set -euo pipefail
@@ -27,16 +28,29 @@ if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
 fi
 
 # Builds the library of the tree in $1 into $2 and links the answers
-# program against it as $2/validator_answers.
+# program against it as $2/validator_answers. Both sides link today's test
+# platform, so that both answer from one model of the machine; the earlier
+# library may ask the file kind without asking why a query failed, which the
+# seam of today answers through the shim.
 build_side() {
   local tree=$1 out=$2
   cmake -S "$tree" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREFCHECK_SANITIZE=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build "$out" -j "$jobs" --target refcheck_core >/dev/null
-  clang++ -std=c++20 -O2 -I"$tree/src" -I"$tree/include" -I"$tree/tests" \
-    "$repo/tests/pathcheck/validator_answers.cpp" "$tree/tests/support/test_platform.cpp" \
-    "$tree/tests/support/reference_machine.cpp" "$out/librefcheck_core.a" -lpthread \
-    -o "$out/validator_answers"
+  cat >"$out/earlier_seam.cpp" <<'SHIM'
+#include <cstdint>
+namespace platform {
+uint32_t GetFileAttributes(const char16_t* path, long* error);
+uint32_t GetFileAttributes(const char16_t* path) {
+  long error = 0;
+  return GetFileAttributes(path, &error);
+}
+}  // namespace platform
+SHIM
+  clang++ -std=c++20 -O2 -I"$repo/src" -I"$repo/include" -I"$repo/tests" \
+    "$repo/tests/pathcheck/validator_answers.cpp" "$repo/tests/support/test_platform.cpp" \
+    "$repo/tests/support/reference_machine.cpp" "$out/earlier_seam.cpp" "$out/librefcheck_core.a" \
+    -lpthread -o "$out/validator_answers"
 }
 
 rm -rf "$work/old-src"

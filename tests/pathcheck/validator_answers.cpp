@@ -125,8 +125,10 @@ class TextMaker {
         text += std::u16string(1 + Below(300), static_cast<char16_t>(u'a' + Below(3)));
       } else if (kind < 8) {
         text += Pick(kTails);
-      } else {
+      } else if (kind < 9 || Below(4) != 0) {
         text += Pick(kRoots);
+      } else {
+        text += Pick(kRare);
       }
       text += Pick(kSeparators);
     }
@@ -145,8 +147,7 @@ class TextMaker {
       u"app", u"app.exe", u"tools", u"tool.exe", u"panel.cpl", u"data", u"a.txt", u"my docs",
       u"b.txt", u"gone", u"gone.dll", u"x.dll", u"..", u".", u"...", u"x.", u"x..", u"x ",
       u"app.", u"app ", u"tool.exe.", u"tool.exe ", u"nul", u"NUL.txt", u"com1", u"com5",
-      u"lpt9", u"aux", u"con ", u"clock$", u"conin$", u"a:b", u"a|b", u"a\"b", u"a*b",
-      u"a?b", u"<", u">", u"%windir%", u"%1", u"%data%", u"notepad.exe", u"shell32.dll",
+      u"lpt9", u"aux", u"con ", u"clock$", u"conin$", u"a:b", u"a|b", u"a\"b", u"%windir%", u"%1", u"%data%", u"notepad.exe", u"shell32.dll",
       u"rundll32.exe", u"wbem", u"wmic.exe", u"deep", u"long", u"program", u"legacy",
       u"legacy.exe", u"x64", u"x64.exe", u"filter.ax", u"drivers", u"etc", u"hosts",
       u"acme", u"my.exec", u"run.exe", u"x.exe.bak", u"sub dir", u"y.dll", u"empty folder",
@@ -155,7 +156,10 @@ class TextMaker {
                                                     u"\\\\", u" ", u"\\ ", u".\\", u""};
   static constexpr const char16_t* kTails[] = {
       u" /x", u",1", u",-123", u"\" /x", u" c:\\data\\a.txt", u" \"%1\"", u" %1", u"\"",
-      u" -k netsvcs", u",Control_RunDLL", u"\\2", u";c:\\x", u"*", u"?", u" ", u"."};
+      u" -k netsvcs", u",Control_RunDLL", u"\\2", u" ", u"."};
+  // What ends most validations at once (a list, a pattern): seldom, so that
+  // the texts reach the probes.
+  static constexpr const char16_t* kRare[] = {u";c:\\x", u"*", u"?", u"a*b", u"a?b", u"<", u">"};
 
   template <size_t N>
   const char16_t* Pick(const char16_t* const (&list)[N]) {

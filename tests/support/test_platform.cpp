@@ -211,6 +211,13 @@ struct Model::Impl {
         if (!parts.empty()) parts.pop_back();
         continue;
       }
+      // A folder's name on the way loses one trailing dot ("c:\windows.\x"
+      // is c:\windows\x, "c:\windows..\x" is in the folder "windows."),
+      // and keeps its trailing blanks.
+      const bool onTheWay = end < rest.size();
+      if (onTheWay && part.back() == u'.' && part.find_first_not_of(u'.') != std::u16string::npos) {
+        part.pop_back();
+      }
       parts.push_back(part);
     }
     // The final component loses trailing blanks and dots ("file.txt. " is

@@ -19,7 +19,8 @@
 // see the notes at each function in test_platform.cpp):
 //   - Names are compared with ASCII-only case folding: C:\App and c:\APP are
 //     one entry. "/" counts as "\"; "." and ".." components are resolved; the
-//     last component loses trailing blanks and dots; relative paths are taken
+//     last component loses trailing blanks and dots, a folder's name on the
+//     way one trailing dot; relative paths are taken
 //     from the current directory (default C:\), "\x" from its drive, "X:"
 //     alone is the current folder of drive X. The prefixes \\?\ and \??\ are
 //     accepted. A name holding a control character, one of * ? < > | " or a
