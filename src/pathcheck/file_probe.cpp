@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
@@ -120,7 +122,10 @@ bool IsImplausibleCharacter(char16_t c) {
 //    not known missing by its own answer;
 //  - device names (NUL, COM1, CON.TXT, NUL   ...) may be found in folders that
 //    are not there (Windows has long answered for \\.\NUL there), and are asked
-//    even inside a missing folder.
+//    even inside a missing folder; there, Windows tells a device by its name
+//    alone, so once one such name has answered "not found", the others that
+//    stand for the same device (NUL., NUL.T, NUL.TXT) would answer so too and
+//    are not asked.
 // When in doubt, the prefix is asked. The answer is the same as if every
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
@@ -175,7 +180,7 @@ class NameScan {
   // generous than any version of Windows, which only costs a query.
   bool MayBeDevice() const {
     if (baseEnd_ < 3 || baseEnd_ > kLongestDevice) return false;
-    const std::u16string_view base(base_, static_cast<size_t>(baseEnd_));
+    const std::u16string_view base = DeviceBase();
     if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
     if (base == u"CONIN$" || base == u"CONOUT$" || base == u"CLOCK$") return true;
     if (baseEnd_ == 4 && (base.substr(0, 3) == u"COM" || base.substr(0, 3) == u"LPT")) {
@@ -184,6 +189,12 @@ class NameScan {
              digit == u'\u00b3';
     }
     return false;
+  }
+
+  // The device a name that MayBeDevice stands for: NUL for "NUL", "NUL.TXT"
+  // and " NUL .X".
+  std::u16string_view DeviceBase() const {
+    return std::u16string_view(base_, static_cast<size_t>(std::min(baseEnd_, kLongestDevice)));
   }
 
  private:
@@ -258,6 +269,9 @@ bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
   // Whether the prefixes that end in the separators after a name must be
   // asked. "C:\X\" is C:\X again, and right after the root the root again.
   bool askAfterName = false;
+  // The devices that answered "not found" inside the missing folders of the
+  // current run of them.
+  std::vector<std::u16string> missingDevices;
   int i = rootLength;
   while (i < longest) {
     while (i < length && IsPathSeparator(text[i])) {
@@ -277,13 +291,21 @@ bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
       if (++i > longest) return false;
       wholeAsked = false;
       if (scan.reserved()) continue;
-      const bool mayExist = inMissingFolder
-                                ? scan.dotsAndBlanksOnly() || scan.MayBeDevice()
-                                : !scan.TooLong() || scan.MayBeDevice();
+      const bool device = scan.MayBeDevice();
+      bool mayExist = inMissingFolder ? scan.dotsAndBlanksOnly() || device
+                                      : !scan.TooLong() || device;
+      if (inMissingFolder && device &&
+          std::find(missingDevices.begin(), missingDevices.end(), scan.DeviceBase()) !=
+              missingDevices.end()) {
+        mayExist = false;
+      }
       if (!mayExist) continue;
       FileAnswer answer;
       if (!AskPrefix(rest, i, memo, answer)) continue;
       if (IsFile(answer)) return true;
+      if (inMissingFolder && device && IsKnownMissing(answer)) {
+        missingDevices.emplace_back(scan.DeviceBase());
+      }
       whole = answer;
       wholeAsked = true;
     }
@@ -297,6 +319,7 @@ bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
       folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon();
     }
     askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
+    if (!folderMissing) missingDevices.clear();
   }
   return false;
 }

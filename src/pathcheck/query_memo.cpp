@@ -76,6 +76,14 @@ FileAnswer AskFileAttributes(QueryMemo& memo, const char16_t* path) {
 }
 
 bool AskFileExists(QueryMemo& memo, const char16_t* path) {
+  if (memo.files.empty()) {
+    const bool exists = platform::PathFileExists(path);
+    std::u16string key;
+    if (!exists && MakeKey(path, key)) {
+      Keep(memo, memo.files, std::move(key), QueryMemo::FileEntry{false, false, 0, 0});
+    }
+    return exists;
+  }
   std::u16string key;
   if (!MakeKey(path, key)) return platform::PathFileExists(path);
   const auto known = memo.files.find(key);

@@ -61,7 +61,10 @@ struct QueryMemo {
 FileAnswer AskFileAttributes(QueryMemo& memo, const char16_t* path);
 
 // PathFileExists. Answered from an earlier GetFileAttributes of the same text
-// as well: both tell whether anything exists there.
+// as well: both tell whether anything exists there. A "yes" to the first
+// question of a call is not kept: that is the validator's existence check of
+// the whole text, which ends the call when it finds the file, and keeping it
+// would cost more than a tenth of the check itself.
 bool AskFileExists(QueryMemo& memo, const char16_t* path);
 
 // SfcIsFileProtected.

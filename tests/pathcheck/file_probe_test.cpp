@@ -350,11 +350,14 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
         u"C:\\TOOLS", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
         u"C:\\TOOLS\\GONE.", u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
         u"C:\\TOOLS\\GONE.EXE"}},
-      // Device names may be found in a folder that is not there: asked. The
-      // prefix that ends in one of the table's names would not count: not asked.
+      // Device names may be found in a folder that is not there: asked, once
+      // for each device. The prefix that ends in one of the table's names
+      // would not count: not asked.
       {u"C:\\GONE\\NUL.TXT", kMissing,
-       {u"C:\\GONE\\NUL.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE", u"C:\\GONE\\NUL.",
-        u"C:\\GONE\\NUL.T", u"C:\\GONE\\NUL.TX"}},
+       {u"C:\\GONE\\NUL.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE", u"C:\\GONE\\NUL."}},
+      {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", kMissing,
+       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE",
+        u"C:\\GONE\\NUL.", u"C:\\GONE\\NUL.TXT\\ ", u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7"}},
       // A name longer than 255 characters is no file and holds none: the
       // prefixes past its 255th character are not asked.
       {u"C:\\TEMP\\" + longName + u".TXT /X", kMissing, {}, 1 + 4 + 255},
