@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -401,6 +402,8 @@ ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {
     return result;
   } catch (const CStringError&) {
     return ProbeResult::kNoFileReference;
+  } catch (const std::bad_alloc&) {
+    return ProbeResult::kNoFileReference;  // as the string type's own want of memory
   }
 }
 
@@ -410,6 +413,8 @@ ProbeResult ProbeFilePath(const char16_t* path, QueryMemo& memo) {
     if (GetFileKind(path, memo) == FileKind::kFile) return ProbeResult::kFound;
     return ProbeDriveRoots(path, memo);
   } catch (const CStringError&) {
+    return ProbeResult::kFound;
+  } catch (const std::bad_alloc&) {
     return ProbeResult::kFound;
   }
 }
