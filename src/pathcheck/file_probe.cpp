@@ -123,10 +123,10 @@ bool IsImplausibleCharacter(char16_t c) {
 //    not known missing by its own answer;
 //  - device names (NUL, COM1, CON.TXT, NUL   ...) may be found in folders that
 //    are not there (Windows has long answered for \\.\NUL there), and are asked
-//    even inside a missing folder; there, Windows tells a device by its name
-//    alone, so once one such name has answered "not found", the others that
-//    stand for the same device (NUL., NUL.T, NUL.TXT) would answer so too and
-//    are not asked.
+//    even inside a missing folder, and whatever characters or length follow
+//    their first dot; there, Windows tells a device by its name alone, so once
+//    one such name has answered "not found", the others that stand for the
+//    same device (NUL., NUL.T, NUL.TXT) would answer so too and are not asked.
 // When in doubt, the prefix is asked. The answer is the same as if every
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
@@ -228,6 +228,7 @@ class NameScan {
   int baseEnd_ = 0;     // just after the last non-blank
   char16_t base_[kLongestDevice] = {};
 };
+
 bool IsFile(const FileAnswer& answer) {
   return answer.attributes != platform::kInvalidFileAttributes &&
          (answer.attributes & platform::kFileAttributeDirectory) == 0;
@@ -291,10 +292,11 @@ bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
       scan.Add(text[i]);
       if (++i > longest) return false;
       wholeAsked = false;
-      if (scan.reserved()) continue;
+      // A device is told by its name before the first dot alone, whatever
+      // follows (NUL.T"X is NUL), so the rules for names give way to it.
       const bool device = scan.MayBeDevice();
       bool mayExist = inMissingFolder ? scan.dotsAndBlanksOnly() || device
-                                      : !scan.TooLong() || device;
+                                      : (!scan.TooLong() && !scan.reserved()) || device;
       if (inMissingFolder && device &&
           std::find(missingDevices.begin(), missingDevices.end(), scan.DeviceBase()) !=
               missingDevices.end()) {
@@ -304,7 +306,11 @@ bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
       FileAnswer answer;
       if (!AskPrefix(rest, i, memo, answer)) continue;
       if (IsFile(answer)) return true;
-      if (inMissingFolder && device && IsKnownMissing(answer)) {
+      // Only "not found" speaks for the device: "invalid name" may come from
+      // the rest of the name.
+      if (inMissingFolder && device && answer.attributes == platform::kInvalidFileAttributes &&
+          (answer.error == platform::kErrorFileNotFound ||
+           answer.error == platform::kErrorPathNotFound)) {
         missingDevices.emplace_back(scan.DeviceBase());
       }
       whole = answer;
