@@ -75,6 +75,40 @@ TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
   }
 }
 
+// Why a query failed, as Windows says it (the Wine tests check the same
+// rows): the drive-root search leaves out what lies in a folder that
+// answered "not found".
+TEST(GetFileKind, FailuresSayWhy) {
+  test_platform::Model& model = test_platform::ResetModel();
+  model.AddFile(u"C:\\test\\tool.exe");
+  model.DenyFileQuery(u"C:\\test\\denied");
+  struct {
+    const char16_t* path;
+    bool exists;
+    long error;
+  } cases[] = {
+      {u"C:\\test\\tool.exe", true, 0},
+      {u"C:\\test\\missing.txt", false, platform::kErrorFileNotFound},
+      {u"C:\\test\\missing\\x.txt", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\tool.exe\\x", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\a\"b", false, platform::kErrorInvalidName},
+      {u"C:\\test\\a|b\\x", false, platform::kErrorInvalidName},
+      {u"C:\\test\\denied", false, platform::kErrorAccessDenied},
+      {u"C:\\missing\\..\\test\\tool.exe", true, 0},
+      {u"C:\\test.\\tool.exe", true, 0},
+      {u"C:\\test..\\tool.exe", false, platform::kErrorPathNotFound},
+      {u"C:\\test \\tool.exe", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\tool.exe. .", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    long error = -1;
+    const uint32_t attributes = platform::GetFileAttributes(c.path, &error);
+    EXPECT_EQ(attributes != platform::kInvalidFileAttributes, c.exists);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
   test_platform::Model& model = test_platform::ResetModel();
   model.AddFile(u"C:\\windows\\system32\\kernel32.dll");
