@@ -148,7 +148,9 @@ extern "C" {
  *          judged: fewer than four characters, a list ("a;b"), a wildcard
  *          pattern (but see below), a URL of another scheme, a network path (never touched:
  *          \\server\share\... answers true without a query of the server,
- *          also in quotes or once a variable has expanded to it), a text
+ *          also in quotes or once a variable has expanded to it; a path on a
+ *          mapped network drive is looked up at most as it stands and as cut
+ *          after its program, and not searched any further), a text
  *          with a %variable% this process does not define (its folder is
  *          unknown here: %ACME%\agent.exe), 261 to 1039
  *          characters once the arguments are cut off, a quote without its
@@ -180,6 +182,10 @@ extern "C" {
  *     CheckPathReference(L"\\\\server\\share\\app.exe")              -> true
  *     CheckPathReference(L"http://example.com/")                     -> true
  *     CheckPathReference(NULL)                                       -> true
+ *
+ * A call asks the file system only what can change its answer, and nothing
+ * twice; nothing it learns is kept for the next call (only the list of
+ * drives is kept for the life of the process).
  *
  * The call makes the library's own activation context current for its
  * duration (one the host activated does not apply inside) and restores the

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
@@ -83,20 +87,266 @@ bool IsImplausibleCharacter(char16_t c) {
   return c < 32 || c == u'*' || c == u'?' || c == u'>' || c == u'<' || c == u':' || c == u'|';
 }
 
-}  // namespace
+// --- Which prefixes of a drive-rooted text can be a file -------------------------
+//
+// The search asks whether any prefix of the text from a drive root on is an
+// existing file. Asked one prefix at a time, every one of them, a text of
+// 16,000 characters under system32 was 16,000 queries and several seconds,
+// and C:\GONE\X.DLL asked C:\GONE\X.DL, C:\GONE\X.D ... though C:\GONE is not
+// there. Most prefixes cannot be a file, and the walk below tells them from
+// the text and from what the prefixes before them answered, one name at a time
+// from the root (a name runs from one run of separators to the next):
+//
+//  - A name holding a character no name may hold (< > " | ? * or a control
+//    character) exists nowhere, and nothing lies below it.
+//  - A name longer than platform::kLongestName exists nowhere, and nothing
+//    lies below it. Windows drops the last name's trailing dots and blanks,
+//    and a ":" starts a stream's name, so the length that counts is that of
+//    the longest part between colons, its trailing dots and blanks left out.
+//  - Nothing lies in a folder that is known not to be there: its own prefix
+//    answered ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_INVALID_NAME,
+//    or it lies in such a folder itself. Any other failure proves nothing:
+//    C:\Users\x may be closed to this process and C:\Users\x\app.exe open.
+//  - A prefix that ends in a device name of kDeviceNames would not count,
+//    whatever it answered, and is not asked.
+//
+// Windows reads a path before it looks at the disk: "/" is "\", a run of
+// separators is one, "." and ".." are taken away by the text alone
+// (C:\GONE\..\WINDOWS\NOTEPAD.EXE is C:\WINDOWS\NOTEPAD.EXE though C:\GONE is
+// not there), and the last name loses its trailing dots and blanks while a
+// folder's name on the way loses one trailing dot only (C:\GONE \X lies in the
+// folder "GONE ", but the prefix C:\GONE  asks about "GONE"). Hence:
+//  - a name made of dots and blanks only is always asked, and what it answers
+//    is what is known of the folder it stands for;
+//  - a folder whose name ends in a dot or a blank (but for "." and ".."), or
+//    holds a ":" (C:\DIR:$I30:$INDEX_ALLOCATION\X is a path inside C:\DIR), is
+//    not known missing by its own answer;
+//  - device names (NUL, COM1, CON.TXT, NUL   ...) may be found in folders that
+//    are not there (Windows has long answered for \\.\NUL there), and are asked
+//    even inside a missing folder, and whatever characters or length follow
+//    their first dot; there, Windows tells a device by its name alone, so once
+//    one such name has answered "not found", the others that stand for the
+//    same device (NUL., NUL.T, NUL.TXT) would answer so too and are not asked.
+// When in doubt, the prefix is asked. The answer is the same as if every
+// prefix had been asked: only prefixes that cannot be a file are left out, and
+// the order in which the others are asked does not change whether one is.
 
-FileKind GetFileKind(CString path) {
-  const uint32_t attributes = platform::GetFileAttributes(path.c_str());
-  if (attributes == platform::kInvalidFileAttributes) return FileKind::kNothing;
-  return (attributes & platform::kFileAttributeDirectory) != 0 ? FileKind::kDirectory
-                                                               : FileKind::kFile;
+// No name may hold these; ':' may start a stream's name and is not among them.
+bool IsReservedInName(char16_t c) {
+  return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
 }
 
-bool IsProtectedFile(const char16_t* path) { return platform::SfcIsFileProtected(path); }
+bool IsDotOrBlank(char16_t c) { return c == u'.' || c == u' '; }
 
-bool FileExistsOrProtected(const char16_t* path) {
-  if (platform::PathFileExists(path)) return true;
-  return IsProtectedFile(path);
+// What the walk knows of the name it is in, gathered one character at a time.
+class NameScan {
+ public:
+  void Add(char16_t c) {
+    ++length_;
+    reserved_ = reserved_ || IsReservedInName(c);
+    if (!IsDotOrBlank(c)) dotsAndBlanksOnly_ = false;
+    AddToBase(c);
+    if (c == u':') {
+      colon_ = true;
+      longestPart_ = std::max(longestPart_, partLength_ - trailingDotsAndBlanks_);
+      partLength_ = 0;
+      trailingDotsAndBlanks_ = 0;
+      return;
+    }
+    ++partLength_;
+    trailingDotsAndBlanks_ = IsDotOrBlank(c) ? trailingDotsAndBlanks_ + 1 : 0;
+  }
+
+  bool reserved() const { return reserved_; }
+  bool colon() const { return colon_; }
+  bool dotsAndBlanksOnly() const { return dotsAndBlanksOnly_; }
+
+  // Longer than any file system allows, however Windows trims it.
+  bool TooLong() const {
+    return longestPart_ > platform::kLongestName ||
+           partLength_ - trailingDotsAndBlanks_ > platform::kLongestName;
+  }
+
+  // "." or "..", or a name that ends in neither a dot nor a blank: read the
+  // same way as the last name of a path and as a folder on the way.
+  bool EndsCleanly(const char16_t* name) const {
+    if (trailingDotsAndBlanks_ == 0) return true;
+    return (length_ == 1 && name[0] == u'.') ||
+           (length_ == 2 && name[0] == u'.' && name[1] == u'.');
+  }
+
+  // Whether Windows may take the name for a DOS device: CON, PRN, AUX, NUL,
+  // COM0-9, LPT0-9 (also with the superscript digits), CONIN$, CONOUT$,
+  // CLOCK$, with blanks around them and with any extension or stream. More
+  // generous than any version of Windows, which only costs a query.
+  bool MayBeDevice() const {
+    if (baseEnd_ < 3 || baseEnd_ > kLongestDevice) return false;
+    const std::u16string_view base = DeviceBase();
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+    if (base == u"CONIN$" || base == u"CONOUT$" || base == u"CLOCK$") return true;
+    if (baseEnd_ == 4 && (base.substr(0, 3) == u"COM" || base.substr(0, 3) == u"LPT")) {
+      const char16_t digit = base[3];
+      return (digit >= u'0' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' ||
+             digit == u'\u00b3';
+    }
+    return false;
+  }
+
+  // The device a name that MayBeDevice stands for: NUL for "NUL", "NUL.TXT"
+  // and " NUL .X".
+  std::u16string_view DeviceBase() const {
+    return std::u16string_view(base_, static_cast<size_t>(std::min(baseEnd_, kLongestDevice)));
+  }
+
+ private:
+  static constexpr int kLongestDevice = 7;  // CONOUT$
+
+  // The base name is what comes before the first '.' or ':', without the
+  // blanks around it. Only its first characters are kept: enough for the
+  // longest device name, and a longer base is none.
+  void AddToBase(char16_t c) {
+    if (baseDone_) return;
+    if (c == u'.' || c == u':') {
+      baseDone_ = true;
+      return;
+    }
+    if (c == u' ' && baseLength_ == 0) return;  // a leading blank
+    if (baseLength_ < kLongestDevice) base_[baseLength_] = c;
+    ++baseLength_;
+    if (c != u' ') baseEnd_ = baseLength_;
+  }
+
+  int length_ = 0;
+  bool reserved_ = false;
+  bool colon_ = false;
+  bool dotsAndBlanksOnly_ = true;
+  int partLength_ = 0;
+  int trailingDotsAndBlanks_ = 0;
+  int longestPart_ = 0;
+  bool baseDone_ = false;
+  int baseLength_ = 0;  // characters from the first non-blank on
+  int baseEnd_ = 0;     // just after the last non-blank
+  char16_t base_[kLongestDevice] = {};
+};
+
+bool IsFile(const FileAnswer& answer) {
+  return answer.attributes != platform::kInvalidFileAttributes &&
+         (answer.attributes & platform::kFileAttributeDirectory) == 0;
+}
+
+bool IsDirectory(const FileAnswer& answer) {
+  return answer.attributes != platform::kInvalidFileAttributes &&
+         (answer.attributes & platform::kFileAttributeDirectory) != 0;
+}
+
+// The answers that say no entry of that name is there (or can be).
+bool IsKnownMissing(const FileAnswer& answer) {
+  return answer.attributes == platform::kInvalidFileAttributes &&
+         (answer.error == platform::kErrorFileNotFound ||
+          answer.error == platform::kErrorPathNotFound ||
+          answer.error == platform::kErrorInvalidName);
+}
+
+// Asks about the first `n` characters of `rest`, unless they end in a device
+// name of kDeviceNames (which would not count whatever they answered): false
+// then, and `answer` is not set.
+bool AskPrefix(const CString& rest, int n, QueryMemo& memo, FileAnswer& answer) {
+  const CString prefix = rest.Left(n);
+  if (IsDeviceName(prefix)) return false;
+  answer = AskFileAttributes(memo, prefix.c_str());
+  return true;
+}
+
+// Whether a prefix of `rest` (the upper-cased text from a drive root of
+// `rootLength` characters on), at most platform::kLongestPath characters long
+// and not shorter than the root, is an existing file that does not end in a
+// device name. The prefixes are taken from the shortest up, by the rules
+// above; the root itself, a folder, is none.
+bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
+  const int length = rest.GetLength();
+  const int longest = std::min(length, static_cast<int>(platform::kLongestPath));
+  const char16_t* text = rest.c_str();
+  // Whether the folder that holds the next name is known not to be there.
+  bool folderMissing = false;
+  // Whether the prefixes that end in the separators after a name must be
+  // asked. "C:\X\" is C:\X again, and right after the root the root again.
+  bool askAfterName = false;
+  // The devices that answered "not found" inside the missing folders of the
+  // current run of them.
+  std::vector<std::u16string> missingDevices;
+  int i = rootLength;
+  while (i < longest) {
+    while (i < length && IsPathSeparator(text[i])) {
+      if (++i > longest) return false;
+      FileAnswer answer;
+      if (askAfterName && AskPrefix(rest, i, memo, answer) && IsFile(answer)) return true;
+    }
+    if (i >= longest) break;
+
+    const int nameStart = i;
+    const bool inMissingFolder = folderMissing;
+    NameScan scan;
+    FileAnswer whole{};  // what the name as a whole answered, when asked
+    bool wholeAsked = false;
+    while (i < length && !IsPathSeparator(text[i])) {
+      scan.Add(text[i]);
+      if (++i > longest) return false;
+      wholeAsked = false;
+      // A device is told by its name before the first dot alone, whatever
+      // follows (NUL.T"X is NUL), so the rules for names give way to it.
+      const bool device = scan.MayBeDevice();
+      bool mayExist = inMissingFolder ? scan.dotsAndBlanksOnly() || device
+                                      : (!scan.TooLong() && !scan.reserved()) || device;
+      if (inMissingFolder && device &&
+          std::find(missingDevices.begin(), missingDevices.end(), scan.DeviceBase()) !=
+              missingDevices.end()) {
+        mayExist = false;
+      }
+      if (!mayExist) continue;
+      FileAnswer answer;
+      if (!AskPrefix(rest, i, memo, answer)) continue;
+      if (IsFile(answer)) return true;
+      // Only "not found" speaks for the device: "invalid name" may come from
+      // the rest of the name.
+      if (inMissingFolder && device && answer.attributes == platform::kInvalidFileAttributes &&
+          (answer.error == platform::kErrorFileNotFound ||
+           answer.error == platform::kErrorPathNotFound)) {
+        missingDevices.emplace_back(scan.DeviceBase());
+      }
+      whole = answer;
+      wholeAsked = true;
+    }
+
+    const bool clean = scan.EndsCleanly(text + nameStart);
+    if (scan.reserved() || scan.TooLong()) {
+      folderMissing = true;
+    } else if (inMissingFolder && !scan.dotsAndBlanksOnly()) {
+      folderMissing = true;
+    } else {
+      folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon();
+    }
+    askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
+    if (!folderMissing) missingDevices.clear();
+  }
+  return false;
+}
+
+}  // namespace
+
+FileKind GetFileKind(const char16_t* path, QueryMemo& memo) {
+  const FileAnswer answer = AskFileAttributes(memo, path);
+  if (answer.attributes == platform::kInvalidFileAttributes) return FileKind::kNothing;
+  return (answer.attributes & platform::kFileAttributeDirectory) != 0 ? FileKind::kDirectory
+                                                                      : FileKind::kFile;
+}
+
+bool IsProtectedFile(const char16_t* path, QueryMemo& memo) {
+  return AskIsProtectedFile(memo, path);
+}
+
+bool FileExistsOrProtected(const char16_t* path, QueryMemo& memo) {
+  if (AskFileExists(memo, path)) return true;
+  return IsProtectedFile(path, memo);
 }
 
 void ReleaseDriveList() {
@@ -113,7 +363,7 @@ bool IsDeviceName(CString path) {
   return false;
 }
 
-ProbeResult ProbeDriveRoots(const char16_t* text) {
+ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {
   try {
     char16_t roots[kWorkingCopyLength];
     CopyDriveList(roots);
@@ -134,25 +384,16 @@ ProbeResult ProbeDriveRoots(const char16_t* text) {
       result = ProbeResult::kMissing;
       // The root and everything after it, arguments included.
       const CString rest = upper.Mid(p);
-      const FileKind kind = GetFileKind(rest);
+      const FileKind kind = GetFileKind(rest.c_str(), memo);
       if (kind == FileKind::kFile) return ProbeResult::kFound;
       if (kind == FileKind::kDirectory) return ProbeResult::kNoFileReference;  // ends the search
 
-      // The longest prefix that is a file: "C:\X\TOOL.EXE /S" finds C:\X\TOOL.EXE.
-      // A prefix ending in a device name exists in every folder and is passed over.
-      // No path longer than kLongestPath can name a file, so longer prefixes
-      // are not asked about: for a text of 100000 characters they would be
-      // 67000 queries, each copying and converting up to 200 KB, for nothing.
-      // Nor are prefixes shorter than the root: "C" and "C:" are names relative
-      // to the current folder, and a file called C there would make every
-      // missing C:\... reference read as present.
-      const int longest = std::min(rest.GetLength(), static_cast<int>(platform::kLongestPath));
-      for (int n = longest; n >= root.GetLength(); --n) {
-        const CString prefix = rest.Left(n);
-        if (GetFileKind(prefix) == FileKind::kFile && !IsDeviceName(prefix)) {
-          return ProbeResult::kFound;
-        }
-      }
+      // A prefix that is a file: "C:\X\TOOL.EXE /S" finds C:\X\TOOL.EXE. No
+      // path longer than kLongestPath can name a file, so longer prefixes are
+      // not asked about. Nor are prefixes shorter than the root: "C" and "C:"
+      // are names relative to the current folder, and a file called C there
+      // would make every missing C:\... reference read as present.
+      if (AnyPrefixIsAFile(rest, root.GetLength(), memo)) return ProbeResult::kFound;
 
       const int d = rest.Find(u'.');
       if (d < 0) return ProbeResult::kNoFileReference;  // no extension
@@ -167,15 +408,19 @@ ProbeResult ProbeDriveRoots(const char16_t* text) {
     return result;
   } catch (const CStringError&) {
     return ProbeResult::kNoFileReference;
+  } catch (const std::bad_alloc&) {
+    return ProbeResult::kNoFileReference;  // as the string type's own want of memory
   }
 }
 
-ProbeResult ProbeFilePath(const char16_t* path) {
+ProbeResult ProbeFilePath(const char16_t* path, QueryMemo& memo) {
   try {
     if (path == nullptr || path[0] == u'\0') return ProbeResult::kFound;
-    if (GetFileKind(CString(path)) == FileKind::kFile) return ProbeResult::kFound;
-    return ProbeDriveRoots(path);
+    if (GetFileKind(path, memo) == FileKind::kFile) return ProbeResult::kFound;
+    return ProbeDriveRoots(path, memo);
   } catch (const CStringError&) {
+    return ProbeResult::kFound;
+  } catch (const std::bad_alloc&) {
     return ProbeResult::kFound;
   }
 }

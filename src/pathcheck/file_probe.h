@@ -2,6 +2,9 @@
 // file probes that search a text for a path on a logical drive, the DOS
 // device names, and Windows File Protection.
 //
+// Every question goes through the memo of the validation it belongs to
+// (query_memo.h), so that none is asked twice in one call.
+//
 // Nothing here takes a lock. The drive list is filled by the first call that
 // needs it and published with one atomic compare-exchange, so threads that
 // race on the first fill each build a complete list and all of them then read
@@ -9,6 +12,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/query_memo.h"
 
 namespace pathcheck {
 
@@ -20,16 +24,16 @@ enum class FileKind {
   kFile = 1,       // anything else: files, devices, ...
 };
 
-FileKind GetFileKind(CString path);
+FileKind GetFileKind(const char16_t* path, QueryMemo& memo);
 
 // Whether Windows File Protection lists the file.
-bool IsProtectedFile(const char16_t* path);
+bool IsProtectedFile(const char16_t* path, QueryMemo& memo);
 
 // True when a file or folder exists at `path` or, failing that, when Windows
 // File Protection lists it. The protection list is asked only when the file
 // system says no: a protected file counts as existing even where this
 // process cannot see it.
-bool FileExistsOrProtected(const char16_t* path);
+bool FileExistsOrProtected(const char16_t* path, QueryMemo& memo);
 
 // The answer of a file probe (ProbeFilePath, ProbeDriveRoots and, in
 // redirected_path.h, ProbeRedirectedPath).
@@ -47,13 +51,19 @@ enum class ProbeResult {
 
 // kFound for an empty text or an existing non-directory; otherwise the
 // drive-root search. An error of the string type ends it with kFound.
-ProbeResult ProbeFilePath(const char16_t* path);
+ProbeResult ProbeFilePath(const char16_t* path, QueryMemo& memo);
 
 // Looks for the logical drive roots in the upper-cased text and, from the
-// first root that occurs, for the longest prefix of the rest that is an
-// existing file (arguments after a path are allowed). An error of the string
-// type ends it with kNoFileReference.
-ProbeResult ProbeDriveRoots(const char16_t* text);
+// first occurrence of each root that occurs, for a prefix of the rest that is
+// an existing file (arguments after a path are allowed: C:\X\TOOL.EXE /S finds
+// C:\X\TOOL.EXE). An error of the string type ends it with kNoFileReference.
+//
+// Only the prefixes that could be a file are asked about: not those inside a
+// folder that is known not to exist (C:\GONE\X.DLL asks C:\G ... C:\GONE and
+// stops there), nor names longer than any file system allows, nor names
+// holding a character no name may hold, nor prefixes ending in a device name
+// (which would not count). See AnyPrefixIsAFile in the source for the rules.
+ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo);
 
 // Whether the upper-cased path ends in one of \CON \PRN \AUX \CLOCK$ \NUL
 // \COM1 \LPT1 \LPT2 \LPT3 \COM2 \COM3 \COM4 and is longer than four

@@ -1,11 +1,10 @@
 #include "pathcheck/network_path.h"
 
 #include "pathcheck/text_match.h"
-#include "platform/platform.h"
 
 namespace pathcheck {
 
-bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths) {
+bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths, QueryMemo& memo) {
   if (checkNetworkPaths) return false;
   if (text.GetLength() < 2 || !IsPathSeparator(text.GetAt(0)) || !IsPathSeparator(text.GetAt(1))) return false;
   // Windows reads "/" in a path as "\", so //server/share/app.exe reaches the
@@ -14,7 +13,18 @@ bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths) {
   CString unc = text;
   unc.SetAt(0, u'\\');
   unc.SetAt(1, u'\\');
-  return platform::PathIsNetworkPath(unc.c_str());
+  return AskIsNetworkPath(memo, unc.c_str());
+}
+
+void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text) {
+  check.text = text;
+  check.pending = true;
+}
+
+bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo) {
+  if (!check.pending) return false;
+  check.pending = false;
+  return AskIsNetworkPath(memo, check.text.c_str());
 }
 
 }  // namespace pathcheck

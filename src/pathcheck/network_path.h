@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/query_memo.h"
 
 namespace pathcheck {
 
@@ -13,6 +14,33 @@ namespace pathcheck {
 //
 // Deciding from the text alone costs nothing that reaches the network: the
 // platform tells a \\server\share path from its two leading backslashes.
-bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths);
+bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths, QueryMemo& memo);
+
+// The validator's question whether its text is a network path (with network
+// paths accepted unexamined, such a text answers true), put off until an
+// answer depends on it.
+//
+// For a text that begins with a drive letter the question costs more than any
+// file query: PathIsNetworkPath asks the mount manager about the drive, 300 to
+// 600 us under Wine, against 5 us for a file found. And most such texts are
+// settled without it: c:\app\app.exe /x is found by one existence check once
+// its arguments are cut off, and a found file answers true whatever the
+// drive is. So the validator does not ask where the question stands in its
+// cascade but just before the first query that could lead to "missing" or
+// that searches further than that one existence check (the drive-root
+// search, the search path, the registry). A text on a network drive thus
+// meets at most that one existence check of the path as cut, as it met the
+// existence check of the whole text before, and never the searches.
+struct DeferredNetworkCheck {
+  CString text;
+  bool pending = false;
+};
+
+// Puts off the question for `text`.
+void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text);
+
+// Asks the question put off, if any (once: afterwards the check is no longer
+// pending), and tells whether the text is a network path.
+bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo);
 
 }  // namespace pathcheck

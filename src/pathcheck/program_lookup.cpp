@@ -50,7 +50,7 @@ CString RegisteredPath(CString text, uint32_t type) {
 
 }  // namespace
 
-bool FindAppPath(CString& name) {
+bool FindAppPath(CString& name, QueryMemo& memo) {
   CString keyPath(kAppPathsKey);
   CString found;
 
@@ -87,7 +87,7 @@ bool FindAppPath(CString& name) {
       continue;
     }
     found = RegisteredPath(found, type);
-    if (!found.IsEmpty() && FileExistsOrProtected(found.c_str())) {
+    if (!found.IsEmpty() && FileExistsOrProtected(found.c_str(), memo)) {
       name = found;
       return true;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/query_memo.h"
 
 namespace pathcheck {
 
@@ -21,6 +22,8 @@ constexpr const char16_t* kAppPathsKey = u"SOFTWARE\\Microsoft\\Windows\\Current
 // file name if it held a backslash, and is unchanged if not.
 //
 //     "C:\Program Files\Tool\tool.exe"  looks up  App Paths\tool.exe
-bool FindAppPath(CString& name);
+//
+// Whether a registered path exists is asked through `memo`.
+bool FindAppPath(CString& name, QueryMemo& memo);
 
 }  // namespace pathcheck

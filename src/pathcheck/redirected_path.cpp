@@ -1,7 +1,6 @@
 #include "pathcheck/redirected_path.h"
 
 #include "base/cstring.h"
-#include "platform/platform.h"
 
 namespace pathcheck {
 
@@ -22,7 +21,7 @@ constexpr FolderMarker kFolderMarkers[] = {
 
 }  // namespace
 
-ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders) {
+ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, QueryMemo& memo) {
   CString lower(path);
   lower.MakeLowerASCII();
   const FolderMarker* chosen = nullptr;
@@ -33,18 +32,18 @@ ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders) {
       break;
     }
   }
-  if (chosen == nullptr) return ProbeFilePath(lower.c_str());
+  if (chosen == nullptr) return ProbeFilePath(lower.c_str(), memo);
 
   CString alternate = lower;
   alternate.Replace(chosen->marker, chosen->counterpart);
-  const ProbeResult r = ProbeFilePath(alternate.c_str());
+  const ProbeResult r = ProbeFilePath(alternate.c_str(), memo);
   if (r == ProbeResult::kFound) return ProbeResult::kFound;
   // The other view holds a folder of that name: it exists, so count it.
   if (r == ProbeResult::kNoFileReference) {
-    return platform::PathFileExists(alternate.c_str()) ? ProbeResult::kFound
-                                                       : ProbeResult::kNoFileReference;
+    return AskFileExists(memo, alternate.c_str()) ? ProbeResult::kFound
+                                                  : ProbeResult::kNoFileReference;
   }
-  return ProbeFilePath(lower.c_str());
+  return ProbeFilePath(lower.c_str(), memo);
 }
 
 }  // namespace pathcheck

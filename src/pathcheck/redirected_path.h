@@ -18,6 +18,6 @@ namespace pathcheck {
 // that name in the other view); otherwise the probe of the path itself. All
 // probes run on the lower-cased path. Errors of the string type raised by the
 // lower-casing or the swap pass out to the caller.
-ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders);
+ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, QueryMemo& memo);
 
 }  // namespace pathcheck

@@ -15,9 +15,6 @@ namespace pathcheck {
 namespace {
 
 constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;  // 1040
-// SearchPath is told one character less than the buffer holds, so whatever it
-// writes stays terminated; the found path itself is never read.
-constexpr uint32_t kSearchPathAnnouncedLength = kSearchBufferLength - 1;
 
 // Copies `text` into a buffer of `capacity` characters for a search function
 // that rewrites it in place. A text that does not fit is not searched at all
@@ -35,31 +32,37 @@ bool CopyIntoBuffer(const CString& text, char16_t* buffer, size_t capacity) {
 
 // PathFindOnPath with no further folders. On success `buffer` holds the full
 // path that was found.
-bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength]) {
+bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength], QueryMemo& memo) {
   if (!CopyIntoBuffer(name, buffer, kSearchBufferLength)) return false;
-  return platform::PathFindOnPath(buffer);
+  return AskFindOnPath(memo, buffer);
 }
 
 // The last stage of both roads when the text is not judged: a network path is
 // accepted unexamined unless the caller asked for network paths to be checked.
-bool NetworkEnding(const CString& w, bool checkNetworkPaths) {
+bool NetworkEnding(const CString& w, bool checkNetworkPaths, QueryMemo& memo) {
   if (!checkNetworkPaths) return true;
-  if (platform::PathIsNetworkPath(w.c_str())) return FileExistsOrProtected(w.c_str());
+  if (AskIsNetworkPath(memo, w.c_str())) return FileExistsOrProtected(w.c_str(), memo);
   return true;
 }
 
-bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipSystemFolders) {
-  if (platform::PathFileExists(w.c_str())) return true;
+bool ResolveOnDriveRoad(const CString& w, const ValidationOptions& options, QueryMemo& memo,
+                        DeferredNetworkCheck& networkCheck) {
+  if (AskFileExists(memo, w.c_str())) return true;
 
   char16_t search[kSearchBufferLength];
-  if (FindOnPath(w, search)) return true;
+  if (FindOnPath(w, search, memo)) return true;
+
+  // Up to here only a found file could settle the text, and it answers true
+  // whatever the drive is; the searches below do not run on a network drive.
+  if (IsDeferredNetworkPath(networkCheck, memo)) return true;
 
   // "program files" also matches "program files (x86)".
   const bool swapFolders =
-      probes::IsWow64() && (!wow64ProgramFilesOnly || Contains(w, u"program files"));
-  const ProbeResult probe = swapFolders ? ProbeRedirectedPath(w.c_str(), skipSystemFolders)
-                                        : ProbeFilePath(w.c_str());
-  if (probe == ProbeResult::kMissing) return IsProtectedFile(w.c_str());
+      probes::IsWow64() && (!options.wow64ProgramFilesOnly || Contains(w, u"program files"));
+  const ProbeResult probe = swapFolders
+                                ? ProbeRedirectedPath(w.c_str(), options.skipSystemFolders, memo)
+                                : ProbeFilePath(w.c_str(), memo);
+  if (probe == ProbeResult::kMissing) return IsProtectedFile(w.c_str(), memo);
   if (probe == ProbeResult::kFound) return true;
 
   // Nothing plausible was found (kNoFileReference). A text without any dot may name a
@@ -69,10 +72,10 @@ bool ResolveOnDriveRoad(const CString& w, bool wow64ProgramFilesOnly, bool skipS
   if (w.Find(u'.') < 0) {
     CString withExe = w;
     withExe += u".exe";
-    if (platform::PathFileExists(withExe.c_str())) return true;
+    if (AskFileExists(memo, withExe.c_str())) return true;
     if (Contains(w, u"\\system32")) return true;
   }
-  return FileExistsOrProtected(w.c_str());
+  return FileExistsOrProtected(w.c_str(), memo);
 }
 
 // PathSearchAndQualify into `buffer`. The buffer is emptied first and an
@@ -106,28 +109,43 @@ CString ProgramName(const CString& w, bool hasExtension) {
   return name;
 }
 
-bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths) {
+// Whether `w` names a program of the four kinds the name road judges; ".sys"
+// is not among them.
+bool NamesJudgedProgram(const CString& w) {
+  return Contains(w, u".dll") || Contains(w, u".ocx") || Contains(w, u".exe") ||
+         Contains(w, u".ax");
+}
+
+bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths,
+                       QueryMemo& memo, DeferredNetworkCheck& networkCheck) {
+  // What follows the two searches answers true for a name of another kind
+  // (readme.txt, acmeagent), for one holding a ":" (c:missing.dll) when
+  // network paths are accepted unexamined, and for a relative path of two
+  // levels (a\b\missing.dll), and the searches can only answer true: a name
+  // they find is a file that exists. They would cost two searches of the
+  // whole search order, about 700 us each under Wine when nothing is found,
+  // for an answer that is already known.
+  const bool judged = NamesJudgedProgram(w);
+  const bool colon = Contains(w, u":");
+  if (!checkNetworkPaths && (!judged || colon)) return true;
+  const int backslash = w.Find(u'\\');
+  const bool twoLevels = backslash >= 0 && w.Find(u'\\', backslash + 1) >= 0;
+  if (judged && !colon && twoLevels) return true;
+
+  if (IsDeferredNetworkPath(networkCheck, memo)) return true;
+
   char16_t search[kSearchBufferLength];
   char16_t qualified[platform::kMaxPath];
-  if (FindOnPath(w, search)) return FileExistsOrProtected(search);
+  if (FindOnPath(w, search, memo)) return FileExistsOrProtected(search, memo);
 
-  char16_t found[kSearchBufferLength];
-  if (platform::SearchPath(split.fname, split.ext, kSearchPathAnnouncedLength, found) != 0) {
-    return true;
-  }
+  if (AskSearchPath(memo, split.fname, split.ext)) return true;
 
   // Only names of these four kinds are judged here; ".sys" is not among them.
-  if (!Contains(w, u".dll") && !Contains(w, u".ocx") && !Contains(w, u".exe") &&
-      !Contains(w, u".ax")) {
-    return NetworkEnding(w, checkNetworkPaths);
-  }
+  if (!judged) return NetworkEnding(w, checkNetworkPaths, memo);
   // c:missing.dll: a drive without a root is not judged.
-  if (Contains(w, u":")) return NetworkEnding(w, checkNetworkPaths);
+  if (colon) return NetworkEnding(w, checkNetworkPaths, memo);
 
-  const int backslash = w.Find(u'\\');
   if (backslash >= 0) {
-    // a\b\missing.dll: a relative path of two or more levels is not judged.
-    if (w.Find(u'\\', backslash + 1) >= 0) return true;
     // sub\missing.dll => missing.dll; "dir\" => "\" (FindAppPath then answers
     // true for the empty file name).
     if (backslash == w.GetLength() - 1) {
@@ -138,38 +156,37 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
   }
 
   if (Contains(w, u"/") && Qualify(w, qualified)) {
-    if (ProbeFilePath(qualified) != ProbeResult::kMissing) return true;
-    return IsProtectedFile(qualified);
+    if (ProbeFilePath(qualified, memo) != ProbeResult::kMissing) return true;
+    return IsProtectedFile(qualified, memo);
   }
 
   CString name = ProgramName(w, split.ext[0] != u'\0');
-  if (FindAppPath(name)) return true;
+  if (FindAppPath(name, memo)) return true;
 
   CString candidate = SystemDirectory();
   AppendPathComponent(candidate, name);
-  if (platform::PathFileExists(candidate.c_str())) return NetworkEnding(w, checkNetworkPaths);
+  if (AskFileExists(memo, candidate.c_str())) return NetworkEnding(w, checkNetworkPaths, memo);
 
   if (probes::IsWow64()) {
     // An empty WOW64 directory makes the candidate the bare name, relative to
     // the current directory; that is what the system would do with it too.
     candidate = Wow64SystemDirectory();
     AppendPathComponent(candidate, name);
-    if (platform::PathFileExists(candidate.c_str())) return true;
-    if (IsProtectedFile(candidate.c_str())) return true;
+    if (AskFileExists(memo, candidate.c_str())) return true;
+    if (IsProtectedFile(candidate.c_str(), memo)) return true;
   }
 
-  if (FindOnPath(name, search)) return FileExistsOrProtected(search);
-  return FileExistsOrProtected(candidate.c_str());
+  if (FindOnPath(name, search, memo)) return FileExistsOrProtected(search, memo);
+  return FileExistsOrProtected(candidate.c_str(), memo);
 }
 
 }  // namespace
 
-bool ResolveReference(CString& w, const ValidationOptions& options) {
+bool ResolveReference(CString& w, const ValidationOptions& options, QueryMemo& memo,
+                      DeferredNetworkCheck& networkCheck) {
   CSplitPath split(w.c_str());
-  if (Contains(w, u":\\")) {
-    return ResolveOnDriveRoad(w, options.wow64ProgramFilesOnly, options.skipSystemFolders);
-  }
-  return ResolveOnNameRoad(w, split, options.checkNetworkPaths);
+  if (Contains(w, u":\\")) return ResolveOnDriveRoad(w, options, memo, networkCheck);
+  return ResolveOnNameRoad(w, split, options.checkNetworkPaths, memo, networkCheck);
 }
 
 }  // namespace pathcheck

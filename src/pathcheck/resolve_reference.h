@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/network_path.h"
+#include "pathcheck/query_memo.h"
 #include "pathcheck/validation_options.h"
 
 namespace pathcheck {
@@ -32,6 +34,11 @@ namespace pathcheck {
 // The name road replaces `w` by its last path element. Errors of the string
 // type are not caught here; the validator turns them into true.
 // Of the options, checkArguments plays no part here.
-bool ResolveReference(CString& w, const ValidationOptions& options);
+//
+// Every question goes through `memo`. `networkCheck` is the validator's
+// network question, asked here only once a found file can no longer settle
+// the text (see network_path.h): true when it finds a network path.
+bool ResolveReference(CString& w, const ValidationOptions& options, QueryMemo& memo,
+                      DeferredNetworkCheck& networkCheck);
 
 }  // namespace pathcheck

@@ -63,7 +63,7 @@ CString ExpandForArguments(const CString& text) {
 //
 // A candidate on a network share counts as present when network paths are
 // accepted unexamined, as it would in any other place of the line.
-bool FileAfterEntryPointExists(const CString& expanded, bool checkNetworkPaths) {
+bool FileAfterEntryPointExists(const CString& expanded, bool checkNetworkPaths, QueryMemo& memo) {
   const int comma = expanded.Find(u',');
   if (comma < 0) return false;
   const int space = expanded.Find(u' ', comma + 1);
@@ -77,8 +77,8 @@ bool FileAfterEntryPointExists(const CString& expanded, bool checkNetworkPaths) 
   // space, so there is nothing between them.
   CString candidate = end > space ? expanded.Mid(space, end - space) : CString();
   candidate.Trim();
-  if (IsNetworkPathLeftUnexamined(candidate, checkNetworkPaths)) return true;
-  return platform::PathFileExists(candidate.c_str());
+  if (IsNetworkPathLeftUnexamined(candidate, checkNetworkPaths, memo)) return true;
+  return AskFileExists(memo, candidate.c_str());
 }
 
 // The comma that ends the DLL in the first argument tail ("shell32.dll" in
@@ -96,8 +96,8 @@ const char16_t* FindEntryPointComma(const char16_t* tail) {
 
 }  // namespace
 
-bool CheckRundll32Reference(CString text, const ValidationOptions& options,
-                            Rundll32Nesting& nesting) {
+bool CheckRundll32Reference(CString text, const ValidationOptions& options, ValidationCall& call) {
+  Rundll32Nesting& nesting = call.nesting;
   if (nesting.depth >= kMaxRundll32Depth) return true;
   DepthGuard guard(nesting);
 
@@ -142,8 +142,8 @@ bool CheckRundll32Reference(CString text, const ValidationOptions& options,
     if (nesting.tailsLeft <= 0 || nesting.charactersLeft < check.GetLength()) return true;
     --nesting.tailsLeft;
     nesting.charactersLeft -= check.GetLength();
-    if (!ValidateReference(check, options, nesting)) {
-      return FileAfterEntryPointExists(expanded, options.checkNetworkPaths);
+    if (!ValidateReference(check, options, call)) {
+      return FileAfterEntryPointExists(expanded, options.checkNetworkPaths, call.queries);
     }
   }
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/validation_call.h"
 #include "pathcheck/validation_options.h"
 
 namespace pathcheck {
@@ -23,9 +24,8 @@ namespace pathcheck {
 // Errors of the string type are not caught here; the validator answers true
 // for them.
 //
-// It runs inside a validation that is already under way; see
-// validation_options.h for the bounds `nesting` carries.
-bool CheckRundll32Reference(CString text, const ValidationOptions& options,
-                            Rundll32Nesting& nesting);
+// It runs inside a validation that is already under way, whose memo and
+// bounds `call` carries (validation_call.h).
+bool CheckRundll32Reference(CString text, const ValidationOptions& options, ValidationCall& call);
 
 }  // namespace pathcheck

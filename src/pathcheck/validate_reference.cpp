@@ -6,6 +6,7 @@
 #include "pathcheck/resolve_reference.h"
 #include "pathcheck/rundll32_reference.h"
 #include "pathcheck/text_match.h"
+#include "pathcheck/validation_call.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
@@ -145,16 +146,18 @@ Step CheckWildcards(CString& w) {
 // A missing argument with a blank in it and no ".exe" (a ".exe" at index 0
 // does not count) may be the start of a longer path that a later argument
 // completes, so the walk goes on.
-Step WalkArguments(const CString& w, const ValidationOptions& options) {
+Step WalkArguments(const CString& w, const ValidationOptions& options, QueryMemo& memo,
+                   DeferredNetworkCheck& networkCheck) {
+  if (IsDeferredNetworkPath(networkCheck, memo)) return Step::kTrue;
   CString t = w;
   for (;;) {
     t = CString(platform::PathGetArgs(t.c_str()));
     if (t.IsEmpty()) break;
     // An argument on a network share is taken as present, as the whole text
     // would be: probing it would reach out to the server.
-    if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths)) continue;
-    if (ProbeFilePath(t.c_str()) != ProbeResult::kMissing) continue;
-    const bool isProtected = IsProtectedFile(t.c_str());
+    if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths, memo)) continue;
+    if (ProbeFilePath(t.c_str(), memo) != ProbeResult::kMissing) continue;
+    const bool isProtected = IsProtectedFile(t.c_str(), memo);
     const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
     if (established && !isProtected) return Step::kFalse;
   }
@@ -167,16 +170,16 @@ Step WalkArguments(const CString& w, const ValidationOptions& options) {
   const int close = open < 0 ? -1 : w.Find(u'"', open + 1);
   if (close < 0) return Step::kContinue;
   const CString part = w.Mid(open + 1, close - open - 1);
-  if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths)) return Step::kTrue;
+  if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths, memo)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
-  if (ProbeFilePath(part.c_str()) != ProbeResult::kMissing) return Step::kTrue;
-  return IsProtectedFile(part.c_str()) ? Step::kTrue : Step::kFalse;
+  if (ProbeFilePath(part.c_str(), memo) != ProbeResult::kMissing) return Step::kTrue;
+  return IsProtectedFile(part.c_str(), memo) ? Step::kTrue : Step::kFalse;
 }
 
 // A rundll32 line that only shows itself after expansion or after an "@"
 // ("@rundll32 c:\x\a.dll,Entry"): the DLL it names, c:\x\a.dll, settles it
 // when it exists; otherwise the shortened text goes on.
-Step CheckRundll32Dll(CString& w, const ValidationOptions& options) {
+Step CheckRundll32Dll(CString& w, const ValidationOptions& options, QueryMemo& memo) {
   if (!BeginsWith(w, u"rundll32")) return Step::kContinue;
   const int blank = w.Find(u' ', 7);
   if (blank < 0) return Step::kContinue;
@@ -184,8 +187,8 @@ Step CheckRundll32Dll(CString& w, const ValidationOptions& options) {
   w.TrimLeft();
   const int comma = w.Find(u',');
   if (comma >= 0) w = w.Left(comma);
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return Step::kTrue;
-  return platform::PathFileExists(w.c_str()) ? Step::kTrue : Step::kContinue;
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return Step::kTrue;
+  return AskFileExists(memo, w.c_str()) ? Step::kTrue : Step::kContinue;
 }
 
 // The first wildcard of `w`, or -1. The "?" of a \\?\ prefix is none, and
@@ -218,20 +221,23 @@ Step ReduceToPatternFolder(CString& w) {
 }
 
 // The final length checks and the resolution.
-bool JudgeByLength(CString& w, const ValidationOptions& options) {
+bool JudgeByLength(CString& w, const ValidationOptions& options, QueryMemo& memo,
+                   DeferredNetworkCheck& networkCheck) {
   const int length = w.GetLength();
   if (length > kProbeableLength) {
     // Too long for any path, but a drive-rooted path inside it can still be
     // probed. Fewer than two backslashes make no plausible path.
     if (Count(w, u'\\') < 2) return true;
-    if (platform::PathIsNetworkPath(w.c_str())) return true;
-    return ProbeFilePath(w.c_str()) != ProbeResult::kMissing;
+    if (AskIsNetworkPath(memo, w.c_str())) return true;
+    if (IsDeferredNetworkPath(networkCheck, memo)) return true;
+    return ProbeFilePath(w.c_str(), memo) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;
-  return ResolveReference(w, options);
+  return ResolveReference(w, options, memo, networkCheck);
 }
 
-bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32Nesting& nesting) {
+bool RunCascade(const CString& text, const ValidationOptions& options, ValidationCall& call) {
+  QueryMemo& memo = call.queries;
   if (text.GetLength() < kMinimumLength) return true;
 
   CString w = text;
@@ -243,8 +249,8 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32N
   // keeps the two leading backslashes (a trailing "*" may go), so the cascade
   // would answer true for it whatever it met on the way. The answer is given
   // before the first existence check, which would reach out to the server.
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return true;
-  if (platform::PathFileExists(w.c_str())) return true;
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
+  if (AskFileExists(memo, w.c_str())) return true;
   if (w.GetLength() < kMinimumLength) return true;
 
   switch (CheckAssemblyIdentity(w)) {
@@ -255,7 +261,7 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32N
 
   // The caller's own text, in its own case and with its own blanks, goes on.
   if (BeginsWith(w, u"rundll32") || (w.GetAt(0) == u'"' && w.Find(u"rundll32") == 1)) {
-    return CheckRundll32Reference(text, options, nesting);
+    return CheckRundll32Reference(text, options, call);
   }
 
   if (CheckUrl(w) == Step::kTrue) return true;
@@ -269,10 +275,14 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32N
     if (next == u'%' || IsAsciiLetter(next)) w.Delete(0);
   }
 
-  if (!options.checkNetworkPaths && platform::PathIsNetworkPath(w.c_str())) return true;
+  // A network path is accepted unexamined: the question is put off until an
+  // answer depends on it (network_path.h), and asked about the text as it
+  // stands here.
+  DeferredNetworkCheck networkCheck;
+  if (!options.checkNetworkPaths) DeferNetworkCheck(networkCheck, w);
 
   if (options.checkArguments) {
-    switch (WalkArguments(w, options)) {
+    switch (WalkArguments(w, options, memo, networkCheck)) {
       case Step::kTrue: return true;
       case Step::kFalse: return false;
       case Step::kContinue: break;  // with W uncut
@@ -316,12 +326,12 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Rundll32N
   // Only now may a network path lead the text: "\\server\share\tool.ax" in
   // quotes, or %logonserver%\netlogon\setup.ax once expanded. What follows
   // would answer true for it too, but only after asking the server.
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths)) return true;
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
 
-  if (CheckRundll32Dll(w, options) == Step::kTrue) return true;
+  if (CheckRundll32Dll(w, options, memo) == Step::kTrue) return true;
   if (ReduceToPatternFolder(w) == Step::kTrue) return true;
 
-  return JudgeByLength(w, options);
+  return JudgeByLength(w, options, memo, networkCheck);
 }
 
 }  // namespace
@@ -350,14 +360,14 @@ bool CutAfterExtension(CString& command, CString extension) {
 }
 
 bool ValidateReference(const CString& text, const ValidationOptions& options) {
-  Rundll32Nesting nesting;
-  return ValidateReference(text, options, nesting);
+  ValidationCall call;
+  return ValidateReference(text, options, call);
 }
 
 bool ValidateReference(const CString& text, const ValidationOptions& options,
-                       Rundll32Nesting& nesting) {
+                       ValidationCall& call) {
   try {
-    return RunCascade(text, options, nesting);
+    return RunCascade(text, options, call);
   } catch (...) {
     // Exhausted memory, an index the string type refused, anything from the
     // layers below: a doubt, and a doubt is not a missing file.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/validation_call.h"
 #include "pathcheck/validation_options.h"
 
 namespace pathcheck {
@@ -26,9 +27,10 @@ namespace pathcheck {
 bool ValidateReference(const CString& text, const ValidationOptions& options);
 
 // The same, as called back by CheckRundll32Reference for an argument tail:
-// `nesting` carries the bounds of the one top-level validation it belongs to.
+// `call` carries the memo and the bounds of the one top-level validation it
+// belongs to.
 bool ValidateReference(const CString& text, const ValidationOptions& options,
-                       Rundll32Nesting& nesting);
+                       ValidationCall& call);
 
 // One step of the cascade, declared here for its tests: the cut of a command
 // line after its program's extension (when checkArguments is off).

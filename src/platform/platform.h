@@ -50,14 +50,31 @@ constexpr uint32_t kMaxPath = 260;
 // longer text names no file.
 constexpr uint32_t kLongestPath = 32767;
 
+// The longest name one element of a path can have on the file systems Windows
+// mounts (NTFS, the long names of FAT, exFAT, UDF), in UTF-16 code units: no
+// file or folder has a longer name.
+constexpr int kLongestName = 255;
+
+// The Windows error codes the callers tell apart.
+constexpr long kErrorSuccess = 0;
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorPathNotFound = 3;
+constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorInvalidName = 123;
+constexpr long kErrorMoreData = 234;
+
 // --- Kernel: files, folders, environment ------------------------------------
 
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 constexpr uint32_t kFileAttributeDirectory = 0x10u;
 
 // GetFileAttributesW: the attribute bits, or kInvalidFileAttributes for any
-// failure (missing path, bad syntax, access denied).
-uint32_t GetFileAttributes(const char16_t* path);
+// failure. `*error` is then the error the call left (GetLastError), 0 on
+// success: kErrorFileNotFound when the folder holds no such entry,
+// kErrorPathNotFound when a folder on the way is missing, kErrorInvalidName
+// for a name no file can have, and anything else (access denied, a drive not
+// ready) when the question could not be answered.
+uint32_t GetFileAttributes(const char16_t* path, long* error);
 
 // ExpandEnvironmentStringsW into `buffer` of `size` characters. Returns the
 // count of characters the expansion needs, terminating NUL included, or 0 on
@@ -121,11 +138,6 @@ bool SfcIsFileProtected(const char16_t* path);
 // An open key. 0 is "no key". kLocalMachine stands for HKEY_LOCAL_MACHINE.
 using RegistryKey = uintptr_t;
 constexpr RegistryKey kLocalMachine = 0x80000002u;
-
-constexpr long kErrorSuccess = 0;
-constexpr long kErrorAccessDenied = 5;
-constexpr long kErrorFileNotFound = 2;
-constexpr long kErrorMoreData = 234;
 
 constexpr uint32_t kRegSz = 1;
 constexpr uint32_t kRegExpandSz = 2;

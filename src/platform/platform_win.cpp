@@ -29,6 +29,9 @@ HKEY Key(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 // handle that the registry functions accept as it stands.
 static_assert(kInvalidFileAttributes == INVALID_FILE_ATTRIBUTES, "same failure value");
 static_assert(kFileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY, "same directory bit");
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
+                  kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorInvalidName == ERROR_INVALID_NAME,
+              "the system's error codes");
 
 using SfcIsFileProtectedFn = BOOL(WINAPI*)(HANDLE, LPCWSTR);
 using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
@@ -86,7 +89,11 @@ SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
 
 }  // namespace
 
-uint32_t GetFileAttributes(const char16_t* path) { return ::GetFileAttributesW(Wide(path)); }
+uint32_t GetFileAttributes(const char16_t* path, long* error) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path));
+  *error = attributes == INVALID_FILE_ATTRIBUTES ? static_cast<long>(::GetLastError()) : 0;
+  return attributes;
+}
 
 uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {
   return ::ExpandEnvironmentStringsW(Wide(text), Wide(buffer), size);

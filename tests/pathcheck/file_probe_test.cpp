@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "support/machine_test.h"
 #include "support/probe_results.h"
+#include "platform/platform.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -23,6 +28,18 @@ using probe_results::kMissing;
 using probe_results::kNone;
 
 class FileProbe : public testing_support::MachineTest {};
+
+// Each question on its own, with a memo of its own, as one validation would
+// ask it first.
+ProbeResult Probe(const char16_t* text) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::ProbeFilePath(text, memo);
+}
+
+FileKind KindOf(const char16_t* path) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::GetFileKind(path, memo);
+}
 
 // --- GetFileKind and the protection list --------------------------------------
 
@@ -54,7 +71,41 @@ TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-    EXPECT_EQ(pathcheck::GetFileKind(CString(c.path)), c.kind);
+    EXPECT_EQ(KindOf(c.path), c.kind);
+  }
+}
+
+// Why a query failed, as Windows says it (the Wine tests check the same
+// rows): the drive-root search leaves out what lies in a folder that
+// answered "not found".
+TEST(GetFileKind, FailuresSayWhy) {
+  test_platform::Model& model = test_platform::ResetModel();
+  model.AddFile(u"C:\\test\\tool.exe");
+  model.DenyFileQuery(u"C:\\test\\denied");
+  struct {
+    const char16_t* path;
+    bool exists;
+    long error;
+  } cases[] = {
+      {u"C:\\test\\tool.exe", true, 0},
+      {u"C:\\test\\missing.txt", false, platform::kErrorFileNotFound},
+      {u"C:\\test\\missing\\x.txt", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\tool.exe\\x", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\a\"b", false, platform::kErrorInvalidName},
+      {u"C:\\test\\a|b\\x", false, platform::kErrorInvalidName},
+      {u"C:\\test\\denied", false, platform::kErrorAccessDenied},
+      {u"C:\\missing\\..\\test\\tool.exe", true, 0},
+      {u"C:\\test.\\tool.exe", true, 0},
+      {u"C:\\test..\\tool.exe", false, platform::kErrorPathNotFound},
+      {u"C:\\test \\tool.exe", false, platform::kErrorPathNotFound},
+      {u"C:\\test\\tool.exe. .", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    long error = -1;
+    const uint32_t attributes = platform::GetFileAttributes(c.path, &error);
+    EXPECT_EQ(attributes != platform::kInvalidFileAttributes, c.exists);
+    EXPECT_EQ(error, c.error);
   }
 }
 
@@ -76,7 +127,8 @@ TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
     model.ClearCalls();
-    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path), c.exists);
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path, memo), c.exists);
     EXPECT_EQ(model.Count(Fn::kSfcIsFileProtected), c.protectionQueries);
   }
 }
@@ -85,8 +137,9 @@ TEST(IsProtectedFile, IsExactlyTheProtectionListsAnswer) {
   test_platform::Model& model = test_platform::ResetModel();
   model.AddFile(u"C:\\exists.dll");
   model.AddProtectedFile(u"C:\\gone.dll");
-  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll"));
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll"));  // existence is not asked
+  pathcheck::QueryMemo memo;
+  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll", memo));
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll", memo));  // existence is not asked
   EXPECT_EQ(model.Count(Fn::kPathFileExists) + model.Count(Fn::kGetFileAttributes), 0);
 }
 
@@ -137,7 +190,7 @@ struct ProbeCase {
 void ExpectProbes(const std::vector<ProbeCase>& cases) {
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
-    EXPECT_EQ(pathcheck::ProbeFilePath(c.text), c.result);
+    EXPECT_EQ(Probe(c.text), c.result);
   }
 }
 
@@ -233,8 +286,184 @@ TEST_F(FileProbe, RootsAreTriedInTheOrderTheDriveListGivesThem) {
   ExpectProbes({{u"D:\\t.exe C:\\app", kFound}});
 }
 
+// --- Which prefixes the drive-root search asks ---------------------------------
+
+// The drive-root search as it was first written, the reference for the one
+// that leaves prefixes out: every prefix from the root on is asked, from the
+// longest down.
+ProbeResult AskingEveryPrefix(const std::u16string& text) {
+  auto isFile = [](const std::u16string& path) {
+    long error = 0;
+    const uint32_t attributes = platform::GetFileAttributes(path.c_str(), &error);
+    return attributes != platform::kInvalidFileAttributes &&
+           (attributes & platform::kFileAttributeDirectory) == 0;
+  };
+  auto isDirectory = [](const std::u16string& path) {
+    long error = 0;
+    const uint32_t attributes = platform::GetFileAttributes(path.c_str(), &error);
+    return attributes != platform::kInvalidFileAttributes &&
+           (attributes & platform::kFileAttributeDirectory) != 0;
+  };
+  if (text.empty() || isFile(text)) return kFound;
+  char16_t drives[2048] = {};
+  const uint32_t n = platform::GetLogicalDriveStrings(2048, drives);
+  std::u16string upper = text;
+  for (char16_t& c : upper) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  ProbeResult result = kNone;
+  for (uint32_t at = 0; at < n; at += 4) {
+    const std::u16string root(drives + at, 3);
+    const size_t p = upper.find(root);
+    if (p == std::u16string::npos) continue;
+    result = kMissing;
+    const std::u16string rest = upper.substr(p);
+    if (isFile(rest)) return kFound;
+    if (isDirectory(rest)) return kNone;
+    const size_t longest = std::min<size_t>(rest.size(), platform::kLongestPath);
+    for (size_t length = longest; length >= root.size(); --length) {
+      const std::u16string prefix = rest.substr(0, length);
+      if (isFile(prefix) && !pathcheck::IsDeviceName(CString(prefix.c_str()))) return kFound;
+    }
+    const size_t dot = rest.find(u'.');
+    if (dot == std::u16string::npos) return kNone;
+    for (char16_t c : rest.substr(3, dot)) {
+      if (c < 32 || std::u16string_view(u"*?><:|").find(c) != std::u16string_view::npos) {
+        return kNone;
+      }
+    }
+  }
+  return result;
+}
+
+// A machine whose names meet the rules of the search at their edges.
+void AddEdgeEntries(test_platform::Model& model) {
+  model.SetDrives(u"CD");
+  model.AddFile(u"C:\\PROGRAM");  // a prefix of C:\PROGRAM FILES\...
+  model.AddFile(u"C:\\TOOLS\\TOOL.EXE");
+  model.AddFile(u"C:\\TOOLS\\APP");
+  model.AddFile(u"C:\\DATA\\A.TXT");
+  model.AddFile(u"C:\\DENIED\\INSIDE\\APP.EXE");
+  model.AddFile(u"C:\\LONG\\" + std::u16string(255, u'L'));
+  model.AddFile(u"D:\\SETUP.EXE");
+  model.AddFolder(u"C:\\TEMP");
+  model.AddFolder(u"C:\\PROGRAM FILES\\APP");
+  // Its own attributes may not be read; what lies inside may.
+  model.DenyFileQuery(u"C:\\DENIED");
+}
+
+std::vector<std::u16string> AskedPaths(const test_platform::Model& model) {
+  std::vector<std::u16string> asked;
+  for (const test_platform::Call& call : model.CallsTo(Fn::kGetFileAttributes)) {
+    asked.push_back(call.text);
+  }
+  return asked;
+}
+
+TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
+  AddEdgeEntries(model());
+  const std::u16string longName(300, u'A');
+  struct Case {
+    std::u16string text;
+    ProbeResult result;
+    // Every GetFileAttributes, in order; empty: only the count is pinned.
+    std::vector<std::u16string> asked = {};
+    size_t count = 0;
+  };
+  const Case cases[] = {
+      // Inside a folder that is not there nothing is asked: not X.DL, X.D ...
+      {u"C:\\GONE\\X.DLL", kMissing,
+       {u"C:\\GONE\\X.DLL", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
+      // Its trailing separators name it again; a run of them is one.
+      {u"C:\\GONE\\\\/X.TXT", kMissing,
+       {u"C:\\GONE\\\\/X.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
+      // A name no file can have ends the search below it, unasked: the quote
+      // ends the program, the argument is never asked about.
+      {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", kMissing,
+       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
+        u"C:\\TOOLS", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
+        u"C:\\TOOLS\\GONE.", u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
+        u"C:\\TOOLS\\GONE.EXE"}},
+      // Device names may be found in a folder that is not there: asked, once
+      // for each device. The prefix that ends in one of the table's names
+      // would not count: not asked.
+      {u"C:\\GONE\\NUL.TXT", kMissing,
+       {u"C:\\GONE\\NUL.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE", u"C:\\GONE\\NUL."}},
+      {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", kMissing,
+       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE",
+        u"C:\\GONE\\NUL.", u"C:\\GONE\\NUL.TXT\\ ", u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7"}},
+      // A name longer than 255 characters is no file and holds none: the
+      // prefixes past its 255th character are not asked.
+      {u"C:\\TEMP\\" + longName + u".TXT /X", kMissing, {}, 1 + 4 + 255},
+      {u"C:\\LONG\\" + std::u16string(255, u'L') + u" /X", kFound},
+      // Trailing blanks and dots are dropped from the last name only.
+      {u"C:\\LONG\\" + std::u16string(255, u'L') + u"...  ", kFound},
+      // ".." leaves a missing folder: what follows is asked again.
+      {u"C:\\GONE\\..\\TOOLS\\TOOL.EXE /X", kFound},
+      {u"C:\\GONE\\X\\..\\..\\TOOLS\\APP -X", kFound},
+      // A folder's name on the way loses one trailing dot, and keeps its
+      // blanks: C:\TOOLS.\ is C:\TOOLS\, C:\TOOLS \ is not.
+      {u"C:\\TOOLS.\\TOOL.EXE /X", kFound},
+      {u"C:\\TOOLS \\TOOL.EXE /X", kMissing},
+      {u"C:\\TOOLS..\\TOOL.EXE /X", kMissing},
+      // A folder that may not be read is not known to be missing.
+      {u"C:\\DENIED\\INSIDE\\APP.EXE /X", kFound},
+      // A prefix of a longer name, and a program without extension.
+      {u"C:\\PROGRAM FILES\\APP\\GONE.EXE", kFound},
+      {u"C:\\TOOLS\\APP -install", kFound},
+      // A stream's name after a colon does not make a folder known missing.
+      {u"C:\\TOOLS\\TOOL.EXE:S\\..\\..\\DATA\\A.TXT,1", kFound},
+      // Roots further on in the text are searched too.
+      {u"C:\\GONE\\X.TXT D:\\SETUP.EXE /Q", kFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    model().ClearCalls();
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeDriveRoots(c.text.c_str(), memo), c.result);
+    const std::vector<std::u16string> asked = AskedPaths(model());
+    if (!c.asked.empty()) {
+      EXPECT_EQ(asked, c.asked);
+    } else if (c.count != 0) {
+      EXPECT_EQ(asked.size(), c.count);
+    }
+    EXPECT_EQ(AskingEveryPrefix(c.text), c.result);
+  }
+}
+
+// Texts made of pieces that sit at the rules' edges, on the machine above:
+// the search answers as asking every prefix does, and asks nothing twice.
+TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
+  AddEdgeEntries(model());
+  const char16_t* const pieces[] = {
+      u"C:\\", u"d:\\", u"c:/", u"TOOLS", u"tool.exe", u"APP", u"PROGRAM", u" FILES", u"DATA",
+      u"A.TXT", u"GONE", u"DENIED", u"INSIDE", u"APP.EXE", u"LONG", u"TEMP", u"..", u".", u"...",
+      u"X.", u"X ", u"NUL", u"NUL.TXT", u"COM1", u"CON ", u"A:B", u"A\"B", u"A|B", u"\\", u"\\",
+      u"\\", u"/", u"\\\\", u" ", u" /X", u",1", u"\""};
+  std::mt19937 random(18);
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string text;
+    const int count = std::uniform_int_distribution<int>(1, 14)(random);
+    for (int k = 0; k < count; ++k) {
+      const int which = std::uniform_int_distribution<int>(0, std::size(pieces) - 1)(random);
+      text += pieces[which];
+      if (std::uniform_int_distribution<int>(0, 40)(random) == 0) text += std::u16string(260, u'L');
+    }
+    SCOPED_TRACE(Narrow(text));
+    model().ClearCalls();
+    pathcheck::QueryMemo memo;
+    const ProbeResult result = pathcheck::ProbeFilePath(text.c_str(), memo);
+    std::vector<std::u16string> asked = AskedPaths(model());
+    ASSERT_EQ(result, AskingEveryPrefix(text));
+    const size_t all = asked.size();
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked.size(), all);
+  }
+}
+
 TEST_F(FileProbe, ProbeFilePathAsksNothingForAnEmptyText) {
-  EXPECT_EQ(pathcheck::ProbeFilePath(u""), kFound);
+  EXPECT_EQ(Probe(u""), kFound);
   EXPECT_EQ(model().FileSystemCallCount(), 0);
 }
 
@@ -242,11 +471,11 @@ TEST_F(FileProbe, ProbeFilePathAsksNothingForAnEmptyText) {
 
 TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
   model().AddFile(u"C:\\a.txt");
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
   model().SetDrives(u"CD");
   model().AddFile(u"D:\\b.txt");
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x D:\\b.txt"), kNone);  // D: came later: not seen
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\gone.txt"), kMissing);
+  EXPECT_EQ(Probe(u"x D:\\b.txt"), kNone);  // D: came later: not seen
+  EXPECT_EQ(Probe(u"x C:\\gone.txt"), kMissing);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 1);
   EXPECT_EQ(model().CallsTo(Fn::kGetLogicalDriveStrings)[0].number, 2048u);
 }
@@ -254,9 +483,9 @@ TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
 TEST_F(FileProbe, FailedDriveQueryFindsNoRootAndIsRetried) {
   model().AddFile(u"C:\\a.txt");
   model().FailLogicalDriveStrings(1);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kNone);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kNone);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
+  EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 2);
 }
 
@@ -275,7 +504,7 @@ TEST_F(FileProbe, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
       }
       for (int i = 0; i < kRounds; ++i) {
         // Found only when the list holds the last root.
-        if (pathcheck::ProbeFilePath(u"run Z:\\last.txt") != kFound) wrong.fetch_add(1);
+        if (Probe(u"run Z:\\last.txt") != kFound) wrong.fetch_add(1);
       }
     });
   }
@@ -286,7 +515,7 @@ TEST_F(FileProbe, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
   EXPECT_GE(queries, 1);
   EXPECT_LE(queries, kThreads);
   model().ClearCalls();
-  EXPECT_EQ(pathcheck::ProbeFilePath(u"run Z:\\last.txt"), kFound);
+  EXPECT_EQ(Probe(u"run Z:\\last.txt"), kFound);
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 0);
 }
 

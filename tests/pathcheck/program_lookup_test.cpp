@@ -10,6 +10,12 @@
 
 namespace {
 
+// A lookup on its own, with a memo of its own, as one validation makes it.
+bool FindAppPath(CString& name) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::FindAppPath(name, memo);
+}
+
 using test_platform::Fn;
 using test_platform::RegistryView;
 
@@ -56,7 +62,7 @@ TEST_F(ProgramLookup, NamesAreLookedUpByTheirBareFileName) {
     SCOPED_TRACE(Narrow(c.name));
     model().ClearCalls();
     CString name(c.name);
-    EXPECT_FALSE(pathcheck::FindAppPath(name));
+    EXPECT_FALSE(FindAppPath(name));
     EXPECT_EQ(Str(name), c.after);
     const std::u16string key =
         std::u16string(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + c.key;
@@ -72,7 +78,7 @@ TEST_F(ProgramLookup, NameWithoutFileNamePartIsTrueWithoutTouchingTheRegistry) {
     SCOPED_TRACE(Narrow(text));
     model().ClearCalls();
     CString name(text);
-    EXPECT_TRUE(pathcheck::FindAppPath(name));
+    EXPECT_TRUE(FindAppPath(name));
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_EQ(model().Count(Fn::kRegOpenKeyEx), 0);
     EXPECT_EQ(model().Count(Fn::kQueryWow64Process), 0);
@@ -154,7 +160,7 @@ TEST_F(ProgramLookup, RegisteredTextMustNameSomethingThatExists) {
       model().SetRegistryString(RegistryView::k32, kKey, u"Path", c.pathValue, c.type);
     }
     CString name(u"C:\\elsewhere\\tool.exe");
-    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(FindAppPath(name), c.found);
     EXPECT_EQ(Str(name), c.after);
     // Start the next row from an empty key.
     model().SetRegistryValue(RegistryView::k32, kKey, u"", 0, {});
@@ -197,7 +203,7 @@ TEST_F(ProgramLookup, ValuesOfOtherTypesOrMalformedAreIgnored) {
     SCOPED_TRACE(c.what);
     model().SetRegistryValue(RegistryView::k32, kKey, u"", c.type, c.data);
     CString name(u"tool.exe");
-    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(FindAppPath(name), c.found);
     EXPECT_EQ(Str(name), c.found ? u"C:\\Tool\\tool.exe" : u"tool.exe");
   }
 }
@@ -251,7 +257,7 @@ TEST_F(ProgramLookup, ViewsAreReadInOrderWithTheExactAccessMasks) {
     if (c.in32 != nullptr) m.SetRegistryString(RegistryView::k32, kKey, u"", c.in32);
     if (c.in64 != nullptr) m.SetRegistryString(RegistryView::k64, kKey, u"", c.in64);
     CString name(u"C:\\Program Files\\Tool\\tool.exe");
-    EXPECT_EQ(pathcheck::FindAppPath(name), c.found);
+    EXPECT_EQ(FindAppPath(name), c.found);
     EXPECT_EQ(Str(name), c.after);
     EXPECT_EQ(OpenMasks(m), c.masks);
     EXPECT_EQ(m.OpenKeyCount(), 0);
@@ -267,7 +273,7 @@ TEST_F(ProgramLookup, KeyRefusedEvenForReadingIsAFailedAttempt) {
   model().SetRegistryString(RegistryView::k64, kKey, u"", u"C:\\x64\\tool.exe");
   model().DenyRegistryKey(RegistryView::k32, kKey);
   CString name(u"tool.exe");
-  EXPECT_TRUE(pathcheck::FindAppPath(name));  // through the 64-bit view
+  EXPECT_TRUE(FindAppPath(name));  // through the 64-bit view
   EXPECT_EQ(OpenMasks(model()),
             (std::vector<uint32_t>{0x2021F, 0x20219, 0x2021F, 0x20219, 0x2011F}));
 }

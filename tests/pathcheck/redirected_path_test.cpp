@@ -20,6 +20,12 @@ using probe_results::kNone;
 
 class RedirectedPath : public testing_support::MachineTest {};
 
+// A probe on its own, with a memo of its own, as one validation makes it.
+ProbeResult ProbeRedirected(const char16_t* path, bool skipSystemFolders) {
+  pathcheck::QueryMemo memo;
+  return pathcheck::ProbeRedirectedPath(path, skipSystemFolders, memo);
+}
+
 TEST_F(RedirectedPath, SwapsTheFirstMarkerEverywhere) {
   model().AddFile(u"C:\\Program Files (x86)\\App\\app.exe");
   model().AddFile(u"C:\\Program Files\\App64\\app64.exe");
@@ -62,7 +68,7 @@ TEST_F(RedirectedPath, SwapsTheFirstMarkerEverywhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.path) + (c.skipSystemFolders ? " skip" : ""));
     model().ClearCalls();
-    EXPECT_EQ(pathcheck::ProbeRedirectedPath(c.path, c.skipSystemFolders), c.result);
+    EXPECT_EQ(ProbeRedirected(c.path, c.skipSystemFolders), c.result);
     // Every probe is of the lower-cased path (or, in the drive-root search,
     // its upper-cased form), never in the caller's letter case.
     for (const test_platform::Call& call : model().Calls()) {
@@ -80,7 +86,7 @@ TEST_F(RedirectedPath, SwapsTheFirstMarkerEverywhere) {
 TEST_F(RedirectedPath, ProbesTheAlternateFirst) {
   model().AddFile(u"C:\\Program Files (x86)\\App\\app.exe");
   model().AddFile(u"C:\\Program Files\\App\\app.exe");
-  EXPECT_EQ(pathcheck::ProbeRedirectedPath(u"C:\\Program Files\\App\\app.exe", false), kFound);
+  EXPECT_EQ(ProbeRedirected(u"C:\\Program Files\\App\\app.exe", false), kFound);
   const auto probes = model().CallsTo(Fn::kGetFileAttributes);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].text, u"c:\\program files (x86)\\app\\app.exe");

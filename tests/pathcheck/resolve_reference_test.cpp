@@ -18,6 +18,14 @@ using test_platform::Narrow;
 // What the export passes.
 constexpr pathcheck::ValidationOptions kExport = pathcheck::kCheckPathReferenceOptions;
 
+// A resolution on its own, as one validation makes it: a memo of its own,
+// and no network question put off.
+bool Resolve(CString& w, const pathcheck::ValidationOptions& options) {
+  pathcheck::QueryMemo memo;
+  pathcheck::DeferredNetworkCheck networkCheck;
+  return pathcheck::ResolveReference(w, options, memo, networkCheck);
+}
+
 struct Row {
   const char16_t* text;
   bool plain;
@@ -72,7 +80,7 @@ TEST(ResolveReference, BothRoads) {
       CString w(row.text);
       const pathcheck::ValidationOptions options{.skipSystemFolders = true,
                                                  .checkNetworkPaths = row.checkNetworkPaths};
-      EXPECT_EQ(pathcheck::ResolveReference(w, options),
+      EXPECT_EQ(Resolve(w, options),
                 wow64 ? row.wow64 : row.plain);
       // The registry is read only for names of the four judged kinds.
       const std::u16string text(row.text);
@@ -89,16 +97,16 @@ TEST(ResolveReference, BothRoads) {
 TEST(ResolveReference, AsksWow64Afresh) {
   Model& model = reference_machine::Build(true);
   CString w(u"c:\\program files\\legacy\\legacy.exe");
-  EXPECT_TRUE(pathcheck::ResolveReference(w, kExport));
+  EXPECT_TRUE(Resolve(w, kExport));
   model.SetWow64(false);
   w = u"c:\\program files\\legacy\\legacy.exe";
-  EXPECT_FALSE(pathcheck::ResolveReference(w, kExport));
+  EXPECT_FALSE(Resolve(w, kExport));
 }
 
 TEST(ResolveReference, SearchBuffers) {
   Model& model = reference_machine::Build(false);
   CString w(u"missingprog.exe");
-  EXPECT_FALSE(pathcheck::ResolveReference(w, kExport));
+  EXPECT_FALSE(Resolve(w, kExport));
   const auto search = model.CallsTo(Fn::kSearchPath);
   ASSERT_EQ(search.size(), 1u);
   EXPECT_EQ(search[0].text, u"missingprog");

@@ -21,8 +21,8 @@ using pathcheck::ValidationOptions;
 
 // A line checked on its own, as the first and only line of one validation.
 bool Check(const CString& text, const ValidationOptions& options) {
-  pathcheck::Rundll32Nesting nesting;
-  return pathcheck::CheckRundll32Reference(text, options, nesting);
+  pathcheck::ValidationCall call;
+  return pathcheck::CheckRundll32Reference(text, options, call);
 }
 
 // With the options of the export.

@@ -18,3 +18,12 @@ refcheck_add_wine_gtest(pathcheck_wine_tests
 refcheck_add_wine_gtest(check_path_reference_wine_tests OWN_MAIN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine/check_path_reference_wine_test.cpp
   LIBRARIES advapi32)
+
+# The validator's benchmark: CheckPathReference of two builds of the DLL
+# against a bare PathFileExistsW (scripts/bench-validator.sh runs it).
+add_executable(validator_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/validator_bench.cpp)
+target_include_directories(validator_bench PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(validator_bench PRIVATE ${warnings})
+target_link_libraries(validator_bench PRIVATE shlwapi)
+target_link_options(validator_bench PRIVATE -static)
+add_dependencies(validator_bench refcheck)

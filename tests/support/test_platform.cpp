@@ -141,6 +141,7 @@ struct Model::Impl {
   std::vector<std::pair<std::u16string, std::u16string>> environment;
   std::vector<std::u16string> searchFolders;
   std::vector<std::u16string> protectedFiles;  // keys
+  std::vector<std::u16string> deniedPaths;     // keys
 
   std::map<std::u16string, RegistryKeyData> registry[2];
   std::vector<std::pair<RegistryView, std::u16string>> deniedKeys;
@@ -213,6 +214,13 @@ struct Model::Impl {
         if (!parts.empty()) parts.pop_back();
         continue;
       }
+      // A folder's name on the way loses one trailing dot ("c:\windows.\x"
+      // is c:\windows\x, "c:\windows..\x" is in the folder "windows."),
+      // and keeps its trailing blanks.
+      const bool onTheWay = end < rest.size();
+      if (onTheWay && part.back() == u'.' && part.find_first_not_of(u'.') != std::u16string::npos) {
+        part.pop_back();
+      }
       parts.push_back(part);
     }
     // The final component loses trailing blanks and dots ("file.txt. " is
@@ -259,24 +267,36 @@ struct Model::Impl {
     return it != entries.end() && (it->second & platform::kFileAttributeDirectory) != 0;
   }
 
-  // What GetFileAttributes answers for `path`.
-  uint32_t Attributes(std::u16string_view path) const {
+  // What GetFileAttributes answers for `path`, and why it fails.
+  uint32_t Attributes(std::u16string_view path, long* error = nullptr) const {
+    long ignored = 0;
+    long& why = error != nullptr ? *error : ignored;
+    why = 0;
     ResolvedPath resolved = Resolve(path);
-    if (!resolved.validName) return platform::kInvalidFileAttributes;
+    if (!resolved.validName) {
+      why = platform::kErrorInvalidName;
+      return platform::kInvalidFileAttributes;
+    }
+    if (std::find(deniedPaths.begin(), deniedPaths.end(), resolved.key) != deniedPaths.end()) {
+      why = platform::kErrorAccessDenied;
+      return platform::kInvalidFileAttributes;
+    }
     if (resolved.last.empty()) {
-      return IsFolder(resolved.key) ? platform::kFileAttributeDirectory
-                                    : platform::kInvalidFileAttributes;
+      if (IsFolder(resolved.key)) return platform::kFileAttributeDirectory;
+      why = platform::kErrorPathNotFound;
+      return platform::kInvalidFileAttributes;
     }
     auto it = entries.find(resolved.key);
     if (it != entries.end()) {
       bool folder = (it->second & platform::kFileAttributeDirectory) != 0;
       // "C:\app\app.exe\" names no file: only folders take a trailing separator.
-      if (resolved.trailingSeparator && !folder) return platform::kInvalidFileAttributes;
-      return it->second;
-    }
-    if (IsDosDevice(resolved.last) && IsFolder(resolved.parent) && !resolved.trailingSeparator) {
+      if (!resolved.trailingSeparator || folder) return it->second;
+    } else if (IsDosDevice(resolved.last) && IsFolder(resolved.parent) &&
+               !resolved.trailingSeparator) {
       return kDeviceAttributes;
     }
+    why = IsFolder(resolved.parent) && it == entries.end() ? platform::kErrorFileNotFound
+                                                            : platform::kErrorPathNotFound;
     return platform::kInvalidFileAttributes;
   }
 
@@ -335,6 +355,7 @@ struct Model::Impl {
     environment.clear();
     searchFolders.clear();
     protectedFiles.clear();
+    deniedPaths.clear();
     registry[0].clear();
     registry[1].clear();
     deniedKeys.clear();
@@ -382,6 +403,11 @@ void Model::Remove(std::u16string_view path) {
       ++it;
     }
   }
+}
+
+void Model::DenyFileQuery(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->deniedPaths.push_back(impl_->Resolve(path).key);
 }
 
 void Model::SetCurrentDirectory(std::u16string_view path) {
@@ -594,12 +620,12 @@ test_platform::Model::Impl& Locked(std::unique_lock<std::mutex>& lock) {
 
 }  // namespace
 
-uint32_t GetFileAttributes(const char16_t* path) {
+uint32_t GetFileAttributes(const char16_t* path, long* error) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   std::u16string text = Text(path);
   m.Log(Fn::kGetFileAttributes, text);
-  return m.Attributes(text);
+  return m.Attributes(text, error);
 }
 
 uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {

@@ -19,11 +19,16 @@
 // see the notes at each function in test_platform.cpp):
 //   - Names are compared with ASCII-only case folding: C:\App and c:\APP are
 //     one entry. "/" counts as "\"; "." and ".." components are resolved; the
-//     last component loses trailing blanks and dots; relative paths are taken
+//     last component loses trailing blanks and dots, a folder's name on the
+//     way one trailing dot; relative paths are taken
 //     from the current directory (default C:\), "\x" from its drive, "X:"
 //     alone is the current folder of drive X. The prefixes \\?\ and \??\ are
 //     accepted. A name holding a control character, one of * ? < > | " or a
 //     ":" other than the drive's is invalid: nothing exists there.
+//   - GetFileAttributes says why it failed as Windows does: ERROR_INVALID_NAME
+//     for a name no file can have, ERROR_PATH_NOT_FOUND when the folder that
+//     would hold the entry is missing (or is a file), ERROR_FILE_NOT_FOUND
+//     when it exists but holds no such entry.
 //   - A final component that is a DOS device (CON, PRN, AUX, NUL, COM1-9,
 //     LPT1-9, also with an extension or trailing blanks) exists as a file in
 //     every existing folder, as on Windows: C:\windows\nul.txt has attributes
@@ -114,6 +119,10 @@ class Model {
   void AddFile(std::u16string_view path, uint32_t attributes = kFileAttributeNormal);
   void AddFolder(std::u16string_view path);
   void Remove(std::u16string_view path);  // the entry and everything under it
+  // Asking about exactly this path fails with ERROR_ACCESS_DENIED (as for a
+  // folder whose own attributes this process may not read), while what lies
+  // below it answers as before.
+  void DenyFileQuery(std::u16string_view path);
   void SetCurrentDirectory(std::u16string_view path);
 
   // --- Drives, in the order GetLogicalDriveStrings lists them.

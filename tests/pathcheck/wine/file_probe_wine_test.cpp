@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pathcheck/file_probe.h"
+#include "platform/platform.h"
 #include "support/probe_results.h"
 #include "support/scratch_win.h"
 
@@ -62,7 +63,8 @@ TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
   };
   for (const ProbeRow& row : rows) {
     SCOPED_TRACE(Narrow(row.text));
-    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str()), Expected(row));
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str(), memo), Expected(row));
   }
 }
 
@@ -83,7 +85,8 @@ TEST(FileProbeOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) 
         while (ready.load() < kThreads) {
         }
         for (int i = 0; i < 3; ++i) {
-          if (pathcheck::ProbeFilePath(text.c_str()) != kFound) wrong.fetch_add(1);
+          pathcheck::QueryMemo memo;
+          if (pathcheck::ProbeFilePath(text.c_str(), memo) != kFound) wrong.fetch_add(1);
         }
       });
     }
@@ -109,16 +112,54 @@ TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
-    EXPECT_EQ(pathcheck::GetFileKind(CString(U16(row.path).c_str())), row.kind);
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::GetFileKind(U16(row.path).c_str(), memo), row.kind);
   }
   EXPECT_TRUE(pathcheck::IsDeviceName(CString(U16(root + L"\\nul").c_str())));
   EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
 }
 
+// The drive-root search leaves out what lies in a folder that answered "not
+// found": the failures must say why as the test platform says it, and Windows
+// must read a path before it looks as the search assumes.
+TEST(FileProbeOnWine, FailuresSayWhyAsTheTestPlatformAssumes) {
+  const std::wstring root = L"C:\\refcheck-layers-test";
+  scratch::Files files;
+  ASSERT_TRUE(files.File(root + L"\\tool.exe"));
+  struct {
+    std::wstring path;
+    bool exists;
+    long error;
+  } rows[] = {
+      {root + L"\\tool.exe", true, 0},
+      {root + L"\\missing.txt", false, platform::kErrorFileNotFound},
+      {root + L"\\missing\\x.txt", false, platform::kErrorPathNotFound},
+      {root + L"\\tool.exe\\x", false, platform::kErrorPathNotFound},  // a file on the way
+      {root + L"\\a\"b", false, platform::kErrorInvalidName},
+      {root + L"\\a|b\\x", false, platform::kErrorInvalidName},
+      // ".." is taken away before the disk is asked, a folder that is not
+      // there included; a folder's name on the way loses one trailing dot and
+      // keeps its blanks; the last name loses its dots and blanks.
+      {L"C:\\refcheck-layers-missing\\..\\refcheck-layers-test\\tool.exe", true, 0},
+      {root + L".\\tool.exe", true, 0},
+      {root + L"..\\tool.exe", false, platform::kErrorPathNotFound},
+      {root + L" \\tool.exe", false, platform::kErrorPathNotFound},
+      {root + L"\\tool.exe. .", true, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.path));
+    long error = -1;
+    const uint32_t attributes = platform::GetFileAttributes(U16(row.path).c_str(), &error);
+    EXPECT_EQ(attributes != platform::kInvalidFileAttributes, row.exists);
+    EXPECT_EQ(error, row.error);
+  }
+}
+
 TEST(FileProbeOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
   // Wine's list is empty; what matters is that the run-time lookup works and
   // takes the system's own sfc.dll.
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll"));
+  pathcheck::QueryMemo memo;
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll", memo));
   HMODULE sfc = GetModuleHandleW(L"sfc.dll");
   ASSERT_NE(sfc, nullptr);
   wchar_t path[MAX_PATH];

@@ -117,7 +117,8 @@ TEST(ProgramLookupOnWine, AppPathsRegistrations) {
     }
     // Named with a folder, as the resolution passes it on.
     CString name(U16(L"C:\\somewhere\\" + row.program).c_str());
-    EXPECT_EQ(pathcheck::FindAppPath(name), row.found);
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::FindAppPath(name, memo), row.found);
     EXPECT_EQ(scratch::W(name), row.after);
   }
 }

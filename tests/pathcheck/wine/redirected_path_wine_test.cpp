@@ -64,7 +64,8 @@ TEST(RedirectedPathOnWine, FolderSwapFindsFilesInTheOtherView) {
   for (const SwapRow& row : rows) {
     if (!Expected(row)) continue;
     SCOPED_TRACE(Narrow(row.text) + (row.skipSystemFolders ? " skip" : ""));
-    EXPECT_EQ(pathcheck::ProbeRedirectedPath(U16(row.text).c_str(), row.skipSystemFolders),
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeRedirectedPath(U16(row.text).c_str(), row.skipSystemFolders, memo),
               *Expected(row));
   }
 }

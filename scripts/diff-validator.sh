@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Differential run of the reference validator: the answers of an earlier
+# commit (default: where this branch left main) against those of the working tree, on the test
+# platform's machine, for
+#   - every input of the fuzzer's corpus (build/fuzz-validator/corpus; when
+#     there is none yet, scripts/fuzz-validator.sh makes one first), and
+#   - COUNT texts made from path-like pieces (default 20000, seed 18), each
+#     under several modes, some of them up to 32767 characters long.
+# Both libraries are built from their own sources (the earlier one from
+# `git archive`, into build/diff-validator/) without sanitizers, and linked
+# with the same answers program, tests/pathcheck/validator_answers.cpp, and
+# today's test platform. Any answer that differs is printed and the script
+# fails.
+#
+#   bash scripts/diff-validator.sh [REF] [COUNT] [FUZZ_SECONDS]
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+ref=${1:-$(git -C "$repo" merge-base HEAD main)}
+count=${2:-20000}
+fuzz_seconds=${3:-300}
+seed=18
+work=$repo/build/diff-validator
+corpus=$repo/build/fuzz-validator/corpus
+
+if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
+  log "no fuzzer corpus yet: fuzzing for $fuzz_seconds s to make one"
+  bash "$repo/scripts/fuzz-validator.sh" "$fuzz_seconds" >/dev/null
+fi
+
+# Builds the library of the tree in $1 into $2 and links the answers
+# program against it as $2/validator_answers. Both sides link today's test
+# platform, so that both answer from one model of the machine; the earlier
+# library may ask the file kind without asking why a query failed, which the
+# seam of today answers through the shim.
+build_side() {
+  local tree=$1 out=$2
+  cmake -S "$tree" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREFCHECK_SANITIZE=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$out" -j "$jobs" --target refcheck_core >/dev/null
+  cat >"$out/earlier_seam.cpp" <<'SHIM'
+#include <cstdint>
+namespace platform {
+uint32_t GetFileAttributes(const char16_t* path, long* error);
+uint32_t GetFileAttributes(const char16_t* path) {
+  long error = 0;
+  return GetFileAttributes(path, &error);
+}
+}  // namespace platform
+SHIM
+  clang++ -std=c++20 -O2 -I"$repo/src" -I"$repo/include" -I"$repo/tests" \
+    "$repo/tests/pathcheck/validator_answers.cpp" "$repo/tests/support/test_platform.cpp" \
+    "$repo/tests/support/reference_machine.cpp" "$out/earlier_seam.cpp" "$out/librefcheck_core.a" \
+    -lpthread -o "$out/validator_answers"
+}
+
+rm -rf "$work/old-src"
+mkdir -p "$work/old-src"
+git -C "$repo" archive "$ref" | tar -x -C "$work/old-src"
+log "building the validator of $ref ($(git -C "$repo" rev-parse --short "$ref")) and of the working tree"
+build_side "$work/old-src" "$work/old"
+build_side "$repo" "$work/new"
+
+answers() {
+  local side=$1
+  find "$corpus" -type f -print0 | LC_ALL=C sort -z | xargs -0 "$work/$side/validator_answers"
+  "$work/$side/validator_answers" --random "$count" "$seed"
+}
+log "answers of $ref"
+start=$(date +%s)
+answers old >"$work/old.txt"
+log "answers of the working tree ($(( $(date +%s) - start )) s for the earlier side)"
+answers new >"$work/new.txt"
+
+lines=$(wc -l <"$work/old.txt")
+inputs=$(find "$corpus" -type f | wc -l)
+if cmp -s "$work/old.txt" "$work/new.txt"; then
+  echo "same answers: $lines (corpus inputs: $inputs; random texts: $count, seed $seed)"
+  exit 0
+fi
+echo "answers differ (first differences; mode, answer, length, hash, text):"
+diff "$work/old.txt" "$work/new.txt" | head -40
+exit 1

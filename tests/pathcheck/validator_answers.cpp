@@ -1,0 +1,207 @@
+// The validator's answers, one line per text and mode, for a differential run:
+// the same inputs through two builds of the library (before and after a
+// change that must keep every answer) give files that `cmp` compares.
+// scripts/diff-validator.sh builds this program against an earlier commit
+// and against the working tree and compares the two.
+//
+//   validator_answers FILE...           each file as the fuzzer reads it: a
+//                                       mode byte, then the text (see
+//                                       validator_fuzzer.cpp)
+//   validator_answers --random N SEED   N texts made from path-like pieces,
+//                                       each under every mode of kModes
+//
+// A line: the mode in hex, the answer (0 or 1), the text's length, an FNV-1a
+// hash of it and the first characters, escaped. Only APIs that every version
+// of the library has are used here, so that one source builds against both.
+//
+// The machine is the one of reference_machine.h, with some files and folders
+// more whose names meet the drive-root search at its edges: files that are a
+// prefix of a longer path (c:\program, c:\tools\app), folders reached through
+// "..", device names, long names and names ending in dots and blanks.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pathcheck/validate_reference.h"
+#include "support/reference_machine.h"
+#include "support/test_platform.h"
+
+namespace {
+
+constexpr size_t kPreviewLength = 100;
+// The argument walk probes every argument at every prefix; the fuzzer does
+// not walk longer texts, and neither does this program.
+constexpr size_t kLongestWalkedText = 256;
+constexpr uint8_t kModes[] = {0x02, 0x12, 0x00, 0x11, 0x06, 0x08, 0x1a};
+
+void AddEdgeFiles(test_platform::Model& model) {
+  for (const char16_t* file : {
+           u"c:\\program",                       // "c:\program files\..." has it as a prefix
+           u"c:\\tools\\app",                    // a program without extension
+           u"c:\\windows\\system32\\wbem\\wmic.exe",
+           u"c:\\windows\\system32\\drivers\\etc\\hosts",
+           u"c:\\deep\\a\\b\\c\\d\\e\\f.txt",
+           u"c:\\data\\x y.txt",
+           u"c:\\data\\report 2020.doc",
+           u"d:\\setup\\setup.exe",
+       }) {
+    model.AddFile(file);
+  }
+  model.AddFile(u"c:\\long\\" + std::u16string(250, u'l') + u".txt");
+  model.AddFolder(u"c:\\empty folder");
+  model.AddFolder(u"c:\\windows\\system32\\spool\\drivers");
+}
+
+void Evaluate(uint8_t mode, const std::u16string& raw) {
+  pathcheck::ValidationOptions options;
+  options.wow64ProgramFilesOnly = (mode & 0x01) != 0;
+  options.skipSystemFolders = (mode & 0x02) != 0;
+  options.checkArguments = (mode & 0x04) != 0 && raw.size() <= kLongestWalkedText;
+  options.checkNetworkPaths = (mode & 0x08) != 0;
+  test_platform::Model& model = reference_machine::Build((mode & 0x10) != 0);
+  model.SetCallLog(false);
+  AddEdgeFiles(model);
+  const CString text(raw.c_str(), static_cast<int>(raw.size()));
+  const bool answer = pathcheck::ValidateReference(text, options);
+
+  uint64_t hash = 1469598103934665603ull;
+  for (char16_t c : raw) {
+    hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+  }
+  std::string preview;
+  for (size_t i = 0; i < raw.size() && i < kPreviewLength; ++i) {
+    const char16_t c = raw[i];
+    if (c >= 0x20 && c < 0x7f && c != u'\\') {
+      preview += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      preview += escaped;
+    }
+  }
+  std::printf("%02x %d %zu %016llx %s\n", mode, answer ? 1 : 0, raw.size(),
+              static_cast<unsigned long long>(hash), preview.c_str());
+}
+
+// A file of the fuzzer's corpus: the mode byte, then one byte per character
+// or, with bit 5, UTF-16 code units.
+void EvaluateCorpusFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (data.empty()) return;
+  const uint8_t mode = data[0];
+  std::u16string text;
+  if ((mode & 0x20) != 0) {
+    for (size_t i = 1; i + 1 < data.size(); i += 2) {
+      text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    }
+  } else {
+    for (size_t i = 1; i < data.size(); ++i) text += static_cast<char16_t>(data[i]);
+  }
+  Evaluate(mode & 0x1f, text);
+}
+
+// Texts built from pieces that real references are made of, and from pieces
+// that sit at the edges of the drive-root search: "." and "..", names ending
+// in dots and blanks, device names, characters no name may hold, names of 255
+// characters and more, doubled and forward separators.
+class TextMaker {
+ public:
+  explicit TextMaker(uint32_t seed) : random_(seed) {}
+
+  std::u16string Make() {
+    std::u16string text = Pick(kStarts);
+    const size_t target = Length();
+    while (text.size() < target) {
+      const int kind = Below(10);
+      if (kind < 6) {
+        text += Pick(kNames);
+      } else if (kind < 7) {
+        text += std::u16string(1 + Below(300), static_cast<char16_t>(u'a' + Below(3)));
+      } else if (kind < 8) {
+        text += Pick(kTails);
+      } else if (kind < 9 || Below(4) != 0) {
+        text += Pick(kRoots);
+      } else {
+        text += Pick(kRare);
+      }
+      text += Pick(kSeparators);
+    }
+    if (Below(3) == 0) text += Pick(kTails);
+    return text;
+  }
+
+ private:
+  static constexpr const char16_t* kStarts[] = {
+      u"c:\\", u"C:\\", u"c:/", u"d:\\", u"n:\\", u"\"c:\\", u"@c:\\", u"\\\\?\\c:\\",
+      u"\\??\\c:\\", u"file:///c:/", u"rundll32 c:\\", u"x c:\\", u"", u"%windir%\\",
+      u"%ProgramFiles%\\", u"c:\\\\", u"c:\\..\\", u"C:\\Windows\\System32\\"};
+  static constexpr const char16_t* kRoots[] = {u"c:\\", u"C:\\", u"d:\\", u"n:\\", u"q:\\", u"c:"};
+  static constexpr const char16_t* kNames[] = {
+      u"windows", u"system32", u"syswow64", u"program files", u"program files (x86)",
+      u"app", u"app.exe", u"tools", u"tool.exe", u"panel.cpl", u"data", u"a.txt", u"my docs",
+      u"b.txt", u"gone", u"gone.dll", u"x.dll", u"..", u".", u"...", u"x.", u"x..", u"x ",
+      u"app.", u"app ", u"tool.exe.", u"tool.exe ", u"nul", u"NUL.txt", u"com1", u"com5",
+      u"lpt9", u"aux", u"con ", u"clock$", u"conin$", u"a:b", u"a|b", u"a\"b", u"%windir%", u"%1", u"%data%", u"notepad.exe", u"shell32.dll",
+      u"rundll32.exe", u"wbem", u"wmic.exe", u"deep", u"long", u"program", u"legacy",
+      u"legacy.exe", u"x64", u"x64.exe", u"filter.ax", u"drivers", u"etc", u"hosts",
+      u"acme", u"my.exec", u"run.exe", u"x.exe.bak", u"sub dir", u"y.dll", u"empty folder",
+      u"spool", u"setup", u"setup.exe", u"report 2020.doc", u"x y.txt", u"temp"};
+  static constexpr const char16_t* kSeparators[] = {u"\\", u"\\", u"\\", u"\\", u"/",
+                                                    u"\\\\", u" ", u"\\ ", u".\\", u""};
+  static constexpr const char16_t* kTails[] = {
+      u" /x", u",1", u",-123", u"\" /x", u" c:\\data\\a.txt", u" \"%1\"", u" %1", u"\"",
+      u" -k netsvcs", u",Control_RunDLL", u"\\2", u" ", u"."};
+  // What ends most validations at once (a list, a pattern): seldom, so that
+  // the texts reach the probes.
+  static constexpr const char16_t* kRare[] = {u";c:\\x", u"*", u"?", u"a*b", u"a?b", u"<", u">"};
+
+  template <size_t N>
+  const char16_t* Pick(const char16_t* const (&list)[N]) {
+    return list[Below(static_cast<int>(N))];
+  }
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  // Most texts are as long as real references; some are as long as a text
+  // can be.
+  size_t Length() {
+    const int kind = Below(100);
+    if (kind < 70) return 4 + Below(80);
+    if (kind < 95) return 80 + Below(300);
+    if (kind < 99) return 300 + Below(1500);
+    return 1000 + Below(32768 - 1000);
+  }
+
+  std::mt19937 random_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--random") {
+    const long count = std::stol(argv[2]);
+    TextMaker maker(static_cast<uint32_t>(std::stoul(argv[3])));
+    for (long i = 0; i < count; ++i) {
+      const std::u16string text = maker.Make();
+      // Long texts under a few modes only: the old drive-root search asks
+      // once per prefix, and the test platform qualifies each of them.
+      if (text.size() > 2000) {
+        Evaluate(0x02, text);
+        Evaluate(0x12, text);
+        continue;
+      }
+      for (uint8_t mode : kModes) Evaluate(mode, text);
+    }
+    return 0;
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: validator_answers FILE... | --random COUNT SEED\n");
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i) EvaluateCorpusFile(argv[i]);
+  return 0;
+}
