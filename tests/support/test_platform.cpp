@@ -207,7 +207,7 @@ struct Model::Impl {
     while (start <= restView.size()) {
       size_t end = restView.find(u'\\', start);
       if (end == std::u16string_view::npos) end = restView.size();
-      const std::u16string_view part = restView.substr(start, end - start);
+      std::u16string_view part = restView.substr(start, end - start);
       start = end + 1;
       if (part.empty() || part == u".") continue;
       if (part == u"..") {
@@ -218,8 +218,8 @@ struct Model::Impl {
       // is c:\windows\x, "c:\windows..\x" is in the folder "windows."),
       // and keeps its trailing blanks.
       const bool onTheWay = end < rest.size();
-      if (onTheWay && part.back() == u'.' && part.find_first_not_of(u'.') != std::u16string::npos) {
-        part.pop_back();
+      if (onTheWay && part.back() == u'.' && part.find_first_not_of(u'.') != std::u16string_view::npos) {
+        part.remove_suffix(1);
       }
       parts.push_back(part);
     }
