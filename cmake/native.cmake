@@ -28,6 +28,8 @@ if(REFCHECK_FUZZ)
   target_compile_options(refcheck_offline PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
+include(${PROJECT_SOURCE_DIR}/image/native.cmake)
+
 # Test support (the in-memory test platform and fixture helpers).
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 

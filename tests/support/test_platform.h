@@ -74,6 +74,9 @@ enum class Fn {
   kRegOpenKeyEx,
   kRegQueryValueEx,
   kRegCloseKey,
+  kRegEnumKeyEx,
+  kRegEnumValue,
+  kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
 };

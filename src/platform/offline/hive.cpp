@@ -211,18 +211,27 @@ const Hive::ValueEntry* Hive::FindValue(Node node, std::u16string_view name) {
 }
 
 bool Hive::Read(Value value, uint32_t* type, std::vector<uint8_t>* data) {
-  hive_type t = hive_t_REG_NONE;
+  // hivex stores the type as the file has it, any 32-bit number, which is no
+  // value of its enum for C++: it is received as the number it is.
+  static_assert(sizeof(hive_type) == sizeof(uint32_t), "hivex's type is a 32-bit int");
+  uint32_t rawType = 0;
+  hive_type* t = reinterpret_cast<hive_type*>(&rawType);
   size_t length = 0;
-  if (hivex_value_type(handle_, value, &t, &length) != 0 || length > kMaxValueData) {
+  if (hivex_value_type(handle_, value, t, &length) != 0 || length > kMaxValueData) {
     ++readErrors_;
     return false;
   }
-  char* bytes = hivex_value_value(handle_, value, &t, &length);
+  errno = 0;
+  char* bytes = hivex_value_value(handle_, value, t, &length);
+  if (bytes == nullptr && (length != 0 || errno != 0)) {
+    ++readErrors_;
+    return false;
+  }
+  *type = rawType;
   if (bytes == nullptr) {
-    ++readErrors_;
-    return false;
+    data->clear();
+    return true;
   }
-  *type = static_cast<uint32_t>(t);
   data->assign(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
   std::free(bytes);
   return true;

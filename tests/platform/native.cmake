@@ -1,0 +1,22 @@
+# The offline installation's side of the seam (src/platform/offline/) and
+# refcheck-image (image/), against installations the tests make in temporary
+# folders with hive files of their own (tests/support/hives/). They link the
+# offline platform instead of the test platform, so they are a program of
+# their own.
+file(GLOB hive_support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/hives/*.cpp)
+list(FILTER hive_support_sources EXCLUDE REGEX "_main\\.cpp$")
+add_library(refcheck_hive_support STATIC ${hive_support_sources})
+target_include_directories(refcheck_hive_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(refcheck_hive_support PRIVATE ${warnings})
+target_link_libraries(refcheck_hive_support PUBLIC refcheck_offline PkgConfig::HIVEX)
+
+file(GLOB offline_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/offline/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/image/*_test.cpp)
+add_executable(refcheck_offline_tests ${offline_tests})
+set_target_properties(refcheck_offline_tests PROPERTIES CXX_STANDARD 20)
+target_include_directories(refcheck_offline_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(refcheck_offline_tests PRIVATE refcheck_image_lib refcheck_hive_support
+  gtest gmock gtest_main pthread)
+target_compile_options(refcheck_offline_tests PRIVATE ${warnings})
+gtest_discover_tests(refcheck_offline_tests DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
