@@ -130,6 +130,11 @@ ImageEnvironment BuildEnvironment(OfflineRegistry& registry, const EnvironmentFa
       ReadText(registry, hklm, kCurrentVersion, u"ProgramFilesDir", env, systemDrive + u"\\Program Files");
   const std::u16string commonFiles =
       ReadText(registry, hklm, kCurrentVersion, u"CommonFilesDir", env, programFiles + u"\\Common Files");
+  // The block is built by the system's own (native) processes, so the
+  // variables expanded while it is built see the native folders; WOW64 swaps
+  // ProgramFiles for a 32-bit process only at the end.
+  env.Set(u"ProgramFiles", programFiles);
+  env.Set(u"CommonProgramFiles", commonFiles);
   std::u16string programFilesX86, commonFilesX86;
   if (facts.is64Bit) {
     programFilesX86 = ReadText(registry, hklm, kCurrentVersion, u"ProgramFilesDir (x86)", env,
@@ -181,9 +186,6 @@ ImageEnvironment BuildEnvironment(OfflineRegistry& registry, const EnvironmentFa
     env.Set(u"CommonProgramFiles", commonFilesX86);
     env.Set(u"PROCESSOR_ARCHITECTURE", u"x86");
     env.Set(u"PROCESSOR_ARCHITEW6432", nativeArchitecture);
-  } else {
-    env.Set(u"ProgramFiles", programFiles);
-    env.Set(u"CommonProgramFiles", commonFiles);
   }
   return env;
 }
