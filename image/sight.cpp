@@ -154,12 +154,9 @@ bool IsNotJudgedKind(const std::u16string& text, bool exact) {
   if (lower.find_first_of(u";*?") != std::u16string::npos) return true;
   const std::u16string head = exact ? lower : lower.substr(0, lower.find_first_of(u" \t"));
   if (head.find(u'%') != std::u16string::npos) return true;
-  // A path on a drive whose files are not here to look at (a network drive;
-  // on an image, a drive it does not map).
-  if (IsDriveRooted(head)) {
-    const char16_t root[] = {head[0], u':', u'\\', 0};
-    return platform::PathIsNetworkPath(root);
-  }
+  // A path whose files are not here to look at: on a network drive; on an
+  // image, on a drive it does not map or through a link out of it.
+  if (IsDriveRooted(head)) return platform::PathIsNetworkPath(head.c_str());
   const std::u16string name = exact ? lower : lower.substr(0, lower.find_first_of(u" \t,"));
   if (IsBareName(name)) return !HasJudgedNameExtension(name);
   const size_t slash = name.find(u'\\');

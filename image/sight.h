@@ -3,8 +3,8 @@
 // answers "not missing" both for a file it found and for a text it does not
 // judge, so the program says "found" only where it has seen the file, and
 // "not judged" where it recognises a text of a kind nobody examines (a web
-// address, a network path, a path on a drive the image does not map, a
-// placeholder such as %1, a list, a pattern).
+// address, a network path, a path on a drive the image does not map or
+// through a link out of it, a placeholder such as %1, a list, a pattern).
 //
 // The rules are refcheck.exe's (host/locate.h), for the library verdict
 // (check --library-only) it gives.

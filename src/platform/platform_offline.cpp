@@ -128,7 +128,7 @@ bool PathIsNetworkPath(const char16_t* text) {
     return true;
   }
   const auto image = CurrentImage();
-  return image && image->OnUnmappedDrive(text);
+  return image && (image->OnUnmappedDrive(text) || image->LeadsOutOfImage(text));
 }
 
 const char16_t* PathGetArgs(const char16_t* text) {
@@ -169,7 +169,7 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
 
 bool SfcIsFileProtected(const char16_t* path) {
   const auto image = CurrentImage();
-  return image && image->MentionsUnmappedDrive(path);
+  return image && (image->MentionsUnmappedDrive(path) || image->LeadsOutOfImage(path));
 }
 
 long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {

@@ -10,7 +10,10 @@
 //    begins with it, and SfcIsFileProtected is true for any text that holds
 //    its root (X:\), so the validator never calls such a file missing (it
 //    asks File Protection last, before every "missing"). Nothing on it
-//    exists, so a host sees no file there either.
+//    exists, so a host sees no file there either. A path that leads through
+//    a link out of the mapped folders (a junction to another volume, a
+//    prefix's Desktop linked to a folder of this machine) is answered alike:
+//    what lies there is not known.
 //  - There is no internet connection: the installation is not running.
 #pragma once
 

@@ -41,6 +41,8 @@ class ImageCheck : public ::testing::Test {
                               u"C:\\Program Files\\Acme\\acme.exe");
     image_.WriteHives();
     std::ofstream(drive_.Path() + "/game.exe") << "MZ";
+    image_.AddSymlink("Users/alice/Games", drive_.Path());        // into drive D:
+    image_.AddSymlink("Users/alice/Desktop", elsewhere_.Path());  // out of the image
   }
 
   std::vector<std::string> Args(std::vector<std::string> more) const {
@@ -52,6 +54,7 @@ class ImageCheck : public ::testing::Test {
 
   hives::TestImage image_;
   hives::TempFolder drive_;
+  hives::TempFolder elsewhere_;
 };
 
 TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
@@ -72,6 +75,7 @@ TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
       {"shell32.dll", "found"},
       {"rundll32.exe shell32.dll,Control_RunDLL", "found"},
       {"D:\\game.exe", "found"},
+      {"C:\\Users\\alice\\Games\\game.exe", "found"},
       // The library finds them in ways the program does not repeat: the
       // other Program Files folder, App Paths.
       {"C:\\Program Files\\Old\\old.exe", "unconfirmed"},
@@ -81,10 +85,13 @@ TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
       {"C:\\Windows\\System32\\only64.dll", "missing"},
       {"gone.exe", "missing"},
       {"D:\\gone.exe", "missing"},
+      {"C:\\Users\\alice\\Games\\gone.exe", "missing"},
       {"C:\\ProgramData\\Acme\\missing.txt", "missing"},
       // Texts nobody examines, a drive the image does not map among them.
       {"\"C:\\Program Files\\Gone\\gone.exe\" /x", "unconfirmed"},
       {"E:\\Games\\game.exe", "not-judged"},
+      {"C:\\Users\\alice\\Desktop\\game.exe", "not-judged"},
+      {"\"C:\\Users\\alice\\Desktop\\notes.txt\"", "not-judged"},
       {"\"E:\\Data\\report.txt\"", "not-judged"},
       {"rundll32.exe E:\\x.dll,Run", "not-judged"},
       {"start E:\\tools\\x.exe", "not-judged"},

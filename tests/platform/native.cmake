@@ -20,3 +20,8 @@ target_link_libraries(refcheck_offline_tests PRIVATE refcheck_image_lib refcheck
 target_compile_options(refcheck_offline_tests PRIVATE ${warnings})
 gtest_discover_tests(refcheck_offline_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+
+# The hive files of a Wine prefix's registry (tests/support/hives/wine_registry.h).
+add_executable(wine-reg-to-hives ${PROJECT_SOURCE_DIR}/tests/support/hives/wine_reg_to_hives_main.cpp)
+target_compile_options(wine-reg-to-hives PRIVATE ${warnings})
+target_link_libraries(wine-reg-to-hives PRIVATE refcheck_hive_support)

@@ -70,6 +70,12 @@ struct Step {
 
 bool SameComponent(const std::u16string& a, const char* b) { return SameName(a, Utf8ToUtf16(b)); }
 
+ImageFiles::Found Outside() {
+  ImageFiles::Found found;
+  found.outside = true;
+  return found;
+}
+
 }  // namespace
 
 ImageFiles::ImageFiles(std::vector<DriveFolder> drives) : drives_(std::move(drives)) {
@@ -152,7 +158,7 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
     if (step.fromLink) {
       if (step.hostName == ".") continue;
       if (step.hostName == "..") {
-        if (below.empty()) return {};  // the link's target climbs out of the mapped folder
+        if (below.empty()) return Outside();  // the link's target climbs out of the mapped folder
         below.pop_back();
         continue;
       }
@@ -197,7 +203,7 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
           consumed = rootParts.size();
         }
       }
-      if (into == nullptr) return {};
+      if (into == nullptr) return Outside();
       root = into->root;
       below.clear();
       parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(consumed));

@@ -37,6 +37,9 @@ class ImageFiles {
   struct Found {
     Kind kind = Kind::kNothing;
     std::string hostPath;  // for kFolder and kFile: where it lies on this machine
+    // kNothing because the path leads through a link out of the mapped
+    // folders: what is there is not known, rather than not there.
+    bool outside = false;
   };
 
   // What is at `components` below the root of `drive`, each component found

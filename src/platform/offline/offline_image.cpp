@@ -284,6 +284,20 @@ std::vector<std::string> Image::Problems() const {
   return out;
 }
 
+ImageFiles::Found Image::Look(const char16_t* text, bool* trailingSeparator) const {
+  if (text == nullptr) return {};
+  const WindowsPath path = ParseWindowsPath(text, currentFolder_);
+  if (path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(path.drive)) return {};
+  if (trailingSeparator != nullptr) *trailingSeparator = path.trailingSeparator;
+  std::vector<std::u16string> components = path.components;
+  if (is64Bit_ && path.drive == u'C') {
+    components = RedirectFor32BitProcess(std::move(components), windowsComponents_);
+  }
+  return files_->Find(path.drive, components);
+}
+
+bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).outside; }
+
 uint32_t Image::Attributes(const char16_t* text) const {
   if (text == nullptr) return platform::kInvalidFileAttributes;
   const WindowsPath path = ParseWindowsPath(text, currentFolder_);

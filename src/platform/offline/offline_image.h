@@ -77,10 +77,15 @@ class Image {
   // GetFileAttributesW's answer for `path` (a folder 0x10, a file 0x20,
   // 0xFFFFFFFF for nothing).
   uint32_t Attributes(const char16_t* path) const;
+  // What the path names in the process's view (WOW64 redirection applied).
+  ImageFiles::Found Look(const char16_t* path, bool* trailingSeparator = nullptr) const;
   // Whether the text begins with a drive letter this image does not map.
   bool OnUnmappedDrive(const char16_t* text) const;
   // Whether the text holds the root (X:\) of such a drive anywhere.
   bool MentionsUnmappedDrive(const char16_t* text) const;
+  // Whether the path leads through a link out of the mapped folders (a
+  // junction to another volume), so that what lies there cannot be seen.
+  bool LeadsOutOfImage(const char16_t* path) const;
   // The full path of a bare name found in the search folders, or "".
   std::u16string Search(std::u16string_view name) const;
   // A path qualified against the current folder (C:\), or "" for a text

@@ -148,6 +148,11 @@ TEST_F(ImageFilesTest, LinksAreFollowedOnlyWhileTheyStayInsideTheMappedFolders) 
   EXPECT_EQ(platform::GetFileAttributes(u"C:\\Users\\alice\\Climb\\secret.txt"), kNothing);
   EXPECT_EQ(platform::GetFileAttributes(u"C:\\Users\\alice\\secret.txt"), kNothing);
   EXPECT_EQ(platform::GetFileAttributes(u"C:\\Users\\alice\\Loop1\\x"), kNothing);
+  // Behind a link that leaves, nothing is known: like a network path.
+  EXPECT_TRUE(platform::PathIsNetworkPath(u"C:\\Users\\alice\\Escape\\secret.txt"));
+  EXPECT_TRUE(platform::PathIsNetworkPath(u"c:\\users\\alice\\climb\\secret.txt"));
+  EXPECT_FALSE(platform::PathIsNetworkPath(u"C:\\Users\\alice\\Loop1\\x"));
+  EXPECT_FALSE(platform::PathIsNetworkPath(u"C:\\Users\\alice\\Documents\\gone.txt"));
   // ".." in a Windows path stops at the root; it never leaves the image.
   EXPECT_EQ(platform::GetFileAttributes(u"C:\\..\\..\\..\\Users"), kFolder);
 }
