@@ -25,3 +25,13 @@ gtest_discover_tests(refcheck_offline_tests DISCOVERY_MODE PRE_TEST
 add_executable(wine-reg-to-hives ${PROJECT_SOURCE_DIR}/tests/support/hives/wine_reg_to_hives_main.cpp)
 target_compile_options(wine-reg-to-hives PRIVATE ${warnings})
 target_link_libraries(wine-reg-to-hives PRIVATE refcheck_hive_support)
+
+# With REFCHECK_FUZZ=ON (clang only): the libFuzzer target over the hive
+# loader and the program that writes its seeds. scripts/fuzz-hives.sh builds
+# and runs them.
+if(REFCHECK_FUZZ)
+  refcheck_add_fuzzer(hive_fuzzer ${CMAKE_CURRENT_LIST_DIR}/offline/hive_fuzzer.cpp)
+  target_link_libraries(hive_fuzzer PRIVATE refcheck_offline)
+  add_executable(hive_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/offline/hive_fuzz_seeds.cpp)
+  target_link_libraries(hive_fuzz_seeds PRIVATE refcheck_hive_support)
+endif()

@@ -1,12 +1,16 @@
 #include "platform/offline/hive.h"
 
 #include <hivex.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unordered_set>
 
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
@@ -39,6 +43,74 @@ std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", value);
   return text;
+}
+
+// hivex 1.3.23 (Debian 12) reads past the end of the file it has mapped for
+// some damaged hives, and the process dies of it: the hive fuzzer found one,
+// a file whose header announces more bins than it holds, with a few bytes
+// after its last bin (hivex_open faults on it). So every file is first read
+// whole in a child process, by the same hivex calls this file makes later:
+// open, then every key reachable from the root (each once, whatever its
+// lists say), its name, its values, their names, types and data. Only when
+// the child comes back is the file read here, where the same calls on the
+// same bytes take the same course. A real SOFTWARE hive of half a million
+// keys takes well under a second; a child that takes longer than any real
+// hive needs is stopped.
+constexpr unsigned kTrialSeconds = 120;
+
+void ReadEverything(hive_h* handle) {
+  std::unordered_set<hive_node_h> seen;
+  std::vector<hive_node_h> pending{hivex_root(handle)};
+  while (!pending.empty()) {
+    const hive_node_h node = pending.back();
+    pending.pop_back();
+    if (node == 0 || !seen.insert(node).second) continue;
+    std::free(hivex_node_name(handle, node));
+    if (hive_value_h* values = hivex_node_values(handle, node)) {
+      for (size_t i = 0; values[i] != 0; ++i) {
+        std::free(hivex_value_key(handle, values[i]));
+        uint32_t type = 0;
+        size_t length = 0;
+        if (hivex_value_type(handle, values[i], reinterpret_cast<hive_type*>(&type), &length) == 0 &&
+            length <= kMaxValueData) {
+          std::free(hivex_value_value(handle, values[i], reinterpret_cast<hive_type*>(&type), &length));
+        }
+      }
+      std::free(values);
+    }
+    if (hive_node_h* children = hivex_node_children(handle, node)) {
+      for (size_t i = 0; children[i] != 0; ++i) pending.push_back(children[i]);
+      std::free(children);
+    }
+  }
+}
+
+enum class Trial { kOpens, kRefused, kCrashes };
+
+// `*error` receives the errno with which hivex refused the file, `*signal`
+// what ended a child that did not come back.
+Trial TryRead(const std::string& path, int flags, int* signal, int* error) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(kTrialSeconds);
+    errno = 0;
+    hive_h* handle = hivex_open(path.c_str(), flags);
+    if (handle == nullptr) _exit(1 + (errno & 0x7F));
+    ReadEverything(handle);
+    _exit(0);
+  }
+  if (child < 0) return Trial::kOpens;  // no child to spare: read it here as before
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return Trial::kOpens;
+  }
+  if (WIFSIGNALED(status)) {
+    *signal = WTERMSIG(status);
+    return Trial::kCrashes;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Trial::kOpens;
+  *error = WIFEXITED(status) && WEXITSTATUS(status) > 1 ? WEXITSTATUS(status) - 1 : EINVAL;
+  return Trial::kRefused;
 }
 
 // hivex's names come as UTF-8; null when it could not decode them.
@@ -117,12 +189,24 @@ Hive::Opened Hive::Open(const std::string& path) {
   const size_t got = static_cast<size_t>(file.gcount());
   if (!CheckHiveHeader(header, got, static_cast<uint64_t>(st.st_size), out.problems)) return out;
 
+  int signal = 0;
+  auto crashed = [&] {
+    out.problems.push_back(std::string("damaged: reading it makes hivex fail (") +
+                           (signal == SIGALRM ? std::string("it takes too long") : strsignal(signal)) + ")");
+    return std::move(out);
+  };
+  int strictError = 0;
+  const Trial strict = TryRead(path, 0, &signal, &strictError);
+  if (strict == Trial::kCrashes) return crashed();
   errno = 0;
-  hive_h* handle = hivex_open(path.c_str(), 0);
+  hive_h* handle = strict == Trial::kOpens ? hivex_open(path.c_str(), 0) : nullptr;
   if (handle == nullptr) {
-    const int strictError = errno;
+    if (strict == Trial::kOpens) strictError = errno;
     // Heuristics that pass over cells hivex cannot make sense of.
-    handle = hivex_open(path.c_str(), HIVEX_OPEN_UNSAFE);
+    int unsafeError = 0;
+    const Trial unsafe = TryRead(path, HIVEX_OPEN_UNSAFE, &signal, &unsafeError);
+    if (unsafe == Trial::kCrashes) return crashed();
+    handle = unsafe == Trial::kOpens ? hivex_open(path.c_str(), HIVEX_OPEN_UNSAFE) : nullptr;
     if (handle == nullptr) {
       out.problems.push_back(std::string("damaged: hivex cannot read it (") +
                              std::strerror(strictError) + ")");

@@ -4,7 +4,9 @@
 // Opening looks at the file's header first, because hivex refuses some damage
 // with a bare error number and accepts other damage without a word: a file
 // cut short is read as far as it goes, a hive that was not closed cleanly is
-// read without the changes its transaction logs hold. Each such finding
+// read without the changes its transaction logs hold. Then the whole file is
+// read once in a child process, because hivex can die of some damage (see
+// hive.cpp): a file that kills it is reported, never read here. Each finding
 // becomes one problem, in words an investigator can act on; a hive that
 // cannot be read at all is no hive, and the rest of the installation is read
 // without it. Cells that hivex cannot read later (a damaged key in a hive

@@ -36,6 +36,10 @@ size_t WalkAll(Hive& hive, size_t limit = 100000) {
   return keys;
 }
 
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 class HiveFiles : public ::testing::Test {
  protected:
   std::string File(const char* name) const { return folder_.Path() + "/" + name; }
@@ -123,10 +127,6 @@ std::vector<uint8_t> SampleHive(const std::string& path) {
   return hives::ReadBytes(path);
 }
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 TEST_F(HiveFiles, EachDamageGivesItsProblemAndNoCrash) {
   const std::vector<uint8_t> good = SampleHive(File("good"));
   ASSERT_GT(good.size(), 8192u);
@@ -181,6 +181,27 @@ TEST_F(HiveFiles, EachDamageGivesItsProblemAndNoCrash) {
       EXPECT_NE(opened.problems.back().find(c.problem), std::string::npos) << opened.problems.back();
     }
     if (opened.hive) WalkAll(*opened.hive);
+  }
+}
+
+// Found by the hive fuzzer: for a file whose header announces more bins than
+// it holds, with a few bytes after its last bin, hivex_open reads past the
+// end of its mapping (valgrind shows the fault every time; in a test run it
+// depends on what lies beyond). The file is read in a child process first,
+// so this process survives either way and the damage is reported.
+TEST_F(HiveFiles, AFileThatMakesHivexReadPastItsEndIsReported) {
+  std::vector<uint8_t> bytes = hives::EmptyHive();
+  bytes.insert(bytes.end(), {'a', 'b', 'c', 'd'});
+  Put32(bytes, 40, 0x82000);  // the bins' size
+  hives::FixHeaderChecksum(bytes);
+  ASSERT_TRUE(hives::WriteBytes(File("overrun"), bytes));
+  Hive::Opened opened = Hive::Open(File("overrun"));
+  ASSERT_FALSE(opened.problems.empty());
+  EXPECT_NE(opened.problems[0].find("cut short: 8196 of the 536576 bytes"), std::string::npos) << opened.problems[0];
+  if (opened.hive) {
+    WalkAll(*opened.hive);
+  } else {
+    EXPECT_NE(opened.problems.back().find("reading it makes hivex fail"), std::string::npos) << opened.problems.back();
   }
 }
 
