@@ -23,6 +23,8 @@ mkdir -p "$corpus" "$fuzz_dir/crashes"
 
 log "fuzzing the hive loader for $seconds s"
 cd "$fuzz_dir"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The loader reads each file in a child process first; a small quarantine
+# keeps the process small, so that each fork is quick.
+ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
   ./hive_fuzzer -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus"

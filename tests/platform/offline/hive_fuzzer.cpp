@@ -105,11 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!opened.hive) return 0;
   Walk(*opened.hive);
 
-  // The same bytes once more, as an installation's SOFTWARE.
-  offline::Hive::Opened again = offline::Hive::Open(HivePath());
-  if (!again.hive) return 0;
+  // The same hive as an installation's SOFTWARE.
   offline::RegistryHives hives;
-  hives.software = std::move(again.hive);
+  hives.software = std::move(opened.hive);
   offline::OfflineRegistry registry(std::move(hives), true);
   for (uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
     for (const char16_t* path : {u"SOFTWARE", u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",
