@@ -17,10 +17,10 @@ namespace {
 HKEY Key(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 
-static_assert(kClassesRoot == static_cast<RegistryKey>(reinterpret_cast<uintptr_t>(HKEY_CLASSES_ROOT)),
-              "same predefined key");
-static_assert(kCurrentUser == static_cast<RegistryKey>(reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER)),
-              "same predefined key");
+// kClassesRoot and kCurrentUser are HKEY_CLASSES_ROOT's and
+// HKEY_CURRENT_USER's values (0x80000000, 0x80000001), predefined handles
+// the registry functions accept as they stand (a cast from a number is no
+// constant expression, so this is not asserted).
 static_assert(kKeyRead == KEY_READ && kKeyWow64_32Key == KEY_WOW64_32KEY &&
                   kKeyWow64_64Key == KEY_WOW64_64KEY,
               "same access bits");
