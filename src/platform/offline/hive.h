@@ -38,7 +38,9 @@ class Hive {
     std::vector<std::string> problems;  // each a sentence: "cut short: ..."
     bool missing = false;               // no such file
   };
-  // Never throws for a bad file; every finding is in `problems`.
+  // Never throws for a bad file; every finding is in `problems`. It starts
+  // a child process (see above), so a program opens its hives at its start,
+  // before it starts threads of its own.
   static Opened Open(const std::string& path);
 
   ~Hive();
