@@ -284,40 +284,35 @@ std::vector<std::string> Image::Problems() const {
   return out;
 }
 
-ImageFiles::Found Image::Look(const char16_t* text, bool* trailingSeparator) const {
-  if (text == nullptr) return {};
-  const WindowsPath path = ParseWindowsPath(text, currentFolder_);
-  if (path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(path.drive)) return {};
-  if (trailingSeparator != nullptr) *trailingSeparator = path.trailingSeparator;
-  std::vector<std::u16string> components = path.components;
-  if (is64Bit_ && path.drive == u'C') {
-    components = RedirectFor32BitProcess(std::move(components), windowsComponents_);
+Image::Looked Image::Look(const char16_t* text) const {
+  Looked out;
+  if (text == nullptr) return out;
+  out.path = ParseWindowsPath(text, currentFolder_);
+  if (out.path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(out.path.drive)) return out;
+  out.components = out.path.components;
+  if (is64Bit_ && out.path.drive == u'C') {
+    out.components = RedirectFor32BitProcess(std::move(out.components), windowsComponents_);
   }
-  return files_->Find(path.drive, components);
+  out.found = files_->Find(out.path.drive, out.components);
+  return out;
 }
 
-bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).outside; }
+bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).found.outside; }
 
 uint32_t Image::Attributes(const char16_t* text) const {
-  if (text == nullptr) return platform::kInvalidFileAttributes;
-  const WindowsPath path = ParseWindowsPath(text, currentFolder_);
-  if (path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(path.drive)) {
-    return platform::kInvalidFileAttributes;
-  }
-  std::vector<std::u16string> components = path.components;
-  if (is64Bit_ && path.drive == u'C') {
-    components = RedirectFor32BitProcess(std::move(components), windowsComponents_);
-  }
-  const ImageFiles::Found found = files_->Find(path.drive, components);
+  const Looked looked = Look(text);
+  const ImageFiles::Found& found = looked.found;
   if (found.kind == ImageFiles::Kind::kFolder) return platform::kFileAttributeDirectory;
   if (found.kind == ImageFiles::Kind::kFile) {
     // "C:\app\app.exe\" names no file: only folders take a trailing separator.
-    return path.trailingSeparator ? platform::kInvalidFileAttributes : kFileAttributeArchive;
+    return looked.path.trailingSeparator ? platform::kInvalidFileAttributes : kFileAttributeArchive;
   }
   // A DOS device exists in every folder, as on Windows: C:\Windows\nul.txt.
-  if (!components.empty() && !path.trailingSeparator && IsDosDeviceName(components.back())) {
+  const std::vector<std::u16string>& components = looked.components;
+  if (!found.outside && !components.empty() && !looked.path.trailingSeparator &&
+      IsDosDeviceName(components.back())) {
     std::vector<std::u16string> parent(components.begin(), components.end() - 1);
-    if (parent.empty() || files_->Find(path.drive, parent).kind == ImageFiles::Kind::kFolder) {
+    if (parent.empty() || files_->Find(looked.path.drive, parent).kind == ImageFiles::Kind::kFolder) {
       return kFileAttributeArchive;
     }
   }

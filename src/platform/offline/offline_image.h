@@ -77,8 +77,6 @@ class Image {
   // GetFileAttributesW's answer for `path` (a folder 0x10, a file 0x20,
   // 0xFFFFFFFF for nothing).
   uint32_t Attributes(const char16_t* path) const;
-  // What the path names in the process's view (WOW64 redirection applied).
-  ImageFiles::Found Look(const char16_t* path, bool* trailingSeparator = nullptr) const;
   // Whether the text begins with a drive letter this image does not map.
   bool OnUnmappedDrive(const char16_t* text) const;
   // Whether the text holds the root (X:\) of such a drive anywhere.
@@ -94,6 +92,16 @@ class Image {
 
  private:
   Image() = default;
+
+  // What a path names in the process's view: taken apart, WOW64's
+  // redirection applied, looked up. `found` is nothing for a path that is no
+  // drive path or on a drive not mapped.
+  struct Looked {
+    WindowsPath path;
+    std::vector<std::u16string> components;
+    ImageFiles::Found found;
+  };
+  Looked Look(const char16_t* text) const;
 
   std::unique_ptr<ImageFiles> files_;
   std::unique_ptr<OfflineRegistry> registry_;
