@@ -35,7 +35,9 @@ TEST_F(OfflineRegistry, NamesAreFoundWithoutCase) {
   Use();
   EXPECT_EQ(ReadString(kLocalMachine, u"software\\MICROSOFT\\windows nt\\CurrentVERSION", u"systemroot", kView64),
             u"C:\\Windows");
-  EXPECT_EQ(ReadString(kLocalMachine, u"system\\select", u"CURRENT"), u"\x01");
+  EXPECT_EQ(ReadString(kLocalMachine, u"system\\CONTROLSET001\\control\\computername\\COMPUTERNAME",
+                       u"computername"),
+            u"EVIDENCE-PC");
   EXPECT_EQ(ReadString(kLocalMachine, u"SOFTWARE\\Nothing", u"x"), std::nullopt);
   EXPECT_EQ(ReadString(kLocalMachine, u"HARDWARE\\DESCRIPTION", u"x"), std::nullopt) << "no such hive";
 }
