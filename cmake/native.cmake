@@ -15,6 +15,21 @@ add_library(refcheck_core STATIC ${core_sources})
 target_include_directories(refcheck_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_core PRIVATE ${warnings})
 
+# The seam answered by an offline installation (src/platform/platform_offline.h),
+# with hivex for the hive files: linked, instead of the test platform, into
+# the programs that read an image (image/) and their tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HIVEX REQUIRED IMPORTED_TARGET hivex)
+add_library(refcheck_offline STATIC ${offline_sources})
+target_include_directories(refcheck_offline PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(refcheck_offline PRIVATE ${warnings})
+target_link_libraries(refcheck_offline PUBLIC refcheck_core PkgConfig::HIVEX)
+if(REFCHECK_FUZZ)
+  target_compile_options(refcheck_offline PRIVATE -fsanitize=fuzzer-no-link)
+endif()
+
+include(${PROJECT_SOURCE_DIR}/image/native.cmake)
+
 # Test support (the in-memory test platform and fixture helpers).
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 

@@ -5,6 +5,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 native_dir=${REFCHECK_NATIVE_BUILD:-$repo/build/native}
 windows_dir=${REFCHECK_WINDOWS_BUILD:-$repo/build/windows}
+image_dir=${REFCHECK_IMAGE_BUILD:-$repo/build/image}
 wine_root=$windows_dir/wine
 export WINEDEBUG=-all
 
@@ -17,6 +18,15 @@ build_native() {
   cmake -S "$repo" -B "$native_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
   cmake --build "$native_dir" -j "$jobs"
+}
+
+# refcheck-image and wine-reg-to-hives as users run them: optimised, without
+# the sanitizers (the native build tests the same code with them).
+build_image() {
+  log "refcheck-image (release, no sanitizers) in $image_dir"
+  cmake -S "$repo" -B "$image_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREFCHECK_SANITIZE=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
+  cmake --build "$image_dir" -j "$jobs" --target refcheck-image wine-reg-to-hives
 }
 
 build_windows() {

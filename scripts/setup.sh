@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   llvm lld clang-tools-14
   wine wine32:i386 wine64
-  nlohmann-json3-dev libcli11-dev libisal-dev jq
+  nlohmann-json3-dev libcli11-dev libisal-dev jq libhivex-dev pkg-config
 )
 
 sudo_cmd=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests under the sanitizers, then the
+# Runs every test: the native unit tests under the sanitizers (the library
+# against the test platform, the offline platform and refcheck-image against
+# images of their own), refcheck-image's release build once, then the
 # Windows build's tests under Wine in both prefixes (32-bit Windows, and
 # WOW64 in a 64-bit prefix). Installs what is missing first.
 set -euo pipefail
@@ -10,6 +12,10 @@ setup
 build_native
 log "native tests"
 ctest --test-dir "$native_dir" -j "$jobs" --output-on-failure
+
+build_image
+log "refcheck-image as built for users"
+bash "$repo/tests/image/smoke_test.sh" "$image_dir"
 
 build_windows
 start_wineservers

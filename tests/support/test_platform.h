@@ -79,6 +79,9 @@ enum class Fn {
   kRegOpenKeyEx,
   kRegQueryValueEx,
   kRegCloseKey,
+  kRegEnumKeyEx,
+  kRegEnumValue,
+  kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
 };

@@ -1,0 +1,19 @@
+// refcheck-image: judges references to files against a Windows installation
+// that is not running (see ProgramHelp() in command_line.cpp).
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return image::RunImageProgram(
+      args,
+      [] {
+        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+      },
+      std::cout, std::cerr);
+}

@@ -1,0 +1,100 @@
+// One registry hive file (SOFTWARE, SYSTEM, NTUSER.DAT, UsrClass.dat), read
+// through hivex.
+//
+// Opening looks at the file's header first, because hivex refuses some damage
+// with a bare error number and accepts other damage without a word: a file
+// cut short is read as far as it goes, a hive that was not closed cleanly is
+// read without the changes its transaction logs hold. Then the whole file is
+// read once in a child process, because hivex can die of some damage (see
+// hive.cpp): a file that kills it is reported, never read here. Each finding
+// becomes one problem, in words an investigator can act on; a hive that
+// cannot be read at all is no hive, and the rest of the installation is read
+// without it. Cells that hivex cannot read later (a damaged key in a hive
+// that opened) make that key or value absent and are counted.
+//
+// Names are read once per key and kept, so a key is looked up by name without
+// asking hivex again. Not thread-safe: the registry holds one lock for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef struct hive_h hive_h;
+
+namespace offline {
+
+class Hive {
+ public:
+  using Node = size_t;
+  using Value = size_t;
+
+  struct Opened {
+    std::unique_ptr<Hive> hive;         // null when the file cannot be read as a hive
+    std::vector<std::string> problems;  // each a sentence: "cut short: ..."
+    bool missing = false;               // no such file
+  };
+  // Never throws for a bad file; every finding is in `problems`. It starts
+  // a child process (see above), so a program opens its hives at its start,
+  // before it starts threads of its own.
+  static Opened Open(const std::string& path);
+
+  ~Hive();
+  Hive(const Hive&) = delete;
+  Hive& operator=(const Hive&) = delete;
+
+  Node Root() const { return root_; }
+
+  struct Child {
+    std::u16string name;
+    Node node;
+  };
+  // The subkeys in stored order (the registry's own order).
+  const std::vector<Child>& Children(Node node);
+  // The subkey of that name, found without case; null when there is none.
+  const Child* FindChild(Node node, std::u16string_view name);
+
+  struct ValueEntry {
+    std::u16string name;  // empty for the default value
+    Value value;
+  };
+  // The values in stored order.
+  const std::vector<ValueEntry>& Values(Node node);
+  const ValueEntry* FindValue(Node node, std::u16string_view name);
+
+  // The value's type and data; false when hivex cannot read it.
+  bool Read(Value value, uint32_t* type, std::vector<uint8_t>* data);
+
+  // Keys and values that could not be read so far.
+  size_t ReadErrors() const { return readErrors_; }
+
+ private:
+  Hive(hive_h* handle, Node root) : handle_(handle), root_(root) {}
+
+  struct KeyData {
+    bool childrenRead = false;
+    std::vector<Child> children;
+    std::unordered_map<std::u16string, size_t> childByFoldedName;
+    bool valuesRead = false;
+    std::vector<ValueEntry> values;
+    std::unordered_map<std::u16string, size_t> valueByFoldedName;
+  };
+  KeyData& DataOf(Node node) { return keys_[node]; }
+
+  hive_h* handle_;
+  Node root_;
+  std::unordered_map<Node, KeyData> keys_;
+  size_t readErrors_ = 0;
+};
+
+// The header checks alone, on the first bytes of a file and its length (the
+// fuzzer and the tests drive them directly). Appends the problems found and
+// answers whether hivex may be given the file at all.
+bool CheckHiveHeader(const uint8_t* header, size_t headerBytes, uint64_t fileLength,
+                     std::vector<std::string>& problems);
+
+}  // namespace offline

@@ -1,0 +1,261 @@
+#include "platform/offline/image_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/offline/name_folding.h"
+#include "platform/offline/utf.h"
+
+namespace offline {
+namespace {
+
+// As many links as the kernel follows in one path before it gives up (ELOOP):
+// a loop of links ends the lookup instead of running on.
+constexpr int kMaxLinksPerLookup = 40;
+
+std::vector<std::string> SplitHostPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinHostPath(const std::string& root, const std::vector<std::string>& below) {
+  std::string out = root;
+  for (const std::string& part : below) {
+    if (out.empty() || out.back() != '/') out += '/';
+    out += part;
+  }
+  return out;
+}
+
+unsigned char TypeOf(mode_t mode) {
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISLNK(mode)) return DT_LNK;
+  if (S_ISREG(mode)) return DT_REG;
+  return DT_UNKNOWN;  // a device, a socket, ...: something, not a folder
+}
+
+bool ReadLink(const std::string& path, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(n));
+      return true;
+    }
+    if (buffer.size() >= 65536) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// One step of a lookup: a Windows name (found without case) or a host name
+// (from a link's target, taken exactly as written).
+struct Step {
+  std::u16string windowsName;
+  std::string hostName;
+  bool fromLink = false;
+};
+
+bool SameComponent(const std::u16string& a, const char* b) { return SameName(a, Utf8ToUtf16(b)); }
+
+ImageFiles::Found Outside() {
+  ImageFiles::Found found;
+  found.outside = true;
+  return found;
+}
+
+}  // namespace
+
+ImageFiles::ImageFiles(std::vector<DriveFolder> drives) : drives_(std::move(drives)) {
+  std::sort(drives_.begin(), drives_.end(),
+            [](const DriveFolder& a, const DriveFolder& b) { return a.letter < b.letter; });
+}
+
+const DriveFolder* ImageFiles::DriveOf(char16_t letter) const {
+  for (const DriveFolder& drive : drives_) {
+    if (drive.letter == letter) return &drive;
+  }
+  return nullptr;
+}
+
+bool ImageFiles::HasDrive(char16_t letter) const { return DriveOf(letter) != nullptr; }
+
+std::u16string ImageFiles::Letters() const {
+  std::u16string out;
+  for (const DriveFolder& drive : drives_) out += drive.letter;
+  return out;
+}
+
+size_t ImageFiles::FoldersListed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return listings_.size();
+}
+
+const ImageFiles::Listing& ImageFiles::ListFolder(const std::string& hostFolder) const {
+  auto found = listings_.find(hostFolder);
+  if (found != listings_.end()) return *found->second;
+  auto listing = std::make_unique<Listing>();
+  // O_NOFOLLOW semantics are not needed here: hostFolder was reached through
+  // components each checked with lstat, so it holds no link.
+  if (DIR* dir = opendir(hostFolder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string hostName = entry->d_name;
+      if (hostName == "." || hostName == "..") continue;
+      std::u16string name;
+      // A name that is not UTF-8 is no name any Windows text can give.
+      if (!Utf8ToUtf16Exactly(hostName, name)) continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = TypeOf(st.st_mode);
+      }
+      listing->byFoldedName[FoldName(name)].push_back(ListedName{hostName, name, type});
+    }
+    closedir(dir);
+  }
+  // Names that differ in case only (possible on a case-sensitive mount) are
+  // taken in a fixed order, so that one text always finds the same file.
+  for (auto& [folded, names] : listing->byFoldedName) {
+    std::sort(names.begin(), names.end(),
+              [](const ListedName& a, const ListedName& b) { return a.hostName < b.hostName; });
+  }
+  const Listing& result = *listing;
+  listings_.emplace(hostFolder, std::move(listing));
+  return result;
+}
+
+ImageFiles::Found ImageFiles::Find(char16_t drive,
+                                   const std::vector<std::u16string>& components) const {
+  const DriveFolder* start = DriveOf(drive);
+  if (start == nullptr) return {};
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string root = start->root;
+  std::vector<std::string> below;  // host names under root, each checked
+  unsigned char type = DT_DIR;
+  std::deque<Step> steps;
+  for (const std::u16string& component : components) steps.push_back(Step{component, {}, false});
+  int links = 0;
+
+  while (!steps.empty()) {
+    if (type != DT_DIR) return {};  // a name below something that is no folder
+    const Step step = steps.front();
+    steps.pop_front();
+    std::string hostName;
+    if (step.fromLink) {
+      if (step.hostName == ".") continue;
+      if (step.hostName == "..") {
+        if (below.empty()) return Outside();  // the link's target climbs out of the mapped folder
+        below.pop_back();
+        continue;
+      }
+      struct stat st;
+      const std::string path = JoinHostPath(root, below) + "/" + step.hostName;
+      if (lstat(path.c_str(), &st) != 0) return {};
+      hostName = step.hostName;
+      type = TypeOf(st.st_mode);
+    } else {
+      const Listing& listing = ListFolder(JoinHostPath(root, below));
+      auto found = listing.byFoldedName.find(FoldName(step.windowsName));
+      if (found == listing.byFoldedName.end()) return {};
+      const ListedName* chosen = &found->second.front();
+      for (const ListedName& candidate : found->second) {
+        if (candidate.name == step.windowsName) chosen = &candidate;
+      }
+      hostName = chosen->hostName;
+      type = chosen->type;
+    }
+
+    if (type != DT_LNK) {
+      below.push_back(hostName);
+      continue;
+    }
+    // A link: its target's components take the place of this one.
+    if (++links > kMaxLinksPerLookup) return {};
+    std::string target;
+    if (!ReadLink(JoinHostPath(root, below) + "/" + hostName, target) || target.empty()) return {};
+    std::vector<std::string> parts = SplitHostPath(target);
+    if (target[0] == '/') {
+      // Absolute: only into a mapped folder, named by its own path. A ".."
+      // before the mapped folder's path is complete is not resolved here, so
+      // such a target is not followed.
+      const DriveFolder* into = nullptr;
+      size_t consumed = 0;
+      for (const DriveFolder& candidate : drives_) {
+        const std::vector<std::string> rootParts = SplitHostPath(candidate.root);
+        if (rootParts.size() <= parts.size() &&
+            std::equal(rootParts.begin(), rootParts.end(), parts.begin()) &&
+            rootParts.size() >= consumed) {
+          into = &candidate;
+          consumed = rootParts.size();
+        }
+      }
+      if (into == nullptr) return Outside();
+      root = into->root;
+      below.clear();
+      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(consumed));
+    }
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+      steps.push_front(Step{{}, *part, true});
+    }
+    type = DT_DIR;  // the folder that held the link, or the mapped root
+  }
+
+  Found out;
+  out.kind = type == DT_DIR ? Kind::kFolder : Kind::kFile;
+  out.hostPath = JoinHostPath(root, below);
+  return out;
+}
+
+std::vector<std::u16string> RedirectFor32BitProcess(std::vector<std::u16string> components,
+                                                    const std::vector<std::u16string>& windowsFolder) {
+  const size_t w = windowsFolder.size();
+  if (components.size() <= w) return components;
+  for (size_t i = 0; i < w; ++i) {
+    if (!SameName(components[i], windowsFolder[i])) return components;
+  }
+  std::u16string& next = components[w];
+  if (SameComponent(next, "Sysnative")) {
+    next = u"System32";
+    return components;
+  }
+  if (SameComponent(next, "regedit.exe") && components.size() == w + 1) {
+    components.insert(components.begin() + static_cast<std::ptrdiff_t>(w), u"SysWOW64");
+    return components;
+  }
+  size_t system32 = w;
+  if (SameComponent(next, "lastgood") && components.size() > w + 1 &&
+      SameComponent(components[w + 1], "System32")) {
+    system32 = w + 1;
+  } else if (!SameComponent(next, "System32")) {
+    return components;
+  }
+  if (system32 == w && components.size() > w + 1) {
+    const std::u16string& sub = components[w + 1];
+    static const char* const kExempt[] = {"catroot", "catroot2", "driverstore", "logfiles", "spool"};
+    for (const char* exempt : kExempt) {
+      if (SameComponent(sub, exempt)) return components;
+    }
+    if (SameComponent(sub, "drivers") && components.size() > w + 2 &&
+        SameComponent(components[w + 2], "etc")) {
+      return components;
+    }
+  }
+  components[system32] = u"SysWOW64";
+  return components;
+}
+
+}  // namespace offline

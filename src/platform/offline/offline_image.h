@@ -1,0 +1,123 @@
+// One Windows installation that is not running, as a 32-bit process on it
+// would see it: its registry from its hive files, its files from the mounted
+// tree, its environment, its system folders and search path.
+//
+//     offline::ImageOptions options;
+//     options.root = "/mnt/win";                 // C:
+//     options.user = "alice";                    // HKCU, or "" for none
+//     options.drives.push_back({u'D', "/mnt/d"});
+//     std::string error;
+//     auto image = offline::Image::Open(options, error);  // null: error says why
+//     for (const std::string& line : image->Problems()) ...  // damaged, dirty, missing hives
+//     offline::UseImage(std::move(image));       // platform_offline.h: the seam answers from it
+//
+// A hive that is missing or damaged is reported and left out; everything
+// else still answers. Only a root that is no folder, a mapping that cannot
+// be used, a user who has no profile, or a tree without a Windows folder is
+// an error.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/offline/image_environment.h"
+#include "platform/offline/image_files.h"
+#include "platform/offline/offline_registry.h"
+#include "platform/offline/windows_path.h"
+
+namespace offline {
+
+struct DriveOption {
+  char16_t letter;
+  std::string folder;
+};
+
+struct ImageOptions {
+  std::string root;           // the installation's drive, C:
+  std::string user;           // a profile's name; empty: no user's hives
+  std::vector<DriveOption> drives;  // further letters; the rest are absent
+};
+
+// What became of one hive file.
+struct HiveReport {
+  std::string name;                   // SOFTWARE, SYSTEM, NTUSER.DAT, UsrClass.dat
+  std::u16string windowsPath;         // C:\Windows\System32\config\SOFTWARE
+  bool loaded = false;
+  std::vector<std::string> problems;  // empty for a sound hive
+};
+
+class Image {
+ public:
+  static std::unique_ptr<Image> Open(const ImageOptions& options, std::string& error);
+
+  // One line per problem: "SOFTWARE (C:\Windows\System32\config\SOFTWARE):
+  // cut short: ...". Keys that could not be read since loading are counted
+  // in.
+  std::vector<std::string> Problems() const;
+  const std::vector<HiveReport>& Hives() const { return hives_; }
+
+  bool Is64Bit() const { return is64Bit_; }
+  const std::u16string& WindowsFolder() const { return windowsFolder_; }     // C:\Windows
+  const std::u16string& SystemFolder() const { return systemFolder_; }       // C:\Windows\system32
+  const std::u16string& Wow64Folder() const { return wow64Folder_; }         // C:\Windows\SysWOW64, or empty
+  const std::u16string& UserName() const { return userName_; }
+  const std::u16string& ProfileFolder() const { return profileFolder_; }
+  // The profiles the installation lists (their folders' names).
+  const std::vector<std::u16string>& Profiles() const { return profiles_; }
+  // Where a bare name is searched for: the system folder, the 16-bit system
+  // folder, the Windows folder, then the PATH.
+  const std::vector<std::u16string>& SearchFolders() const { return searchFolders_; }
+
+  OfflineRegistry& Registry() { return *registry_; }
+  const ImageFiles& Files() const { return *files_; }
+  const ImageEnvironment& Environment() const { return environment_; }
+
+  // --- The file system as the 32-bit process sees it.
+  // GetFileAttributesW's answer for `path` (a folder 0x10, a file 0x20,
+  // 0xFFFFFFFF for nothing).
+  uint32_t Attributes(const char16_t* path) const;
+  // The same, with GetFileAttributesW's error: kErrorFileNotFound for what
+  // the image shows is not there, kErrorAccessDenied for what it cannot tell.
+  uint32_t Attributes(const char16_t* path, long* error) const;
+  // Whether the text begins with a drive letter this image does not map.
+  bool OnUnmappedDrive(const char16_t* text) const;
+  // Whether the text holds the root (X:\) of such a drive anywhere.
+  bool MentionsUnmappedDrive(const char16_t* text) const;
+  // Whether the path leads through a link out of the mapped folders (a
+  // junction to another volume), so that what lies there cannot be seen.
+  bool LeadsOutOfImage(const char16_t* path) const;
+  // The full path of a bare name found in the search folders, or "".
+  std::u16string Search(std::u16string_view name) const;
+  // A path qualified against the current folder (C:\), or "" for a text
+  // that names no drive path.
+  std::u16string Qualify(std::u16string_view text) const;
+
+ private:
+  Image() = default;
+
+  // What a path names in the process's view: taken apart, WOW64's
+  // redirection applied, looked up. `found` is nothing for a path that is no
+  // drive path or on a drive not mapped.
+  struct Looked {
+    WindowsPath path;
+    std::vector<std::u16string> components;
+    ImageFiles::Found found;
+  };
+  Looked Look(const char16_t* text) const;
+
+  std::unique_ptr<ImageFiles> files_;
+  std::unique_ptr<OfflineRegistry> registry_;
+  ImageEnvironment environment_;
+  std::vector<HiveReport> hives_;
+  std::vector<const Hive*> loadedHives_;  // beside hives_, null where none loaded
+  bool is64Bit_ = false;
+  std::u16string windowsFolder_, systemFolder_, wow64Folder_;
+  std::vector<std::u16string> windowsComponents_;
+  std::u16string userName_, profileFolder_;
+  std::vector<std::u16string> profiles_;
+  std::vector<std::u16string> searchFolders_;
+  WindowsPath currentFolder_;
+};
+
+}  // namespace offline

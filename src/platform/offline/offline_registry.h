@@ -1,0 +1,142 @@
+// The registry of an installation that is not running, from its hive files.
+//
+// HKEY_LOCAL_MACHINE holds SOFTWARE and SYSTEM (HKLM\SYSTEM\CurrentControlSet
+// is the control set that SYSTEM\Select names as current); HKEY_CURRENT_USER
+// is the chosen user's NTUSER.DAT, with its Software\Classes taken from the
+// user's UsrClass.dat; HKEY_CLASSES_ROOT merges the user's classes over the
+// machine's: a key exists when either has it, and each value is the user's
+// when the user's key holds it. On a 64-bit installation the 32-bit view
+// reaches SOFTWARE through Wow6432Node as registry_views.h describes; keys
+// that are symbolic links (a SymbolicLinkValue of type REG_LINK) are
+// followed.
+//
+// An installation that Wine made (its SOFTWARE holds a Wine key) is read as
+// Wine reads its own registry: HKEY_CLASSES_ROOT is the machine's classes
+// alone, and a 32-bit program finds a class below Classes\Wow6432Node when it
+// is there and the shared one otherwise.
+//
+// The functions below the constructor answer as the Windows registry
+// functions do (the seam's RegOpenKeyEx and its siblings pass straight
+// through): handles, error codes, buffer sizes. Everything is read only: an
+// open that asks for any right to change the key is refused with
+// ERROR_ACCESS_DENIED, as for a process that may not write there.
+//
+// Thread-safe: one lock guards the hives and the open keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/offline/hive.h"
+#include "platform/offline/registry_views.h"
+
+namespace offline {
+
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
+
+struct RegistryHives {
+  std::unique_ptr<Hive> software;
+  std::unique_ptr<Hive> system;
+  std::unique_ptr<Hive> user;         // NTUSER.DAT, or null
+  std::unique_ptr<Hive> userClasses;  // UsrClass.dat, or null
+  std::u16string userSid;             // the user's SID, for links into \REGISTRY\USER
+};
+
+struct RegistryValue {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+
+struct NamedValue {
+  std::u16string name;
+  RegistryValue value;
+};
+
+class OfflineRegistry {
+ public:
+  // is64Bit: the installation is 64-bit, so there are two views. The
+  // user's hives in `hives` may come later, through SetUser: the machine's
+  // hives say which user's they are.
+  OfflineRegistry(RegistryHives hives, bool is64Bit);
+  void SetIs64Bit(bool is64Bit);
+  void SetUser(std::unique_ptr<Hive> user, std::unique_ptr<Hive> userClasses, std::u16string sid);
+
+  // --- As the Windows functions answer. `root` is one of platform.h's roots
+  // or a key opened here. The view is the access mask's; without a view bit,
+  // the 32-bit one (this platform is a 32-bit process), or the parent's for a
+  // key opened below an open key.
+  long Open(uintptr_t root, const char16_t* subKey, uint32_t access, uintptr_t* key);
+  long QueryValue(uintptr_t key, const char16_t* valueName, uint32_t* type, uint8_t* data,
+                  uint32_t* size);
+  void Close(uintptr_t key);
+  long EnumKey(uintptr_t key, uint32_t index, char16_t* name, uint32_t* nameLength);
+  long EnumValue(uintptr_t key, uint32_t index, char16_t* name, uint32_t* nameLength,
+                 uint32_t* type, uint8_t* data, uint32_t* size);
+  long Identity(uintptr_t key, char16_t* buffer, uint32_t* length);
+  size_t OpenKeyCount() const;
+
+  // --- Direct reads, in the 64-bit (native) view unless asked otherwise.
+  // `path` is below the root, components separated by "\".
+  std::optional<RegistryValue> ReadValue(RegistryRoot root, std::u16string_view path,
+                                         std::u16string_view valueName, bool view32 = false);
+  std::vector<NamedValue> ReadValues(RegistryRoot root, std::u16string_view path);
+  std::vector<std::u16string> SubkeyNames(RegistryRoot root, std::u16string_view path);
+
+  bool ReadAsWine() const { return wine_; }
+  bool HasUser() const { return hives_.user != nullptr; }
+
+  // Keys and values that could not be read so far, per hive.
+  size_t ReadErrors(const Hive* hive) const;
+  const RegistryHives& Hives() const { return hives_; }
+
+ private:
+  struct Layer {
+    Hive* hive = nullptr;
+    Hive::Node node = 0;
+    std::u16string physical;  // \REGISTRY\MACHINE\SOFTWARE\..., names as stored
+  };
+  struct Resolved {
+    bool machineRoot = false;  // HKLM itself: a key of no hive
+    std::vector<Layer> layers; // the user's layer first
+  };
+  struct OpenKey {
+    RegistryRoot root;
+    KeyPath path;
+    bool view32;
+    Resolved resolved;
+    bool namesListed = false;
+    std::vector<std::u16string> subkeys;
+    bool valuesListed = false;
+    std::vector<std::pair<std::u16string, std::pair<Hive*, Hive::Value>>> values;
+  };
+
+  bool Resolve(RegistryRoot root, const KeyPath& path, bool view32, Resolved& out);
+  std::optional<Layer> ResolveMachine(KeyPath path, bool view32, int depth);
+  std::optional<Layer> ResolveUser(const KeyPath& path, bool view32, int depth);
+  std::optional<Layer> ResolveUserClasses(KeyPath rest, bool view32, int depth);
+  std::optional<Layer> Walk(Layer at, const KeyPath& rest, int depth);
+  std::optional<Layer> FollowLink(const std::u16string& target, const KeyPath& rest, int depth);
+  KeyPath ClassesPathFor32Bit(Hive* hive, Hive::Node classes, const KeyPath& rest);
+  void ListSubkeys(OpenKey& key);
+  void ListValues(OpenKey& key);
+  OpenKey* Find(uintptr_t key);
+
+  RegistryHives hives_;
+  bool is64Bit_;
+  bool wine_;
+  std::u16string controlSet_;  // ControlSet001, or empty
+  mutable std::mutex mutex_;
+  std::map<uintptr_t, OpenKey> open_;
+  uintptr_t nextHandle_ = 0x1000;
+};
+
+// "a\\b" => {a, b}; empty components are dropped.
+KeyPath SplitKeyPath(std::u16string_view path);
+
+}  // namespace offline

@@ -1,0 +1,47 @@
+// A Windows path taken apart as the Win32 path functions qualify it, before
+// anything is looked up: which drive, which components below its root.
+//
+//   "c:/Windows/./System32/../notepad.exe. " => drive C, {Windows, notepad.exe}
+//   "\\?\C:\x"                               => drive C, {x}
+//   "\\server\share\x", "\\?\UNC\server\x"   => a network path
+//   "x.dll" (current folder C:\Windows)      => drive C, {Windows, x.dll}
+//
+// "." and ".." are resolved ("C:\..\x" is C:\x: nothing climbs above a root);
+// the last component loses trailing blanks and dots; "X:name" is relative to
+// the current folder when X is its drive and to X:\ otherwise. A component
+// holding a control character or one of * ? < > | " : names nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace offline {
+
+struct WindowsPath {
+  enum class Kind {
+    kInvalid,  // names nothing: empty, bad characters, too long
+    kDrive,    // a path on a drive letter
+    kNetwork,  // \\server\share\..., never part of an image
+    kDevice,   // \\.\..., a device namespace name
+  };
+  Kind kind = Kind::kInvalid;
+  char16_t drive = 0;  // upper case, for kDrive
+  std::vector<std::u16string> components;
+  // The text ended in a separator: only a folder is found by it.
+  bool trailingSeparator = false;
+};
+
+// `current` is the current folder, a kDrive path.
+WindowsPath ParseWindowsPath(std::u16string_view text, const WindowsPath& current);
+
+// "C:\Windows\System32" for drive C and {Windows, System32}; "C:\" for the
+// root.
+std::u16string JoinWindowsPath(char16_t drive, const std::vector<std::u16string>& components);
+
+// True for a name Windows takes for a legacy DOS device wherever it appears:
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension or trailing
+// blanks ("nul.txt", "com1 ").
+bool IsDosDeviceName(std::u16string_view component);
+
+}  // namespace offline

@@ -1,0 +1,231 @@
+// The platform seam answered from an offline installation (platform_offline.h).
+#include "platform/platform_offline.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace offline {
+namespace {
+
+std::mutex g_imageMutex;
+std::shared_ptr<Image> g_image;
+
+size_t Length(const char16_t* text) {
+  size_t n = 0;
+  while (text[n] != u'\0') ++n;
+  return n;
+}
+
+std::u16string Text(const char16_t* text) {
+  return text == nullptr ? std::u16string() : std::u16string(text, Length(text));
+}
+
+bool CopyOut(const std::u16string& text, char16_t* buffer, uint32_t size) {
+  if (buffer == nullptr || text.size() + 1 > size) return false;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = u'\0';
+  return true;
+}
+
+uint32_t AnswerFolder(const std::u16string& folder, char16_t* buffer, uint32_t size) {
+  if (folder.empty()) return 0;
+  if (!CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
+  return static_cast<uint32_t>(folder.size());
+}
+
+}  // namespace
+
+void UseImage(std::shared_ptr<Image> image) {
+  std::lock_guard<std::mutex> lock(g_imageMutex);
+  g_image = std::move(image);
+}
+
+std::shared_ptr<Image> CurrentImage() {
+  std::lock_guard<std::mutex> lock(g_imageMutex);
+  return g_image;
+}
+
+}  // namespace offline
+
+namespace platform {
+
+using offline::CurrentImage;
+
+uint32_t GetFileAttributes(const char16_t* path, long* error) {
+  const auto image = CurrentImage();
+  if (!image) {
+    *error = kErrorAccessDenied;  // no image: nothing can be told
+    return kInvalidFileAttributes;
+  }
+  return image->Attributes(path, error);
+}
+
+uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {
+  const auto image = CurrentImage();
+  if (!image) {
+    offline::ImageEnvironment none;
+    return none.Expand(text, buffer, size);
+  }
+  return image->Environment().Expand(text, buffer, size);
+}
+
+uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
+  const auto image = CurrentImage();
+  if (!image) return 0;
+  std::u16string roots;
+  for (char16_t letter : image->Files().Letters()) {
+    roots += letter;
+    roots += u":\\";
+    roots += u'\0';
+  }
+  const uint32_t count = static_cast<uint32_t>(roots.size());
+  if (buffer == nullptr || count + 1 > length) return count + 1;
+  std::copy(roots.begin(), roots.end(), buffer);
+  buffer[count] = u'\0';
+  return count;
+}
+
+uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
+  const auto image = CurrentImage();
+  return image ? offline::AnswerFolder(image->SystemFolder(), buffer, size) : 0;
+}
+
+uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
+  const auto image = CurrentImage();
+  return image ? offline::AnswerFolder(image->Wow64Folder(), buffer, size) : 0;
+}
+
+uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
+                    uint32_t bufferLength, char16_t* buffer) {
+  const auto image = CurrentImage();
+  std::u16string name = offline::Text(fileName);
+  if (!image || name.empty()) return 0;
+  // The default extension goes only to a name without one of its own.
+  const size_t lastSeparator = name.find_last_of(u"\\/");
+  const size_t nameStart = lastSeparator == std::u16string::npos ? 0 : lastSeparator + 1;
+  if (name.find(u'.', nameStart) == std::u16string::npos) name += offline::Text(defaultExtension);
+  std::u16string found;
+  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
+    if (image->Attributes(name.c_str()) != kInvalidFileAttributes) found = image->Qualify(name);
+  } else {
+    found = image->Search(name);
+  }
+  if (found.empty()) return 0;
+  if (!offline::CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
+  return static_cast<uint32_t>(found.size());
+}
+
+bool PathFileExists(const char16_t* path) {
+  long error = 0;
+  return GetFileAttributes(path, &error) != kInvalidFileAttributes;
+}
+
+bool PathIsFileSpec(const char16_t* text) {
+  if (text == nullptr) return false;
+  return offline::Text(text).find_first_of(u":\\") == std::u16string::npos;
+}
+
+bool PathIsNetworkPath(const char16_t* text) {
+  if (text == nullptr) return false;
+  const std::u16string t = offline::Text(text);
+  if (t.compare(0, 2, u"\\\\") == 0 && t.compare(0, 4, u"\\\\?\\") != 0 &&
+      t.compare(0, 4, u"\\\\.\\") != 0) {
+    return true;
+  }
+  const auto image = CurrentImage();
+  return image && (image->OnUnmappedDrive(text) || image->LeadsOutOfImage(text));
+}
+
+const char16_t* PathGetArgs(const char16_t* text) {
+  if (text == nullptr) return nullptr;
+  bool quoted = false;
+  const char16_t* p = text;
+  for (; *p != u'\0'; ++p) {
+    if (*p == u'"') quoted = !quoted;
+    if (*p == u' ' && !quoted) return p + 1;
+  }
+  return p;
+}
+
+bool PathFindOnPath(char16_t* buffer) {
+  const auto image = CurrentImage();
+  if (!image || buffer == nullptr) return false;
+  const std::u16string name = offline::Text(buffer);
+  // A bare name is searched for; a path is not, as Wine answers.
+  if (name.empty() || name.find_first_of(u":\\/") != std::u16string::npos) return false;
+  const std::u16string found = image->Search(name);
+  if (found.empty()) return false;
+  return offline::CopyOut(found, buffer, kPathSearchBufferLength);
+}
+
+bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size) {
+  const auto image = CurrentImage();
+  const std::u16string in = offline::Text(text);
+  if (!image || in.empty()) return false;
+  std::u16string found;
+  if (in.find_first_of(u"\\/:") == std::u16string::npos) found = image->Search(in);
+  if (found.empty()) found = image->Qualify(in);
+  if (found.empty()) return false;
+  // A qualified path that does not fit: success and the buffer untouched, as
+  // Wine answers (the callers empty the buffer first).
+  offline::CopyOut(found, buffer, size);
+  return true;
+}
+
+bool SfcIsFileProtected(const char16_t* path) {
+  const auto image = CurrentImage();
+  return image && (image->MentionsUnmappedDrive(path) || image->LeadsOutOfImage(path));
+}
+
+long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {
+  const auto image = CurrentImage();
+  if (key != nullptr) *key = 0;
+  if (!image) return kErrorFileNotFound;
+  return image->Registry().Open(root, subKey, access, key);
+}
+
+long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type, uint8_t* data,
+                     uint32_t* size) {
+  const auto image = CurrentImage();
+  if (!image) return kErrorFileNotFound;
+  return image->Registry().QueryValue(key, valueName, type, data, size);
+}
+
+void RegCloseKey(RegistryKey key) {
+  if (const auto image = CurrentImage()) image->Registry().Close(key);
+}
+
+long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength) {
+  const auto image = CurrentImage();
+  if (!image) return kErrorNoMoreItems;
+  return image->Registry().EnumKey(key, index, name, nameLength);
+}
+
+long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
+                  uint32_t* type, uint8_t* data, uint32_t* size) {
+  const auto image = CurrentImage();
+  if (!image) return kErrorNoMoreItems;
+  return image->Registry().EnumValue(key, index, name, nameLength, type, data, size);
+}
+
+long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length) {
+  const auto image = CurrentImage();
+  if (!image) return kErrorFileNotFound;
+  return image->Registry().Identity(key, buffer, length);
+}
+
+bool QueryWow64Process(bool* isWow64) {
+  const auto image = CurrentImage();
+  if (!image) return false;
+  *isWow64 = image->Is64Bit();
+  return true;
+}
+
+bool GetInternetConnectedState(uint32_t* flags) {
+  *flags = 0;
+  return false;
+}
+
+}  // namespace platform

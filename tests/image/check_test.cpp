@@ -1,0 +1,200 @@
+// refcheck-image as its users run it: the library's verdicts on an image for
+// a table of texts, in the words and exit statuses of refcheck.exe check
+// --library-only; the output formats; usage errors; the hive problems.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/offline/utf.h"
+#include "platform/platform_offline.h"
+#include "program.h"
+#include "support/hives/test_image.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+  std::ostringstream out, err;
+  const int status = image::RunImageProgram(args, [&] { return input; }, out, err);
+  offline::UseImage(nullptr);
+  return Outcome{status, out.str(), err.str()};
+}
+
+class ImageCheck : public ::testing::Test {
+ protected:
+  ImageCheck() : image_(hives::TestImage::Windows(true)) {
+    image_.AddFile("Program Files/Acme/acme.exe");
+    image_.AddFile("Program Files (x86)/Old/old.exe");
+    image_.AddFile("Windows/SysWOW64/only32.dll");
+    image_.AddFile("Windows/SysWOW64/shell32.dll");
+    image_.AddFile("Windows/SysWOW64/rundll32.exe");
+    image_.AddFile("Windows/System32/only64.dll");
+    image_.AddFile("Windows/notepad.exe");
+    image_.AddFile("Users/alice/AppData/Roaming/Acme/config.ini");
+    image_.software.SetString(u"Microsoft\\Windows\\CurrentVersion\\App Paths\\registered.exe", u"",
+                              u"C:\\Program Files\\Acme\\acme.exe");
+    image_.WriteHives();
+    std::ofstream(drive_.Path() + "/game.exe") << "MZ";
+    image_.AddSymlink("Users/alice/Games", drive_.Path());        // into drive D:
+    image_.AddSymlink("Users/alice/Desktop", elsewhere_.Path());  // out of the image
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    std::vector<std::string> args{"check", "--image", image_.Root(), "--user", "alice", "--drive",
+                                  "D=" + drive_.Path()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  hives::TestImage image_;
+  hives::TempFolder drive_;
+  hives::TempFolder elsewhere_;
+};
+
+TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
+  struct Row {
+    const char* text;
+    const char* verdict;
+  };
+  const Row rows[] = {
+      // Files that are there, as a 32-bit program on the image sees them.
+      {"C:\\Program Files\\Acme\\acme.exe /run", "found"},
+      {"\"C:\\Program Files\\Acme\\acme.exe\" /tray", "found"},
+      {"%ProgramFiles%\\Old\\old.exe", "found"},
+      {"%ProgramW6432%\\Acme\\acme.exe", "found"},
+      {"C:\\Windows\\System32\\only32.dll", "found"},
+      {"C:\\Windows\\Sysnative\\only64.dll", "found"},
+      {"%APPDATA%\\Acme\\config.ini", "found"},
+      {"notepad.exe", "found"},
+      {"shell32.dll", "found"},
+      {"rundll32.exe shell32.dll,Control_RunDLL", "found"},
+      {"D:\\game.exe", "found"},
+      {"C:\\Users\\alice\\Games\\game.exe", "found"},
+      // The library finds them in ways the program does not repeat: the
+      // other Program Files folder, App Paths.
+      {"C:\\Program Files\\Old\\old.exe", "unconfirmed"},
+      {"registered.exe", "unconfirmed"},
+      // Shown missing.
+      {"C:\\Program Files\\Gone\\gone.exe", "missing"},
+      {"C:\\Windows\\System32\\only64.dll", "missing"},
+      {"gone.exe", "missing"},
+      {"D:\\gone.exe", "missing"},
+      {"C:\\Users\\alice\\Games\\gone.exe", "missing"},
+      {"C:\\ProgramData\\Acme\\missing.txt", "missing"},
+      // Texts nobody examines, a drive the image does not map among them.
+      {"\"C:\\Program Files\\Gone\\gone.exe\" /x", "unconfirmed"},
+      {"E:\\Games\\game.exe", "not-judged"},
+      {"C:\\Users\\alice\\Desktop\\game.exe", "not-judged"},
+      {"\"C:\\Users\\alice\\Desktop\\notes.txt\"", "not-judged"},
+      {"\"E:\\Data\\report.txt\"", "not-judged"},
+      {"rundll32.exe E:\\x.dll,Run", "not-judged"},
+      {"start E:\\tools\\x.exe", "not-judged"},
+      {"http://example.com/x", "not-judged"},
+      {"\\\\server\\share\\x.exe", "not-judged"},
+      {"\"%1\" %*", "not-judged"},
+  };
+  std::vector<std::string> texts;
+  std::string expected;
+  bool anyMissing = false;
+  for (const Row& row : rows) {
+    texts.push_back(row.text);
+    expected += std::string(row.verdict) + "  " + row.text + "\n";
+    anyMissing = anyMissing || std::string(row.verdict) == "missing";
+  }
+  const Outcome run = RunProgram(Args(texts));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.status, anyMissing ? 1 : 0);
+}
+
+TEST_F(ImageCheck, NothingMissingIsStatusZeroAndQuietPrintsOnlyWhatIsMissing) {
+  Outcome run = RunProgram(Args({"notepad.exe", "D:\\game.exe"}));
+  EXPECT_EQ(run.status, 0);
+  run = RunProgram(Args({"--quiet", "notepad.exe", "C:\\gone.txt"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "missing  C:\\gone.txt\n");
+}
+
+TEST_F(ImageCheck, JsonAndCsvCarryTheSameVerdicts) {
+  Outcome run = RunProgram(Args({"--json", "notepad.exe", "C:\\gone.txt"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "{\"command\":\"check\",\"wow64\":true,\"results\":["
+            "{\"text\":\"notepad.exe\",\"verdict\":\"found\",\"check\":\"library\"},"
+            "{\"text\":\"C:\\\\gone.txt\",\"verdict\":\"missing\",\"check\":\"library\"}],"
+            "\"problems\":[],\"summary\":{\"checked\":2,\"missing\":1}}\n");
+  run = RunProgram(Args({"--csv", "C:\\a, b.txt"}));
+  EXPECT_EQ(run.out, "text,verdict,check\r\n\"C:\\a, b.txt\",missing,library\r\n");
+}
+
+TEST_F(ImageCheck, TextsComeFromStandardInputOrAFile) {
+  Outcome run = RunProgram(Args({"-"}), "notepad.exe\r\n\n   \nC:\\gone.txt\n");
+  EXPECT_EQ(run.out, "found  notepad.exe\nmissing  C:\\gone.txt\n");
+  const std::string file = drive_.Path() + "/texts.txt";
+  // UTF-16 LE with its byte-order mark: "notepad.exe\n".
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("notepad.exe\n")) utf16 += std::string{c, '\0'};
+  std::ofstream(file, std::ios::binary) << utf16;
+  run = RunProgram(Args({"--input", file}));
+  EXPECT_EQ(run.out, "found  notepad.exe\n");
+  run = RunProgram(Args({"-"}), std::string("a\0b\n", 4));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("NUL characters"), std::string::npos);
+}
+
+TEST_F(ImageCheck, UsageAndRuntimeErrorsAreOneLineAndStatusTwo) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"check", "notepad.exe"},
+      {"check", "--image", image_.Root()},
+      {"check", "--image", image_.Root(), "--drive", "DD=/x", "a.exe"},
+      {"check", "--image", image_.Root(), "--json", "--csv", "a.exe"},
+      {"check", "--image", image_.Root(), "--nonsense", "a.exe"},
+      {"info", "--image", image_.Root(), "--csv"},
+      {"scan", "--image", image_.Root()},
+      {"check", "--image", image_.Root(), "--user", "mallory", "a.exe"},
+      {"check", "--image", image_.Path("nowhere"), "a.exe"},
+      {},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.back());
+    const Outcome run = RunProgram(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.rfind("refcheck-image: ", 0), 0u);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+  }
+  const Outcome help = RunProgram({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: refcheck-image"), std::string::npos);
+}
+
+TEST_F(ImageCheck, HiveProblemsGoToStandardErrorAndTheCheckGoesOn) {
+  image_.Remove("Users/alice/NTUSER.DAT");
+  const Outcome run = RunProgram(Args({"notepad.exe"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "found  notepad.exe\n");
+  EXPECT_EQ(run.err, "refcheck-image: NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT): missing\n");
+}
+
+TEST_F(ImageCheck, InfoSaysWhatWasFound) {
+  Outcome run = RunProgram({"info", "--image", image_.Root(), "--user", "alice"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("windows folder       C:\\Windows (64-bit)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("WOW64 system folder  C:\\Windows\\SysWOW64\n"), std::string::npos);
+  EXPECT_NE(run.out.find("user                 alice (C:\\Users\\alice)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("hive                 SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): read\n"),
+            std::string::npos);
+  run = RunProgram({"info", "--json", "--image", image_.Root()});
+  EXPECT_NE(run.out.find("\"wow64\":true,\"drives\":[\"C:\\\\\"],\"user\":\"\",\"profiles\":[\"alice\"]"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
