@@ -19,7 +19,7 @@ target_compile_options(refcheck_core PRIVATE ${warnings})
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 
 # Every tests/<subsystem>/*_test.cpp is a native unit test (the Wine tests of
-# a subsystem lie in tests/<subsystem>/wine/, the C host test in tests/host/).
+# a subsystem lie in tests/<subsystem>/wine/).
 # All of them go into one program, so ctest runs one process per suite file
 # but the build links once.
 file(GLOB native_tests CONFIGURE_DEPENDS
