@@ -208,7 +208,9 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
     EXPECT_EQ(verdict.missing, expect.kind == M);
     EXPECT_STREQ(DecidingCheckName(verdict.check), DecidingCheckName(expect.check));
     EXPECT_EQ(verdict.libraryAnswer, row.missing.count(row.text) == 0);
-    if (row.libraryOnly) EXPECT_EQ(g_asked.size(), 1u);
+    if (row.libraryOnly) {
+      EXPECT_EQ(g_asked.size(), 1u);
+    }
   }
 }
 

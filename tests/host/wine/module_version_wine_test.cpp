@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "../checksum/guarded_buffer.h"
+#include "checksum/guarded_buffer.h"
 #include "module_version.h"
 #include "refcheck.h"
 
