@@ -8,8 +8,8 @@
 #include "input.h"
 #include "input_lines.h"
 #include "library.h"
-#include "output_csv.h"
-#include "output_json.h"
+#include "csv.h"
+#include "json_writer.h"
 #include "text.h"
 #include "verdict.h"
 

@@ -3,7 +3,7 @@
 // failure code). Usage and runtime errors are thrown (errors.h) and end in 2.
 #pragma once
 
-#include "cli.h"
+#include "options.h"
 #include "console.h"
 #include "refcheck.h"
 

@@ -2,7 +2,7 @@
 // usage error (never a half-run command) for everything else.
 #include <gtest/gtest.h>
 
-#include "cli.h"
+#include "options.h"
 #include "errors.h"
 
 namespace host {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "output_csv.h"
-#include "output_json.h"
+#include "csv.h"
+#include "json_writer.h"
 #include "text.h"
 
 namespace host {

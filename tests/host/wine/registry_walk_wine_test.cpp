@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "scan.h"
+#include "registry_walk.h"
 #include "text.h"
 
 namespace host {

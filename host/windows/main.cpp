@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "cli.h"
+#include "options.h"
 #include "commands.h"
 #include "errors.h"
 #include "library.h"

@@ -1,4 +1,4 @@
-#include "output_csv.h"
+#include "csv.h"
 
 #include "text.h"
 

@@ -3,7 +3,7 @@
 
 #include "commands.h"
 #include "library.h"
-#include "output_json.h"
+#include "json_writer.h"
 
 namespace host {
 namespace {

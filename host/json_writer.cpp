@@ -1,4 +1,4 @@
-#include "output_json.h"
+#include "json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "fingerprint_codes.h"
 #include "input.h"
 #include "library.h"
-#include "output_json.h"
+#include "json_writer.h"
 #include "text.h"
 
 namespace host {
