@@ -187,7 +187,8 @@ int RunScan(const Options& options, Io& io) {
 
   ScanCounts counts;
   const auto start = std::chrono::steady_clock::now();
-  WalkRegistry(places, views, onValue, showProgress, counts);
+  Win32Registry registry;
+  WalkRegistry(registry, places, views, onValue, showProgress, counts);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;

@@ -33,46 +33,48 @@ std::vector<std::wstring> SplitPattern(const std::wstring& pattern) {
 // views reach it: by its kernel name where the system gives one.
 class KeyProblems {
  public:
-  explicit KeyProblems(ScanCounts& counts) : counts_(counts) {}
+  KeyProblems(Registry& registry, ScanCounts& counts) : registry_(registry), counts_(counts) {}
 
-  void Denied(HKEY parent, const std::wstring& path, REGSAM view, const std::wstring& subkey) {
+  void Denied(KeyHandle parent, const std::wstring& path, ViewKind view, const std::wstring& subkey) {
     if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysDenied;
   }
-  void Unreadable(HKEY parent, const std::wstring& path, REGSAM view, const std::wstring& subkey) {
+  void Unreadable(KeyHandle parent, const std::wstring& path, ViewKind view, const std::wstring& subkey) {
     if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysUnreadable;
   }
   // Subkeys of `key` that its enumeration could not give.
-  void Listing(HKEY key, const std::wstring& path, REGSAM view, const ReadProblems& problems) {
+  void Listing(KeyHandle key, const std::wstring& path, ViewKind view, const ReadProblems& problems) {
     const size_t lost = problems.subkeysUnreadable + (problems.enumerationCut ? 1 : 0);
     if (lost && First(key, path, view, L"*")) counts_.keysUnreadable += lost;
   }
 
  private:
-  bool First(HKEY key, const std::wstring& path, REGSAM view, const std::wstring& what) {
-    std::wstring identity = KernelKeyName(key);
-    if (identity.empty()) identity = path + L"|" + std::to_wstring(view);
+  bool First(KeyHandle key, const std::wstring& path, ViewKind view, const std::wstring& what) {
+    std::wstring identity = registry_.Identity(key);
+    if (identity.empty()) identity = path + L"|" + std::to_wstring(static_cast<int>(view));
     return seen_.insert(identity + L"|" + ToLowerAscii(what)).second;
   }
 
+  Registry& registry_;
   ScanCounts& counts_;
   std::set<std::wstring> seen_;
 };
 
 class Expander {
  public:
-  Expander(const PlaceTarget& target, REGSAM view, ScanCounts& counts, KeyProblems& keyProblems,
-           const std::function<void(const ScanCounts&)>& onProgress, std::vector<LeafKey>& out)
-      : target_(target), view_(view), counts_(counts), keyProblems_(keyProblems), onProgress_(onProgress),
-        out_(out), parts_(SplitPattern(target.pattern)) {}
+  Expander(Registry& registry, const PlaceTarget& target, ViewKind view, ScanCounts& counts,
+           KeyProblems& keyProblems, const std::function<void(const ScanCounts&)>& onProgress,
+           std::vector<LeafKey>& out)
+      : registry_(registry), target_(target), view_(view), counts_(counts), keyProblems_(keyProblems),
+        onProgress_(onProgress), out_(out), parts_(SplitPattern(target.pattern)) {}
 
-  void Run() { Walk(RootHandle(target_.root), RootName(target_.root), 0); }
+  void Run() { Walk(registry_.Root(target_.root), RootName(target_.root), 0); }
 
  private:
   // parent: an open key (or a root); path: its display path; i: the next part.
-  void Walk(HKEY parent, const std::wstring& path, size_t i) {
+  void Walk(KeyHandle parent, const std::wstring& path, size_t i) {
     if (parts_[i] == L"*") {
       ReadProblems problems;
-      const std::vector<std::wstring> names = SubkeyNames(parent, problems);
+      const std::vector<std::wstring> names = registry_.SubkeyNames(parent, problems);
       keyProblems_.Listing(parent, path, view_, problems);
       for (const std::wstring& name : names) Descend(parent, path, name, i + 1);
       return;
@@ -84,9 +86,9 @@ class Expander {
     Descend(parent, path, subkey, next);
   }
 
-  void Descend(HKEY parent, const std::wstring& path, const std::wstring& subkey, size_t next) {
-    RegKey key;
-    const OpenStatus status = OpenKey(parent, subkey, view_, key);
+  void Descend(KeyHandle parent, const std::wstring& path, const std::wstring& subkey, size_t next) {
+    OpenKey key(registry_);
+    const OpenStatus status = key.Open(parent, subkey, view_);
     if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, path, view_, subkey);
     if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, path, view_, subkey);
     if (status != OpenStatus::Opened) return;
@@ -96,19 +98,21 @@ class Expander {
       return;
     }
     ++counts_.keysRead;
-    LeafKey leaf{childPath, KernelKeyName(key.Get()), {}, {}};
+    LeafKey leaf{childPath, registry_.Identity(key.Get()), {}, {}};
     ReadProblems& problems = leaf.problems;
     switch (target_.select) {
       case ValueSelect::AllStrings:
-        for (StringValue& value : StringValues(key.Get(), problems)) leaf.values.emplace_back(value.name, value.text);
+        for (StringValue& value : registry_.StringValues(key.Get(), problems)) {
+          leaf.values.emplace_back(value.name, value.text);
+        }
         break;
       case ValueSelect::Names:
-        for (std::wstring& name : ValueNames(key.Get(), problems)) leaf.values.emplace_back(name, name);
+        for (std::wstring& name : registry_.ValueNames(key.Get(), problems)) leaf.values.emplace_back(name, name);
         break;
       case ValueSelect::Listed:
         for (const wchar_t* name : target_.valueNames) {
           std::wstring text;
-          switch (ReadString(key.Get(), name, text)) {
+          switch (registry_.ReadString(key.Get(), name, text)) {
             case ReadStatus::Read: leaf.values.emplace_back(name, text); break;
             case ReadStatus::Absent: break;
             case ReadStatus::NotText: ++problems.valuesNotText; break;
@@ -122,8 +126,9 @@ class Expander {
     onProgress_(counts_);
   }
 
+  Registry& registry_;
   const PlaceTarget& target_;
-  REGSAM view_;
+  ViewKind view_;
   ScanCounts& counts_;
   KeyProblems& keyProblems_;
   const std::function<void(const ScanCounts&)>& onProgress_;
@@ -136,24 +141,24 @@ bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n
 }  // namespace
 
 std::vector<RegistryView> ViewsToScan(bool wow64, const std::wstring& only) {
-  if (!wow64) return {{L"native", 0}};
+  if (!wow64) return {{L"native", ViewKind::Native}};
   std::vector<RegistryView> views;
-  if (only.empty() || only == L"32") views.push_back({L"32", KEY_WOW64_32KEY});
-  if (only.empty() || only == L"64") views.push_back({L"64", KEY_WOW64_64KEY});
+  if (only.empty() || only == L"32") views.push_back({L"32", ViewKind::Bit32});
+  if (only.empty() || only == L"64") views.push_back({L"64", ViewKind::Bit64});
   return views;
 }
 
-void WalkRegistry(const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
+void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
                   const std::function<void(const ScanValue&)>& onValue,
                   const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts) {
-  KeyProblems keyProblems(counts);
+  KeyProblems keyProblems(registry, counts);
   for (const Place* place : places) {
     for (const PlaceTarget& target : place->targets) {
       // Every view's keys first, so that a key both views reach is known as
       // shared before anything of it is reported.
       std::vector<std::vector<LeafKey>> perView(views.size());
       for (size_t v = 0; v < views.size(); ++v) {
-        Expander(target, views[v].flag, counts, keyProblems, onProgress, perView[v]).Run();
+        Expander(registry, target, views[v].kind, counts, keyProblems, onProgress, perView[v]).Run();
       }
       std::vector<std::vector<bool>> shared(views.size());
       std::vector<std::vector<bool>> skip(views.size());

@@ -4,19 +4,18 @@
 // as seen in both views.
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "registry.h"
 #include "scan_places.h"
 
 namespace host {
 
 struct RegistryView {
   const wchar_t* name;  // "32", "64", or "native" on 32-bit Windows
-  REGSAM flag;          // KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0
+  ViewKind kind;
 };
 
 // Under WOW64 both views (32-bit first), otherwise the one native view.
@@ -41,14 +40,14 @@ struct ScanCounts {
   size_t keysDenied = 0;       // keys that could not be opened for reading
   size_t keysUnreadable = 0;   // keys that could not be opened or listed for another reason
   size_t valuesUnreadable = 0; // values whose name or data could not be read
-  size_t valuesTooLarge = 0;   // string values over kMaxValueBytes (registry_walk.h)
+  size_t valuesTooLarge = 0;   // string values over kMaxValueBytes (registry.h)
   size_t valuesNotText = 0;    // values where a text belongs, of another type (REG_DWORD, ...)
   size_t values = 0;           // texts handed on
 };
 
 // Walks the places in order. onValue gets each text; onProgress is called
 // after each key with the counts so far.
-void WalkRegistry(const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
+void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
                   const std::function<void(const ScanValue&)>& onValue,
                   const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts);
 

@@ -1,5 +1,7 @@
 #include "win32_registry.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -90,33 +92,44 @@ LSTATUS EnumValueHeader(HKEY key, DWORD index, std::vector<wchar_t>& name, DWORD
   }
 }
 
+HKEY Handle(KeyHandle key) { return reinterpret_cast<HKEY>(key); }
+
+REGSAM ViewFlag(ViewKind view) {
+  switch (view) {
+    case ViewKind::Native: return 0;
+    case ViewKind::Bit32: return KEY_WOW64_32KEY;
+    case ViewKind::Bit64: return KEY_WOW64_64KEY;
+  }
+  return 0;
+}
+
 }  // namespace
 
-RegKey& RegKey::operator=(RegKey&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    key_ = other.key_;
-    other.key_ = nullptr;
+KeyHandle Win32Registry::Root(RootKey root) {
+  switch (root) {
+    case RootKey::LocalMachine: return reinterpret_cast<KeyHandle>(HKEY_LOCAL_MACHINE);
+    case RootKey::CurrentUser: return reinterpret_cast<KeyHandle>(HKEY_CURRENT_USER);
+    case RootKey::ClassesRoot: return reinterpret_cast<KeyHandle>(HKEY_CLASSES_ROOT);
   }
-  return *this;
+  return reinterpret_cast<KeyHandle>(HKEY_LOCAL_MACHINE);
 }
 
-void RegKey::Reset() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
-
-OpenStatus OpenKey(HKEY parent, const std::wstring& subkey, REGSAM viewFlag, RegKey& key) {
+OpenStatus Win32Registry::Open(KeyHandle parent, const std::wstring& subkey, ViewKind view, KeyHandle& key) {
   HKEY opened = nullptr;
-  const LSTATUS status = RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_READ | viewFlag, &opened);
-  key = RegKey(status == ERROR_SUCCESS ? opened : nullptr);
+  const LSTATUS status = RegOpenKeyExW(Handle(parent), subkey.c_str(), 0, KEY_READ | ViewFlag(view), &opened);
+  key = status == ERROR_SUCCESS ? reinterpret_cast<KeyHandle>(opened) : 0;
   if (status == ERROR_SUCCESS) return OpenStatus::Opened;
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return OpenStatus::NotFound;
   if (status == ERROR_ACCESS_DENIED) return OpenStatus::AccessDenied;
   return OpenStatus::Failed;
 }
 
-std::vector<std::wstring> SubkeyNames(HKEY key, ReadProblems& problems) {
+void Win32Registry::Close(KeyHandle key) {
+  if (key != 0) RegCloseKey(Handle(key));
+}
+
+std::vector<std::wstring> Win32Registry::SubkeyNames(KeyHandle handle, ReadProblems& problems) {
+  const HKEY key = Handle(handle);
   std::vector<std::wstring> names;
   const KeyInfo info = QueryKeyInfo(key);
   std::vector<wchar_t> name(info.nameBuffer);
@@ -143,7 +156,8 @@ std::vector<std::wstring> SubkeyNames(HKEY key, ReadProblems& problems) {
   return names;
 }
 
-std::vector<StringValue> StringValues(HKEY key, ReadProblems& problems) {
+std::vector<StringValue> Win32Registry::StringValues(KeyHandle handle, ReadProblems& problems) {
+  const HKEY key = Handle(handle);
   std::vector<StringValue> values;
   const KeyInfo info = QueryKeyInfo(key);
   std::vector<wchar_t> name(info.valueNameBuffer);
@@ -200,7 +214,8 @@ std::vector<StringValue> StringValues(HKEY key, ReadProblems& problems) {
   return values;
 }
 
-std::vector<std::wstring> ValueNames(HKEY key, ReadProblems& problems) {
+std::vector<std::wstring> Win32Registry::ValueNames(KeyHandle handle, ReadProblems& problems) {
+  const HKEY key = Handle(handle);
   std::vector<std::wstring> names;
   const KeyInfo info = QueryKeyInfo(key);
   std::vector<wchar_t> name(info.valueNameBuffer);
@@ -224,7 +239,8 @@ std::vector<std::wstring> ValueNames(HKEY key, ReadProblems& problems) {
   return names;
 }
 
-ReadStatus ReadString(HKEY key, const std::wstring& name, std::wstring& text) {
+ReadStatus Win32Registry::ReadString(KeyHandle handle, const std::wstring& name, std::wstring& text) {
+  const HKEY key = Handle(handle);
   std::vector<BYTE> data(kFirstDataBuffer);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     DWORD type = 0;
@@ -249,7 +265,7 @@ ReadStatus ReadString(HKEY key, const std::wstring& name, std::wstring& text) {
   return ReadStatus::Unreadable;
 }
 
-std::wstring KernelKeyName(HKEY key) {
+std::wstring Win32Registry::Identity(KeyHandle key) {
   // NtQueryKey with KeyNameInformation (3) gives the full name; it is looked
   // up at run time as ntdll offers no import library entry for it here.
   using NtQueryKeyFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
@@ -263,7 +279,7 @@ std::wstring KernelKeyName(HKEY key) {
   std::vector<BYTE> buffer(1024);
   for (int attempt = 0; attempt < 3; ++attempt) {
     ULONG needed = 0;
-    const LONG status = query(key, kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    const LONG status = query(Handle(key), kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
     if (status >= 0) {
       ULONG length = 0;  // KEY_NAME_INFORMATION: ULONG NameLength (bytes), then the name.
       std::memcpy(&length, buffer.data(), sizeof length);

@@ -9,6 +9,7 @@
 
 #include "registry_walk.h"
 #include "text.h"
+#include "win32_registry.h"
 
 namespace host {
 namespace {
@@ -64,7 +65,8 @@ class RegistryWalk : public testing::Test {
     std::vector<std::string> seen;
     ScanCounts counts;
     const std::vector<const Place*> places = {&place};
-    WalkRegistry(places, ViewsToScan(wow64_, only),
+    Win32Registry registry;
+    WalkRegistry(registry, places, ViewsToScan(wow64_, only),
                  [&](const ScanValue& v) {
                    seen.push_back(ToUtf8(v.view + L"|" + v.key + L"|" + v.valueName + L"|" + v.text));
                  },
