@@ -12,6 +12,7 @@
 #include "json_writer.h"
 #include "text.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -107,7 +108,8 @@ int RunCheck(const Options& options, Io& io) {
   Library library;
   const auto check = library.CheckPathReference();
   const bool wow64 = library.IsWow64()();
-  const Checker checker(check, wow64, options.libraryOnly);
+  const Win32FileLookup files;
+  const Checker checker(check, wow64, options.libraryOnly, files);
   ProgressLine progress(io.err, !options.quiet);
   TextSource source(options, progress);
 

@@ -14,6 +14,7 @@
 #include "service_path.h"
 #include "text.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 
@@ -105,7 +106,8 @@ int RunScan(const Options& options, Io& io) {
   Library library;
   const auto check = library.CheckPathReference();
   const bool wow64 = library.IsWow64()();
-  const Checker checker(check, wow64, options.libraryOnly);
+  const Win32FileLookup files;
+  const Checker checker(check, wow64, options.libraryOnly, files);
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }

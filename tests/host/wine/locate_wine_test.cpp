@@ -5,6 +5,7 @@
 
 #include "locate.h"
 #include "planted_files.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -20,6 +21,7 @@ TEST(Locate, FoundOnlyForTheFileTheTextNames) {
   SetEnvironmentVariableW(L"REFCHECK_LOCATE", t.c_str());
   SetEnvironmentVariableW(L"REFCHECK_LOCATE_UNSET", nullptr);
   const std::vector<std::wstring> folders = {SystemFolderPath(), WindowsFolderPath(), t};
+  const Win32FileLookup lookup;
 
   const struct {
     std::wstring text;
@@ -76,13 +78,13 @@ TEST(Locate, FoundOnlyForTheFileTheTextNames) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.text) + (row.commandLine ? " (command line)" : ""));
-    EXPECT_EQ(Locate(row.text, folders, row.commandLine), row.sight);
+    EXPECT_EQ(Locate(lookup, row.text, folders, row.commandLine), row.sight);
   }
-  EXPECT_TRUE(SeesFile(L"here.exe", folders));
-  EXPECT_TRUE(SeesFile(L"%REFCHECK_LOCATE%\\here.exe", folders));
-  EXPECT_FALSE(SeesFile(t + L"\\here.exe /x", folders));  // exactly one file
-  EXPECT_FALSE(SeesFile(t + L"\\Acme.Inc", folders));   // a folder is no file
-  EXPECT_FALSE(SeesFile(L"here", folders));
+  EXPECT_TRUE(SeesFile(lookup, L"here.exe", folders));
+  EXPECT_TRUE(SeesFile(lookup, L"%REFCHECK_LOCATE%\\here.exe", folders));
+  EXPECT_FALSE(SeesFile(lookup, t + L"\\here.exe /x", folders));  // exactly one file
+  EXPECT_FALSE(SeesFile(lookup, t + L"\\Acme.Inc", folders));   // a folder is no file
+  EXPECT_FALSE(SeesFile(lookup, L"here", folders));
   SetEnvironmentVariableW(L"REFCHECK_LOCATE", nullptr);
 }
 
@@ -91,7 +93,7 @@ TEST(Locate, PathFoldersAreThoseOfPathEachOnceWithoutQuotesOrTrailingBackslash) 
   const DWORD n = GetEnvironmentVariableW(L"PATH", saved, 32767);
   SetEnvironmentVariableW(L"REFCHECK_LOCATE_ROOT", L"C:\\windows");
   SetEnvironmentVariableW(L"PATH", L"C:\\a;;\"C:\\b c\";C:\\A\\;%REFCHECK_LOCATE_ROOT%\\system32; ");
-  EXPECT_EQ(PathFolders(), (std::vector<std::wstring>{L"C:\\a", L"C:\\b c", L"C:\\windows\\system32"}));
+  EXPECT_EQ(PathFolders(Win32FileLookup()), (std::vector<std::wstring>{L"C:\\a", L"C:\\b c", L"C:\\windows\\system32"}));
   SetEnvironmentVariableW(L"PATH", n ? saved : nullptr);
   SetEnvironmentVariableW(L"REFCHECK_LOCATE_ROOT", nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "planted_files.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 std::set<std::wstring> g_missing;
 std::vector<std::wstring> g_asked;
 
-bool __stdcall FakeCheckPathReference(const wchar_t* text) {
+bool FakeCheckPathReference(const wchar_t* text) {
   g_asked.emplace_back(text);
   return g_missing.count(text) == 0;
 }
@@ -196,12 +197,13 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
       {L"\"" + t + L"\\Acme.Inc\\gone\" /x", {t + L"\\Acme.Inc\\gone", t + L"\\Acme.Inc\\gone.exe"},
        commandLine, {M, DecidingCheck::ImpliedExe}, {M, DecidingCheck::ImpliedExe}},
   };
+  const Win32FileLookup lookup;
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.text) + (row.context.nativeView ? " 64-bit view" : "") +
                  (row.context.commandLine ? " command line" : "") + (row.libraryOnly ? " library-only" : ""));
     g_missing = row.missing;
     g_asked.clear();
-    const Checker checker(&FakeCheckPathReference, wow64, row.libraryOnly);
+    const Checker checker(FakeCheckPathReference, wow64, row.libraryOnly, lookup);
     const Verdict verdict = checker.Decide(row.text, row.context);
     const Expect& expect = wow64 ? row.wow64 : row.plain32;
     EXPECT_EQ(VerdictWord(verdict), VerdictWord(Verdict{expect.kind == M, expect.kind, expect.check, true}));
