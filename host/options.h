@@ -41,8 +41,4 @@ Options ParseCommandLine(const std::vector<std::wstring>& args);
 
 const wchar_t* CommandName(Command command);
 
-// The help texts, ending in a newline.
-std::wstring ProgramHelp();
-std::wstring CommandHelp(Command command);
-
 }  // namespace host

@@ -1,28 +1,24 @@
 // crc and fingerprint: what the library computes over files.
-#include "commands.h"
 #include "errors.h"
 #include "fingerprint_codes.h"
 #include "input.h"
 #include "library.h"
-#include "json_writer.h"
+#include "library_commands.h"
+#include "report.h"
 #include "text.h"
 
 namespace host {
 namespace {
 
-void WriteFingerprint(JsonWriter& json, const char* key, FingerprintKind kind, uint64_t result) {
-  json.Key(key).BeginObject();
-  const wchar_t* failure = FingerprintFailure(kind, result);
-  if (failure) {
-    json.Key("fingerprint").Null();
-    json.Key("failure_code").Number(result);
-    json.Key("failure").String(failure);
-  } else {
-    json.Key("fingerprint").String(Hex64(result));
-    json.Key("failure_code").Null();
-    json.Key("failure").Null();
+ReportFormat FormatOf(const Options& options) { return options.json ? ReportFormat::Json : ReportFormat::Text; }
+
+// One fingerprint in JSON: the value, or the failure code and its meaning.
+// The fields refer to `hex`.
+std::vector<Field> FingerprintFields(FingerprintKind kind, uint64_t result, const std::wstring& hex) {
+  if (const wchar_t* failure = FingerprintFailure(kind, result)) {
+    return {{"fingerprint", Value::Null()}, {"failure_code", Value::Count(result)}, {"failure", Value::Text(failure)}};
   }
-  json.EndObject();
+  return {{"fingerprint", Value::Text(hex)}, {"failure_code", Value::Null()}, {"failure", Value::Null()}};
 }
 
 std::wstring FingerprintText(FingerprintKind kind, uint64_t result) {
@@ -36,12 +32,9 @@ std::wstring FingerprintText(FingerprintKind kind, uint64_t result) {
 int RunCrc(const Options& options, Io& io) {
   Library library;
   const auto crc = library.Crc64Update();
-  JsonWriter json;
-  if (options.json) {
-    json.BeginObject();
-    json.Key("command").StringUtf8("crc");
-    json.Key("results").BeginArray();
-  }
+  Report report(FormatOf(options), options.quiet, io, "crc");
+  report.Head({});
+  report.BeginRows("results");
   bool anyFailure = false;
   for (const std::wstring& name : options.operands) {
     // A file is mapped, standard input held in memory; either way the whole
@@ -66,38 +59,19 @@ int RunCrc(const Options& options, Io& io) {
     if (failure.empty() && size > UINT32_MAX) {
       failure = L"it has " + std::to_wstring(size) + L" bytes; Crc64Update takes at most 4 GiB - 1 in its one call";
     }
-    anyFailure = anyFailure || !failure.empty();
-    const uint64_t value = failure.empty() ? crc(data, static_cast<uint32_t>(size)) : 0;
-    if (options.json) {
-      json.BeginObject();
-      json.Key("file").String(name);
-      if (failure.empty()) {
-        json.Key("bytes").Number(size);
-        json.Key("crc64").String(Hex64(value));
-        json.Key("error").Null();
-      } else {
-        json.Key("bytes").Null();
-        json.Key("crc64").Null();
-        json.Key("error").String(failure);
-      }
-      json.EndObject();
-    } else if (!failure.empty()) {
-      // As checksum tools do: the failure on standard error, the other
-      // files' values still on standard output.
-      io.out.Flush();
-      io.err.Write(L"refcheck: cannot read " + EscapeControlChars(name) + L": " + failure + L"\n");
-      io.err.Flush();
-    } else if (options.quiet) {
-      io.out.Write(Hex64(value) + L"\n");
-    } else {
-      io.out.Write(Hex64(value) + L"  " + EscapeControlChars(name) + L"\n");
+    if (!failure.empty()) {
+      anyFailure = true;
+      report.Failure({{"file", Value::Text(name)}, {"bytes", Value::Null()}, {"crc64", Value::Null()},
+                      {"error", Value::Text(failure)}},
+                     L"cannot read " + EscapeControlChars(name) + L": " + failure);
+      continue;
     }
+    const std::wstring value = Hex64(crc(data, static_cast<uint32_t>(size)));
+    report.Row({{"file", Value::Text(name)}, {"bytes", Value::Count(size)}, {"crc64", Value::Text(value)},
+                {"error", Value::Null()}},
+               [&] { return options.quiet ? value + L"\n" : value + L"  " + EscapeControlChars(name) + L"\n"; });
   }
-  if (options.json) {
-    json.EndArray();
-    json.EndObject();
-    io.out.WriteUtf8(json.Text());
-  }
+  report.End();
   return anyFailure ? 1 : 0;
 }
 
@@ -105,12 +79,9 @@ int RunFingerprint(const Options& options, Io& io) {
   Library library;
   const auto executable = library.GetExecutableFingerprint();
   const auto entryPoint = library.GetEntryPointFingerprint();
-  JsonWriter json;
-  if (options.json) {
-    json.BeginObject();
-    json.Key("command").StringUtf8("fingerprint");
-    json.Key("results").BeginArray();
-  }
+  Report report(FormatOf(options), options.quiet, io, "fingerprint");
+  report.Head({});
+  report.BeginRows("results");
   bool anyFailure = false;
   for (const std::wstring& name : options.operands) {
     // The library opens the file itself and would block on a device or
@@ -119,41 +90,28 @@ int RunFingerprint(const Options& options, Io& io) {
     const std::wstring refused = WhyNotAFile(name);
     if (!refused.empty()) {
       anyFailure = true;
-      if (options.json) {
-        json.BeginObject();
-        json.Key("file").String(name);
-        json.Key("error").String(refused);
-        json.Key("executable").Null();
-        json.Key("entry_point").Null();
-        json.EndObject();
-      } else {
-        io.out.Flush();
-        io.err.Write(L"refcheck: cannot read " + EscapeControlChars(name) + L": " + refused + L"\n");
-        io.err.Flush();
-      }
+      report.Failure({{"file", Value::Text(name)}, {"error", Value::Text(refused)}, {"executable", Value::Null()},
+                      {"entry_point", Value::Null()}},
+                     L"cannot read " + EscapeControlChars(name) + L": " + refused);
       continue;
     }
     const uint64_t exe = executable(name.c_str());
     const uint64_t entry = entryPoint(name.c_str());
     anyFailure = anyFailure || FingerprintFailure(FingerprintKind::Executable, exe) ||
                  FingerprintFailure(FingerprintKind::EntryPoint, entry);
-    if (options.json) {
-      json.BeginObject();
-      json.Key("file").String(name);
-      json.Key("error").Null();
-      WriteFingerprint(json, "executable", FingerprintKind::Executable, exe);
-      WriteFingerprint(json, "entry_point", FingerprintKind::EntryPoint, entry);
-      json.EndObject();
-    } else {
-      io.out.Write(EscapeControlChars(name) + L"\n  executable   " + FingerprintText(FingerprintKind::Executable, exe) +
-                   L"\n  entry point  " + FingerprintText(FingerprintKind::EntryPoint, entry) + L"\n");
-    }
+    const std::wstring exeHex = Hex64(exe);
+    const std::wstring entryHex = Hex64(entry);
+    const std::vector<Field> exeFields = FingerprintFields(FingerprintKind::Executable, exe, exeHex);
+    const std::vector<Field> entryFields = FingerprintFields(FingerprintKind::EntryPoint, entry, entryHex);
+    report.Row({{"file", Value::Text(name)}, {"error", Value::Null()},
+                {"executable", Value::Object(exeFields)}, {"entry_point", Value::Object(entryFields)}},
+               [&] {
+                 return EscapeControlChars(name) + L"\n  executable   " +
+                        FingerprintText(FingerprintKind::Executable, exe) + L"\n  entry point  " +
+                        FingerprintText(FingerprintKind::EntryPoint, entry) + L"\n";
+               });
   }
-  if (options.json) {
-    json.EndArray();
-    json.EndObject();
-    io.out.WriteUtf8(json.Text());
-  }
+  report.End();
   return anyFailure ? 1 : 0;
 }
 

@@ -1,9 +1,9 @@
 // info: what this process sees of the machine, as the library reports it.
 #include <windows.h>
 
-#include "commands.h"
 #include "library.h"
-#include "json_writer.h"
+#include "library_commands.h"
+#include "report.h"
 
 namespace host {
 namespace {
@@ -35,37 +35,26 @@ int RunInfo(const Options& options, Io& io) {
   const std::wstring wow64System = Folder(GetSystemWow64DirectoryW);
   const std::vector<std::wstring> drives = LogicalDrives();
 
-  if (options.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("command").StringUtf8("info");
-    json.Key("library").String(library.Path());
-    json.Key("wow64").Bool(wow64);
-    json.Key("internet_connected").Bool(internet);
-    json.Key("windows_directory").String(windows);
-    json.Key("system_directory").String(system);
-    json.Key("wow64_system_directory");
-    if (wow64System.empty()) {
-      json.Null();
-    } else {
-      json.String(wow64System);
-    }
-    json.Key("drives").BeginArray();
-    for (const std::wstring& drive : drives) json.String(drive);
-    json.EndArray();
-    json.EndObject();
-    io.out.WriteUtf8(json.Text());
-    return 0;
-  }
   std::wstring driveList;
   for (const std::wstring& drive : drives) driveList += (driveList.empty() ? L"" : L" ") + drive;
-  io.out.Write(L"library              " + library.Path() + L"\n" +
-               L"WOW64                " + (wow64 ? L"yes (32-bit process on 64-bit Windows)" : L"no") + L"\n" +
-               L"internet connection  " + (internet ? L"yes" : L"no") + L"\n" +
-               L"Windows folder       " + windows + L"\n" +
-               L"system folder        " + system + L"\n" +
-               L"WOW64 system folder  " + (wow64System.empty() ? L"(none)" : wow64System) + L"\n" +
-               L"logical drives       " + driveList + L"\n");
+  const std::wstring text =
+      L"library              " + library.Path() + L"\n" +
+      L"WOW64                " + (wow64 ? L"yes (32-bit process on 64-bit Windows)" : L"no") + L"\n" +
+      L"internet connection  " + (internet ? L"yes" : L"no") + L"\n" +
+      L"Windows folder       " + windows + L"\n" +
+      L"system folder        " + system + L"\n" +
+      L"WOW64 system folder  " + (wow64System.empty() ? L"(none)" : wow64System) + L"\n" +
+      L"logical drives       " + driveList + L"\n";
+  Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "info");
+  report.Head({{"library", Value::Text(library.Path())},
+               {"wow64", Value::Bool(wow64)},
+               {"internet_connected", Value::Bool(internet)},
+               {"windows_directory", Value::Text(windows)},
+               {"system_directory", Value::Text(system)},
+               {"wow64_system_directory", wow64System.empty() ? Value::Null() : Value::Text(wow64System)},
+               {"drives", Value::Texts(drives)}},
+              text);
+  report.End();
   return 0;
 }
 

@@ -11,7 +11,6 @@ namespace {
 // output is gathered before it is written.
 constexpr size_t kConsoleChunk = 8192;
 constexpr size_t kFlushThreshold = 64 * 1024;
-constexpr ULONGLONG kProgressIntervalMs = 200;
 
 }  // namespace
 
@@ -69,27 +68,6 @@ void OutputStream::Flush() {
     rest.remove_prefix(written);
   }
   pending_.clear();
-}
-
-ProgressLine::ProgressLine(OutputStream& err, bool enabled) : err_(err), enabled_(enabled && err.IsConsole()) {}
-
-ProgressLine::~ProgressLine() { Clear(); }
-
-void ProgressLine::Update(const std::wstring& text) {
-  if (!enabled_) return;
-  const ULONGLONG now = GetTickCount64();
-  if (shownLength_ != 0 && now - lastShown_ < kProgressIntervalMs) return;
-  lastShown_ = now;
-  std::wstring line = L"\r" + text;
-  if (text.size() < shownLength_) line.append(shownLength_ - text.size(), L' ');
-  err_.Write(line);
-  shownLength_ = std::max(shownLength_, text.size());
-}
-
-void ProgressLine::Clear() {
-  if (!enabled_ || shownLength_ == 0) return;
-  err_.Write(L"\r" + std::wstring(shownLength_, L' ') + L"\r");
-  shownLength_ = 0;
 }
 
 }  // namespace host

@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "output.h"
+
 namespace host {
 
-class OutputStream {
+class OutputStream : public Output {
  public:
   explicit OutputStream(DWORD standardHandle);
-  ~OutputStream();
+  ~OutputStream() override;
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  bool IsConsole() const { return console_; }
-  void Write(std::wstring_view text);
-  // Bytes that are UTF-8 already (JSON, CSV).
-  void WriteUtf8(std::string_view bytes);
-  void Flush();
-  // True once a write failed, e.g. because the reader of a pipe went away.
-  bool Failed() const { return failed_; }
+  bool IsConsole() const override { return console_; }
+  void Write(std::wstring_view text) override;
+  void WriteUtf8(std::string_view bytes) override;
+  void Flush() override;
+  bool Failed() const override { return failed_; }
 
  private:
   void WriteBytes(std::string_view bytes);
@@ -32,23 +32,6 @@ class OutputStream {
   bool console_ = false;
   bool failed_ = false;
   std::string pending_;
-};
-
-// The progress line on standard error: shown only when standard error is a
-// console, rewritten in place at most a few times a second, and wiped before
-// the program writes anything else there.
-class ProgressLine {
- public:
-  ProgressLine(OutputStream& err, bool enabled);
-  ~ProgressLine();
-  void Update(const std::wstring& text);
-  void Clear();
-
- private:
-  OutputStream& err_;
-  bool enabled_;
-  ULONGLONG lastShown_ = 0;
-  size_t shownLength_ = 0;
 };
 
 }  // namespace host

@@ -1,16 +1,22 @@
 // refcheck.exe: finds registry entries that point at files that are gone,
 // through refcheck.dll's exports as any host reaches them. See ProgramHelp()
-// in cli.cpp for what it does.
+// in help.cpp for what it does.
 #include <windows.h>
 
 #include <cstring>
 #include <new>
 
-#include "options.h"
 #include "commands.h"
+#include "console.h"
 #include "errors.h"
+#include "help.h"
+#include "input_texts.h"
 #include "library.h"
+#include "library_commands.h"
 #include "module_version.h"
+#include "options.h"
+#include "progress_line.h"
+#include "win32_machine.h"
 
 using namespace host;
 
@@ -30,18 +36,23 @@ std::wstring LibraryVersionLine() {
   }
 }
 
-int Dispatch(const Options& options, Io& io) {
+int Dispatch(const Options& options, Output& out, Output& err) {
   if (options.version) {
-    io.out.Write(std::wstring(kProgramVersion) + L"\n" + LibraryVersionLine() + L"\n");
+    out.Write(std::wstring(kProgramVersion) + L"\n" + LibraryVersionLine() + L"\n");
     return 0;
   }
   if (options.help) {
-    io.out.Write(options.command == Command::None ? ProgramHelp() : CommandHelp(options.command));
+    out.Write(options.command == Command::None ? ProgramHelp() : CommandHelp(options.command));
     return 0;
   }
+  // Wiped when it goes, before main writes an error.
+  ProgressLine progress(err, !options.quiet);
+  Io io{out, err, progress};
+  Win32Machine machine;
   switch (options.command) {
-    case Command::Check: return RunCheck(options, io);
-    case Command::Scan: return RunScan(options, io);
+    case Command::Check:
+      return RunCheck(options, machine, [&] { return OpenInputTexts(options, progress); }, io);
+    case Command::Scan: return RunScan(options, machine, io);
     case Command::Crc: return RunCrc(options, io);
     case Command::Fingerprint: return RunFingerprint(options, io);
     case Command::Info: return RunInfo(options, io);
@@ -58,12 +69,11 @@ int wmain(int argc, wchar_t** argv) {
   SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
   OutputStream out(STD_OUTPUT_HANDLE);
   OutputStream err(STD_ERROR_HANDLE);
-  Io io{out, err};
   std::wstring failure;
   int status = 2;
   try {
     std::vector<std::wstring> args(argv + 1, argv + argc);
-    status = Dispatch(ParseCommandLine(args), io);
+    status = Dispatch(ParseCommandLine(args), out, err);
   } catch (const UsageError& e) {
     failure = e.message;
   } catch (const RuntimeError& e) {

@@ -2,6 +2,7 @@
 // usage error (never a half-run command) for everything else.
 #include <gtest/gtest.h>
 
+#include "help.h"
 #include "options.h"
 #include "errors.h"
 
