@@ -1,9 +1,23 @@
 #include "help.h"
 
-namespace host {
+#include <algorithm>
 
-std::wstring ProgramHelp() {
-  return LR"(Usage: refcheck COMMAND [OPTIONS] [ARGUMENTS]
+namespace host {
+namespace {
+
+// The help of one command: the text before its options, the column at which
+// their help lines begin, and the text after them.
+struct CommandHelpPage {
+  Command command;
+  const wchar_t* head;
+  size_t column;
+  const wchar_t* tail;
+};
+
+// Where the program's help has the options of every command.
+constexpr size_t kProgramColumn = 23;
+
+const wchar_t* const kProgramHead = LR"(Usage: refcheck COMMAND [OPTIONS] [ARGUMENTS]
 
 Finds registry entries of this Windows machine that refer to files that are
 gone, through refcheck.dll (loaded from the program's own folder). It only
@@ -19,13 +33,9 @@ Commands:
   fingerprint FILE...  the executable and entry-point fingerprints of files
   info                 WOW64, internet connection, system folders, drives
 
-Options of every command:
-  --json               one JSON document on standard output
-  --quiet, -q          data only: no summary, no progress line; check prints
-                       only what is missing
-  --help, -h           help (refcheck COMMAND --help for one command)
-  --version            the program's version and that of refcheck.dll
+)";
 
+const wchar_t* const kProgramTail = LR"(
 Exit status: 0 nothing missing, 1 something missing (crc: a file could not be
 read; fingerprint: a file gave a failure code or could not be read), 2 a usage
 or runtime error (one line on standard error).
@@ -35,12 +45,9 @@ character, half of a surrogate pair without its partner) is written \x{HHHH}
 with its UTF-16 code unit, and a backslash before "x{" as \x{005C}; JSON
 carries every text exactly (a lone surrogate as \uDxxx).
 )";
-}
 
-std::wstring CommandHelp(Command command) {
-  switch (command) {
-    case Command::Check:
-      return LR"(Usage: refcheck check [OPTIONS] TEXT...
+const CommandHelpPage kPages[] = {
+    {Command::Check, LR"(Usage: refcheck check [OPTIONS] TEXT...
        refcheck check [OPTIONS] -
        refcheck check [OPTIONS] --input FILE
 
@@ -76,16 +83,8 @@ bad line ends the run where it stands. Each distinct text is judged once per
 run. FILE must be a file on a disk: folders and devices (CON, NUL, COM1, ...)
 are refused. Put -- before texts that begin with a dash.
 
-Options:
-  --input FILE     read the texts from FILE
-  --ansi           input without a byte-order mark is in the system's ANSI
-                   code page (such as Windows-1252), not UTF-8
-  --library-only   the library's answer alone, without the extra checks
-  --csv            CSV (RFC 4180, UTF-8): text,verdict,check
-  --json, --quiet, --help
-)";
-    case Command::Scan:
-      return LR"(Usage: refcheck scan [OPTIONS]
+)", 19, L""},
+    {Command::Scan, LR"(Usage: refcheck scan [OPTIONS]
 
 Reads the registry places where references to files live and reports each
 value whose text refers to a missing file. Under WOW64 both registry views are
@@ -97,22 +96,7 @@ reference is anywhere near it) and values of another type where a text
 belongs. Then prints those counts, how many values were checked and how fast
 (with --csv on standard error, so that standard output holds only records).
 
-Options:
-  --place ID[,ID...]  scan only these places (--place may be repeated)
-  --list-places       list the places and their keys, then stop
-  --view 32|64        under WOW64, one registry view only
-  --all               also print the values not shown missing
-  --library-only      the library's answer alone, without the extra checks
-                      (see refcheck check --help)
-  --csv               CSV (RFC 4180, UTF-8): place,key,value_name,view,text,
-                      verdict,check,checked_text
-  --json              {"results":[{place, key, value_name, name_is_text, view,
-                      text, checked_text, verdict, check}], "summary":{places,
-                      keys_read, keys_denied, keys_unreadable,
-                      values_unreadable, values_too_large, values_not_text,
-                      value_size_limit, values_checked, ...}}
-  --quiet, --help
-
+)", 22, LR"(
 Service image paths in the forms only the system understands are checked as
 the Win32 paths they stand for, shown as checked_text:
 \SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
@@ -128,9 +112,8 @@ Besides the checks of refcheck check --help, two depend on where a value is:
                 (acmeagent, C:\Windows\system32\acmegone -install)
 
 A progress line is shown on standard error when it is a console.
-)";
-    case Command::Crc:
-      return LR"(Usage: refcheck crc [OPTIONS] FILE|-...
+)"},
+    {Command::Crc, LR"(Usage: refcheck crc [OPTIONS] FILE|-...
 
 Prints the CRC-64 of each file's bytes (- is standard input): polynomial
 0x42F0E1EBA9EA3693 (ECMA-182), not reflected, initial value 0, no final XOR,
@@ -147,10 +130,8 @@ A file that cannot be read is reported on standard error (in JSON: its
 result has "error" and a null "crc64") and the others are still computed;
 the exit status is then 1.
 
-Options: --json, --quiet (the value alone), --help
-)";
-    case Command::Fingerprint:
-      return LR"(Usage: refcheck fingerprint [OPTIONS] FILE...
+)", 0, L""},
+    {Command::Fingerprint, LR"(Usage: refcheck fingerprint [OPTIONS] FILE...
 
 Prints both fingerprints of each executable file: the executable fingerprint
 (over its headers, entry code, relocations, exports and overlay) and the
@@ -160,19 +141,90 @@ meaning ("file shorter than 8192 bytes"). Folders and devices (CON, NUL,
 COM1, ...) are refused before the library opens them, reported as errors.
 Exit status 1 when any file gave a failure code or was refused.
 
-Options: --json, --quiet, --help
-)";
-    case Command::Info:
-      return LR"(Usage: refcheck info [OPTIONS]
+)", 0, L""},
+    {Command::Info, LR"(Usage: refcheck info [OPTIONS]
 
 Prints what this 32-bit process sees: whether it runs under WOW64 and whether
 the machine has an internet connection (both as refcheck.dll answers), the
 Windows, system and WOW64 system folders and the logical drives.
 
-Options: --json, --quiet, --help
-)";
-    case Command::None:
-      break;
+)", 0, L""},
+};
+
+bool TakenBy(const OptionSpec& option, Command command) { return (option.commands & Only(command)) != 0; }
+bool IsEveryCommands(const OptionSpec& option) { return option.commands == kEveryCommand; }
+
+// What this command's help says of the option, or nullptr.
+const wchar_t* HelpFor(const OptionSpec& option, Command command) {
+  for (const CommandHelpText& entry : option.helpFor) {
+    if (entry.command == command) return entry.text;
+  }
+  return nullptr;
+}
+
+// "--quiet, -q" or "--place ID[,ID...]".
+std::wstring Label(const OptionSpec& option) {
+  std::wstring label = option.name;
+  if (option.alias) label += std::wstring(L", ") + option.alias;
+  if (option.value) label += std::wstring(L" ") + option.value;
+  return label;
+}
+
+// One option in full: its label, then its help lines from `column` on.
+std::wstring Entry(const OptionSpec& option, const wchar_t* help, size_t column) {
+  std::wstring line = L"  " + Label(option);
+  line.resize(std::max(line.size() + 1, column), L' ');
+  for (const wchar_t* at = help; *at; ++at) {
+    line += *at;
+    if (*at == L'\n') line.append(column, L' ');
+  }
+  return line + L"\n";
+}
+
+// The options of one command. A command with options of its own lists each
+// in full, then names the options every command takes; one without lists
+// them all on one line, each with what its help says of it there:
+//   Options: --json, --quiet (the value alone), --help
+std::wstring OptionsOf(const CommandHelpPage& page) {
+  const Command command = page.command;
+  const auto& table = OptionTable();
+  const bool ownOptions = std::any_of(table.begin(), table.end(), [&](const OptionSpec& option) {
+    return !IsEveryCommands(option) && TakenBy(option, command);
+  });
+  std::wstring full;
+  std::wstring named;
+  for (const OptionSpec& option : table) {
+    if (!TakenBy(option, command)) continue;
+    const wchar_t* help = HelpFor(option, command);
+    if (!IsEveryCommands(option)) {
+      full += Entry(option, help ? help : option.help, page.column);
+      continue;
+    }
+    if (!option.inCommandHelp) continue;
+    if (help && ownOptions) {
+      full += Entry(option, help, page.column);
+      continue;
+    }
+    named += (named.empty() ? L"" : L", ") + std::wstring(option.name);
+    if (help) named += std::wstring(L" (") + help + L")";
+  }
+  if (!ownOptions) return L"Options: " + named + L"\n";
+  return L"Options:\n" + full + L"  " + named + L"\n";
+}
+
+}  // namespace
+
+std::wstring ProgramHelp() {
+  std::wstring text = std::wstring(kProgramHead) + L"Options of every command:\n";
+  for (const OptionSpec& option : OptionTable()) {
+    if (IsEveryCommands(option)) text += Entry(option, option.help, kProgramColumn);
+  }
+  return text + kProgramTail;
+}
+
+std::wstring CommandHelp(Command command) {
+  for (const CommandHelpPage& page : kPages) {
+    if (page.command == command) return page.head + OptionsOf(page) + page.tail;
   }
   return ProgramHelp();
 }

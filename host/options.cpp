@@ -17,50 +17,139 @@ constexpr CommandEntry kCommands[] = {
     {Command::Fingerprint, L"fingerprint"}, {Command::Info, L"info"},
 };
 
-// Which command accepts which option; options every command accepts
-// (--help, --version, --json, --quiet) are not listed.
-struct OptionRule {
-  const wchar_t* name;
-  bool takesValue;
-  std::vector<Command> commands;
-};
+constexpr Commands kCheckAndScan = Only(Command::Check) | Only(Command::Scan);
 
-const std::vector<OptionRule>& OptionRules() {
-  static const std::vector<OptionRule> rules = {
-      {L"--csv", false, {Command::Check, Command::Scan}},
-      {L"--all", false, {Command::Scan}},
-      {L"--library-only", false, {Command::Check, Command::Scan}},
-      {L"--input", true, {Command::Check}},
-      {L"--ansi", false, {Command::Check}},
-      {L"--place", true, {Command::Scan}},
-      {L"--view", true, {Command::Scan}},
-      {L"--list-places", false, {Command::Scan}},
-  };
-  return rules;
-}
-
-bool IsGlobalOption(const std::wstring& name) {
-  return name == L"--help" || name == L"-h" || name == L"--version" || name == L"--json" || name == L"--quiet" ||
-         name == L"-q";
-}
-
-struct PendingOption {
-  std::wstring name;
-  std::wstring value;
-};
-
-void SplitList(const std::wstring& value, std::vector<std::wstring>& into) {
+// The items of a comma-separated list, empty ones passed over: "run,,clsid"
+// names two places.
+std::vector<std::wstring> SplitList(const std::wstring& value) {
+  std::vector<std::wstring> items;
   size_t start = 0;
   for (;;) {
     const size_t comma = value.find(L',', start);
     std::wstring item = value.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-    if (!item.empty()) into.push_back(item);
+    if (!item.empty()) items.push_back(item);
     if (comma == std::wstring::npos) break;
     start = comma + 1;
+  }
+  return items;
+}
+
+void SetInputFile(Options& options, const std::wstring& value) {
+  if (!options.inputFile.empty()) throw UsageError{L"option --input given twice"};
+  if (value.empty()) throw UsageError{L"option --input needs a file name"};
+  options.inputFile = value;
+}
+
+void AddPlaces(Options& options, const std::wstring& value) {
+  // "--place ," names no place: it is refused like "--place=", not taken for
+  // "every place".
+  const std::vector<std::wstring> places = SplitList(value);
+  if (places.empty()) throw UsageError{L"option --place needs a place name (see refcheck scan --list-places)"};
+  options.places.insert(options.places.end(), places.begin(), places.end());
+}
+
+void SetView(Options& options, const std::wstring& value) {
+  if (value != L"32" && value != L"64") throw UsageError{L"option --view takes 32 or 64"};
+  if (!options.view.empty() && options.view != value) throw UsageError{L"option --view given twice"};
+  options.view = value;
+}
+
+const OptionSpec* FindOption(const std::wstring& name) {
+  for (const OptionSpec& option : OptionTable()) {
+    if (name == option.name || (option.alias && name == option.alias)) return &option;
+  }
+  return nullptr;
+}
+
+struct PendingOption {
+  const OptionSpec* spec;
+  std::wstring name;
+  std::wstring value;
+};
+
+// What each command needs besides its options: its operands.
+void CheckOperands(Options& options) {
+  const std::wstring commandName = CommandName(options.command);
+  const size_t operands = options.operands.size();
+  switch (options.command) {
+    case Command::Check: {
+      const bool dash = std::find(options.operands.begin(), options.operands.end(), L"-") != options.operands.end();
+      if (dash && operands != 1) throw UsageError{L"check - reads standard input and takes no further texts"};
+      if (dash) {
+        options.readStandardInput = true;
+        options.operands.clear();
+      }
+      const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
+      if (sources == 0) throw UsageError{L"check needs texts, - or --input FILE (see refcheck check --help)"};
+      if (sources > 1) throw UsageError{L"check takes texts, - or --input FILE, not more than one of them"};
+      if (options.ansiInput && operands > 0 && !options.readStandardInput) {
+        throw UsageError{L"--ansi is for input read from - or --input FILE"};
+      }
+      break;
+    }
+    case Command::Scan:
+      if (operands > 0) throw UsageError{L"scan takes no operands, got '" + options.operands.front() + L"'"};
+      break;
+    case Command::Crc:
+    case Command::Fingerprint: {
+      if (operands == 0) throw UsageError{commandName + L" needs a file (see refcheck " + commandName + L" --help)"};
+      const auto dashes = std::count(options.operands.begin(), options.operands.end(), L"-");
+      if (options.command == Command::Fingerprint && dashes > 0) {
+        throw UsageError{L"fingerprint needs file names; it cannot read standard input"};
+      }
+      if (dashes > 1) throw UsageError{L"crc reads standard input (-) once at most"};
+      break;
+    }
+    case Command::Info:
+      if (operands > 0) throw UsageError{L"info takes no operands, got '" + options.operands.front() + L"'"};
+      break;
+    case Command::None:
+      break;
   }
 }
 
 }  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {L"--input", nullptr, L"FILE", Only(Command::Check), SetInputFile, L"read the texts from FILE"},
+      {L"--ansi", nullptr, nullptr, Only(Command::Check), [](Options& o, const std::wstring&) { o.ansiInput = true; },
+       L"input without a byte-order mark is in the system's ANSI\n"
+       L"code page (such as Windows-1252), not UTF-8"},
+      {L"--place", nullptr, L"ID[,ID...]", Only(Command::Scan), AddPlaces,
+       L"scan only these places (--place may be repeated)"},
+      {L"--list-places", nullptr, nullptr, Only(Command::Scan),
+       [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
+      {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
+      {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
+       L"also print the values not shown missing"},
+      {L"--library-only", nullptr, nullptr, kCheckAndScan,
+       [](Options& o, const std::wstring&) { o.libraryOnly = true; },
+       L"the library's answer alone, without the extra checks",
+       {{Command::Scan, L"the library's answer alone, without the extra checks\n"
+                        L"(see refcheck check --help)"}}},
+      {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
+       L"CSV (RFC 4180, UTF-8): text,verdict,check",
+       {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
+                        L"verdict,check,checked_text"}}},
+      {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
+       L"one JSON document on standard output",
+       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
+                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
+                        L"keys_read, keys_denied, keys_unreadable,\n"
+                        L"values_unreadable, values_too_large, values_not_text,\n"
+                        L"value_size_limit, values_checked, ...}}"}}},
+      {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
+       L"data only: no summary, no progress line; check prints\n"
+       L"only what is missing",
+       {{Command::Crc, L"the value alone"}}},
+      {L"--help", L"-h", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.help = true; },
+       L"help (refcheck COMMAND --help for one command)"},
+      {L"--version", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.version = true; },
+       L"the program's version and that of refcheck.dll", {}, false},
+  };
+  return table;
+}
 
 const wchar_t* CommandName(Command command) {
   for (const auto& entry : kCommands) {
@@ -106,100 +195,39 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
       value = arg.substr(equals + 1);
       hasValue = true;
     }
-    if (IsGlobalOption(name)) {
-      if (hasValue) throw UsageError{L"option " + name + L" takes no value"};
-      if (name == L"--help" || name == L"-h") options.help = true;
-      if (name == L"--version") options.version = true;
-      if (name == L"--json") options.json = true;
-      if (name == L"--quiet" || name == L"-q") options.quiet = true;
-      continue;
-    }
-    const auto& rules = OptionRules();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) { return name == r.name; });
-    if (rule == rules.end()) throw UsageError{L"unknown option '" + name + L"' (see refcheck --help)"};
-    if (rule->takesValue && !hasValue) {
+    const OptionSpec* option = FindOption(name);
+    if (!option) throw UsageError{L"unknown option '" + name + L"' (see refcheck --help)"};
+    if (option->value && !hasValue) {
       if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
       value = args[++i];
-    } else if (!rule->takesValue && hasValue) {
+    } else if (!option->value && hasValue) {
       throw UsageError{L"option " + name + L" takes no value"};
     }
-    pending.push_back({name, value});
+    // An option of every command counts at once (--help stops here); the
+    // others wait for the command, which may come after them.
+    if (option->commands == kEveryCommand) {
+      option->apply(options, value);
+    } else {
+      pending.push_back({option, name, value});
+    }
   }
 
-  // The command may come after its options, so they are checked once it is known.
   if (options.help || options.version) return options;
   if (options.command == Command::None) {
     if (!pending.empty()) throw UsageError{L"option " + pending.front().name + L" needs a command (see refcheck --help)"};
     throw UsageError{L"no command given (see refcheck --help)"};
   }
   const std::wstring commandName = CommandName(options.command);
-  for (const auto& option : pending) {
-    const auto& rules = OptionRules();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) { return option.name == r.name; });
-    if (std::find(rule->commands.begin(), rule->commands.end(), options.command) == rule->commands.end()) {
+  for (const PendingOption& option : pending) {
+    if (!(option.spec->commands & Only(options.command))) {
       throw UsageError{L"option " + option.name + L" does not apply to " + commandName + L" (see refcheck " +
                        commandName + L" --help)"};
     }
-    if (option.name == L"--csv") options.csv = true;
-    if (option.name == L"--all") options.all = true;
-    if (option.name == L"--library-only") options.libraryOnly = true;
-    if (option.name == L"--list-places") options.listPlaces = true;
-    if (option.name == L"--ansi") options.ansiInput = true;
-    if (option.name == L"--input") {
-      if (!options.inputFile.empty()) throw UsageError{L"option --input given twice"};
-      if (option.value.empty()) throw UsageError{L"option --input needs a file name"};
-      options.inputFile = option.value;
-    }
-    if (option.name == L"--place") {
-      SplitList(option.value, options.places);
-      if (option.value.empty()) throw UsageError{L"option --place needs a place name (see refcheck scan --list-places)"};
-    }
-    if (option.name == L"--view") {
-      if (option.value != L"32" && option.value != L"64") throw UsageError{L"option --view takes 32 or 64"};
-      if (!options.view.empty() && options.view != option.value) throw UsageError{L"option --view given twice"};
-      options.view = option.value;
-    }
+    option.spec->apply(options, option.value);
   }
   if (options.json && options.csv) throw UsageError{L"--json and --csv exclude each other"};
-
-  const size_t operands = options.operands.size();
-  switch (options.command) {
-    case Command::Check: {
-      const bool dash = std::find(options.operands.begin(), options.operands.end(), L"-") != options.operands.end();
-      if (dash && operands != 1) throw UsageError{L"check - reads standard input and takes no further texts"};
-      if (dash) {
-        options.readStandardInput = true;
-        options.operands.clear();
-      }
-      const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
-      if (sources == 0) throw UsageError{L"check needs texts, - or --input FILE (see refcheck check --help)"};
-      if (sources > 1) throw UsageError{L"check takes texts, - or --input FILE, not more than one of them"};
-      if (options.ansiInput && operands > 0 && !options.readStandardInput) {
-        throw UsageError{L"--ansi is for input read from - or --input FILE"};
-      }
-      break;
-    }
-    case Command::Scan:
-      if (operands > 0) throw UsageError{L"scan takes no operands, got '" + options.operands.front() + L"'"};
-      break;
-    case Command::Crc:
-    case Command::Fingerprint: {
-      if (operands == 0) throw UsageError{commandName + L" needs a file (see refcheck " + commandName + L" --help)"};
-      const auto dashes = std::count(options.operands.begin(), options.operands.end(), L"-");
-      if (options.command == Command::Fingerprint && dashes > 0) {
-        throw UsageError{L"fingerprint needs file names; it cannot read standard input"};
-      }
-      if (dashes > 1) throw UsageError{L"crc reads standard input (-) once at most"};
-      break;
-    }
-    case Command::Info:
-      if (operands > 0) throw UsageError{L"info takes no operands, got '" + options.operands.front() + L"'"};
-      break;
-    case Command::None:
-      break;
-  }
+  CheckOperands(options);
   return options;
 }
 
 }  // namespace host
-

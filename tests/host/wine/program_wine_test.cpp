@@ -199,6 +199,8 @@ TEST(Program, UsageErrorsEndInStatus2WithOneLine) {
   ExpectOneLineError(RunProgram({}));
   ExpectOneLineError(RunProgram({L"frobnicate"}));
   ExpectOneLineError(RunProgram({L"scan", L"--place", L"nowhere"}));
+  // A list that names no place is refused, not scanned as every place.
+  ExpectOneLineError(RunProgram({L"scan", L"--place", L","}));
   ExpectOneLineError(RunProgram({L"check", L"--json", L"--csv", L"x"}));
   ExpectOneLineError(RunProgram({L"crc"}));
 }

@@ -2,20 +2,22 @@
 // usage error (never a half-run command) for everything else.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
+#include "errors.h"
 #include "help.h"
 #include "options.h"
-#include "errors.h"
 
 namespace host {
 namespace {
 
 Options Parse(std::vector<std::wstring> args) { return ParseCommandLine(args); }
 
-TEST(CommandLine, OptionsMayStandBeforeOrAfterTheCommand) {
-  const Options a = Parse({L"--json", L"scan", L"--place", L"run,clsid", L"--view=64"});
+TEST(Options, OptionsMayStandBeforeOrAfterTheCommand) {
+  const Options a = Parse({L"--json", L"scan", L"--place", L"run,,clsid", L"--view=64", L"--place=services,"});
   EXPECT_EQ(a.command, Command::Scan);
   EXPECT_TRUE(a.json);
-  EXPECT_EQ(a.places, (std::vector<std::wstring>{L"run", L"clsid"}));
+  EXPECT_EQ(a.places, (std::vector<std::wstring>{L"run", L"clsid", L"services"}));
   EXPECT_EQ(a.view, L"64");
 
   const Options b = Parse({L"check", L"C:\\a.exe", L"-q", L"--", L"--not-an-option"});
@@ -35,7 +37,7 @@ TEST(CommandLine, OptionsMayStandBeforeOrAfterTheCommand) {
   EXPECT_TRUE(Parse({L"crc", L"-"}).operands == std::vector<std::wstring>{L"-"});
 }
 
-TEST(CommandLine, HelpAndVersionNeedNothingElse) {
+TEST(Options, HelpAndVersionNeedNothingElse) {
   EXPECT_TRUE(Parse({L"--help"}).help);
   EXPECT_TRUE(Parse({L"help"}).help);
   EXPECT_TRUE(Parse({L"--version"}).version);
@@ -46,7 +48,7 @@ TEST(CommandLine, HelpAndVersionNeedNothingElse) {
   EXPECT_TRUE(Parse({L"fingerprint", L"-h"}).help);
 }
 
-TEST(CommandLine, RejectsWhatItCannotDoWithAUsageError) {
+TEST(Options, RejectsWhatItCannotDoWithAUsageError) {
   const std::vector<std::vector<std::wstring>> rejected = {
       {},                                     // no command
       {L"--json"},                            // options only
@@ -61,6 +63,9 @@ TEST(CommandLine, RejectsWhatItCannotDoWithAUsageError) {
       {L"check", L"--input="},
       {L"scan", L"--view", L"96"},
       {L"scan", L"--place="},
+      {L"scan", L"--place", L","},              // a list that names no place is no "every place"
+      {L"scan", L"--place=,,"},
+      {L"scan", L"--place", L"run", L"--place", L","},
       {L"scan", L"--json", L"--csv"},
       {L"crc"},
       {L"crc", L"-", L"-"},                   // standard input read once
@@ -84,7 +89,7 @@ TEST(CommandLine, RejectsWhatItCannotDoWithAUsageError) {
   }
 }
 
-TEST(CommandLine, EveryCommandHasItsOwnHelp) {
+TEST(Options, EveryCommandHasItsOwnHelp) {
   for (Command command : {Command::Check, Command::Scan, Command::Crc, Command::Fingerprint, Command::Info}) {
     const std::wstring help = CommandHelp(command);
     EXPECT_NE(help.find(std::wstring(L"refcheck ") + CommandName(command)), std::wstring::npos) << CommandName(command);
@@ -93,6 +98,25 @@ TEST(CommandLine, EveryCommandHasItsOwnHelp) {
   EXPECT_NE(ProgramHelp().find(L"Exit status"), std::wstring::npos);
   // The help of crc says why the whole file goes in one call.
   EXPECT_NE(CommandHelp(Command::Crc).find(L"one call"), std::wstring::npos);
+}
+
+// The help is made from the table the parser reads: every option a command
+// takes is in that command's help (in full or by name), and every option of
+// every command in the program's, with its alias.
+TEST(Options, TheHelpListsEveryOptionWhereItIsTaken) {
+  const Command commands[] = {Command::Check, Command::Scan, Command::Crc, Command::Fingerprint, Command::Info};
+  for (const OptionSpec& option : OptionTable()) {
+    SCOPED_TRACE(std::string(option.name, option.name + std::wcslen(option.name)));
+    if (option.commands == kEveryCommand) {
+      std::wstring label = option.name;
+      if (option.alias) label += std::wstring(L", ") + option.alias;
+      EXPECT_NE(ProgramHelp().find(L"\n  " + label + L" "), std::wstring::npos);
+    }
+    for (Command command : commands) {
+      if (!(option.commands & Only(command)) || !option.inCommandHelp) continue;
+      EXPECT_NE(CommandHelp(command).find(option.name), std::wstring::npos) << CommandName(command);
+    }
+  }
 }
 
 }  // namespace
