@@ -42,7 +42,6 @@ bool InputLines::Fill() {
     got = 0;
   }
   buffer_.resize(had + got);
-  bytesRead_ += got;
   if (got == 0) ended_ = true;
   return got > 0;
 }

@@ -38,7 +38,6 @@ class InputLines {
 
   // The number of the line Next returned last (the first line is 1).
   size_t LineNumber() const { return line_; }
-  uint64_t BytesRead() const { return bytesRead_; }
 
  private:
   enum class Form { Unknown, Utf8, Utf16Le, Utf16Be };
@@ -57,7 +56,6 @@ class InputLines {
   size_t start_ = 0;    // where the next line begins in buffer_
   bool ended_ = false;
   size_t line_ = 0;
-  uint64_t bytesRead_ = 0;
 };
 
 }  // namespace host
