@@ -17,7 +17,7 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace host {
