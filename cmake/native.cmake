@@ -71,7 +71,11 @@ function(refcheck_add_fuzzer name harness)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# Extra native targets (fuzzers, benchmarks) live beside their tests.
+# The host program's portable part, for its unit tests.
+include(${PROJECT_SOURCE_DIR}/host/native.cmake)
+
+# Extra native targets (fuzzers, benchmarks, the host's unit tests) live
+# beside their tests.
 file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake)
 foreach(extra IN LISTS native_extras)
   include(${extra})

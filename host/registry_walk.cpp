@@ -3,7 +3,6 @@
 #include <map>
 #include <set>
 
-#include "win32_registry.h"
 #include "text.h"
 
 namespace host {

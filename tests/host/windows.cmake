@@ -14,7 +14,7 @@ file(CREATE_LINK /usr/include/nlohmann ${host_test_json_include}/nlohmann SYMBOL
 file(GLOB host_portable_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 file(GLOB host_wine_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine/*_wine_test.cpp)
 refcheck_add_wine_gtest(host_wine_tests
-  SOURCES ${host_portable_tests} ${host_wine_tests}
+  SOURCES ${host_portable_tests} ${CMAKE_CURRENT_LIST_DIR}/memory_registry.cpp ${host_wine_tests}
   LIBRARIES refcheck_host_lib)
 target_include_directories(host_wine_tests PRIVATE ${host_test_json_include})
 # The program tests run refcheck.exe, and a refcheck.dll without the

@@ -46,7 +46,7 @@ void SetString(HKEY root, REGSAM view, const std::wstring& subkey, const wchar_t
   SetValue(root, view, subkey, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
-class RegistryWalk : public testing::Test {
+class RegistryWalkOnWin32 : public testing::Test {
  protected:
   void SetUp() override {
     wow64_ = IsWow64Process32();
@@ -81,7 +81,7 @@ class RegistryWalk : public testing::Test {
   std::vector<REGSAM> views_;
 };
 
-TEST_F(RegistryWalk, ExpandsStarsAndReadsOnlyTheListedValues) {
+TEST_F(RegistryWalkOnWin32, ExpandsStarsAndReadsOnlyTheListedValues) {
   const REGSAM view = views_.back();  // the native view
   SetString(HKEY_LOCAL_MACHINE, view, L"\\classA\\shell\\open\\command", L"", L"a-open");
   SetString(HKEY_LOCAL_MACHINE, view, L"\\classA\\shell\\open\\command", L"other", L"not listed");
@@ -100,7 +100,7 @@ TEST_F(RegistryWalk, ExpandsStarsAndReadsOnlyTheListedValues) {
                                                    v + "|" + prefix + "classA\\shell\\print\\command||a-print"}));
 }
 
-TEST_F(RegistryWalk, TextIsReadAsStoredUpToItsFirstNul) {
+TEST_F(RegistryWalkOnWin32, TextIsReadAsStoredUpToItsFirstNul) {
   const REGSAM view = views_.back();
   SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"plain", L"C:\\a.exe");
   SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"expand", L"%SystemRoot%\\b.exe", REG_EXPAND_SZ);
@@ -130,7 +130,7 @@ TEST_F(RegistryWalk, TextIsReadAsStoredUpToItsFirstNul) {
                                       std::string("|HKLM\\Software\\RefcheckWalkTest\\Shared|C:\\shared\\s.dll|C:\\shared\\s.dll")}));
 }
 
-TEST_F(RegistryWalk, EachViewIsReadAndAKeyBothViewsShareOnce) {
+TEST_F(RegistryWalkOnWin32, EachViewIsReadAndAKeyBothViewsShareOnce) {
   for (REGSAM view : views_) {
     SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"app", view == KEY_WOW64_32KEY ? L"C:\\32.exe" : L"C:\\64.exe");
   }
