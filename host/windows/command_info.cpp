@@ -4,15 +4,10 @@
 #include "library.h"
 #include "library_commands.h"
 #include "report.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
-
-std::wstring Folder(UINT (WINAPI* get)(LPWSTR, UINT)) {
-  wchar_t buffer[MAX_PATH + 1];
-  const UINT n = get(buffer, MAX_PATH + 1);
-  return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
-}
 
 std::vector<std::wstring> LogicalDrives() {
   std::vector<std::wstring> drives;
@@ -29,10 +24,10 @@ int RunInfo(const Options& options, Io& io) {
   Library library;
   const bool wow64 = library.IsWow64()();
   const bool internet = library.IsInternetConnected()(nullptr) != 0;
-  const std::wstring windows = Folder(GetSystemWindowsDirectoryW);
-  const std::wstring system = Folder(GetSystemDirectoryW);
-  // Fails on 32-bit Windows, which has no WOW64 folder.
-  const std::wstring wow64System = Folder(GetSystemWow64DirectoryW);
+  const Win32FileLookup files;
+  const std::wstring windows = files.WindowsFolder();
+  const std::wstring system = files.SystemFolder();
+  const std::wstring wow64System = files.Wow64SystemFolder();
   const std::vector<std::wstring> drives = LogicalDrives();
 
   std::wstring driveList;

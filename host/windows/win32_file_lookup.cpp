@@ -55,4 +55,6 @@ std::wstring Win32FileLookup::SystemFolder() const { return Folder(GetSystemDire
 
 std::wstring Win32FileLookup::WindowsFolder() const { return Folder(GetSystemWindowsDirectoryW); }
 
+std::wstring Win32FileLookup::Wow64SystemFolder() const { return Folder(GetSystemWow64DirectoryW); }
+
 }  // namespace host

@@ -15,6 +15,9 @@ class Win32FileLookup : public FileLookup {
   std::optional<std::wstring> Variable(const std::wstring& name) const override;
   std::wstring SystemFolder() const override;
   std::wstring WindowsFolder() const override;
+  // The WOW64 system folder (C:\Windows\SysWOW64); empty on 32-bit Windows,
+  // which has none.
+  std::wstring Wow64SystemFolder() const;
 };
 
 }  // namespace host

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <thread>
 
+#include "support/program_runner_win.h"
 #include "text.h"
 
 namespace host {
@@ -24,64 +24,17 @@ namespace {
 constexpr const wchar_t* kCv = L"Software\\Microsoft\\Windows\\CurrentVersion";
 const std::wstring kGone = L"C:\\RefcheckHostile\\";  // a folder that does not exist
 
-std::wstring ThisFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, n);
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
+using Output = scratch::ProgramRun;
 
-struct Output {
-  DWORD status = 0xFFFFFFFF;
-  std::string out;
-};
-
-void ReadAll(HANDLE h, std::string* into) {
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
-}
-
-// refcheck.exe scan ARGS with standard output on a pipe (standard error and
-// input on NUL), ended after a generous time so that a hang fails the test.
-Output Scan(const std::wstring& args) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE outRead, outWrite;
-  CreatePipe(&outRead, &outWrite, &inherit, 0);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           OPEN_EXISTING, 0, nullptr);
-  const std::wstring exe = ThisFolder() + L"\\refcheck.exe";
-  std::wstring commandLine = L"\"" + exe + L"\" scan " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = nul;
-  PROCESS_INFORMATION process{};
-  Output result;
-  const BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(outWrite);
-  CloseHandle(nul);
-  if (!started) {
-    ADD_FAILURE() << "cannot start refcheck.exe";
-    CloseHandle(outRead);
-    return result;
-  }
-  std::thread reader(ReadAll, outRead, &result.out);
-  if (WaitForSingleObject(process.hProcess, 300000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "scan " << ToUtf8(args) << " still runs after 300 s; ended";
-    TerminateProcess(process.hProcess, 0xDEAD);
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
-  reader.join();
-  GetExitCodeProcess(process.hProcess, &result.status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(outRead);
-  return result;
+// refcheck.exe scan ARGS, ended after a generous time so that a hang fails
+// the test.
+Output Scan(const std::vector<std::wstring>& args) {
+  std::vector<std::wstring> all = {L"scan"};
+  all.insert(all.end(), args.begin(), args.end());
+  scratch::RunSettings settings;
+  settings.inputDevice = L"NUL";
+  settings.timeoutMs = 300000;
+  return scratch::RunRefcheck(all, std::string(), settings);
 }
 
 // The scan's JSON has lone surrogates as \uDxxx escapes, which RFC 8259
@@ -278,7 +231,7 @@ uint64_t Count(const nlohmann::json& summary, const char* name) { return summary
 
 TEST(HostileRegistry, EveryBrokenEntryIsReportedAndEverythingUnreadCounted) {
   // What the prefix reports before anything is planted.
-  const Output before = Scan(L"--json");
+  const Output before = Scan({L"--json"});
   ASSERT_TRUE(before.status == 0 || before.status == 1) << before.status;
   const nlohmann::json baseline = ParseScanJson(before.out)["summary"];
 
@@ -387,10 +340,10 @@ TEST(HostileRegistry, EveryBrokenEntryIsReportedAndEverythingUnreadCounted) {
   expected.push_back({"RefcheckHostile\\Parameters", L"ServiceDll", gone(L"service.dll")});
 
   const std::vector<std::string> planted = DumpAll(plant);
-  const Output json = Scan(L"--json");
-  const Output all = Scan(L"--json --all --place run");
-  const Output csv = Scan(L"--csv");
-  const Output plain = Scan(L"");
+  const Output json = Scan({L"--json"});
+  const Output all = Scan({L"--json", L"--all", L"--place", L"run"});
+  const Output csv = Scan({L"--csv"});
+  const Output plain = Scan({});
   EXPECT_EQ(DumpAll(plant), planted) << "the scans changed what was planted";
   plant.Remove();
 

@@ -8,27 +8,16 @@
 #include "errors.h"
 #include "input.h"
 #include "input_lines.h"
+#include "support/scratch_win.h"
 #include "text.h"
 
 namespace host {
 namespace {
 
-std::wstring TempPath(const wchar_t* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  return std::wstring(temp) + name;
-}
+using scratch::TempPath;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  // Large files go in pieces: one WriteFile of many MB is slow under Wine.
-  for (size_t at = 0; at < bytes.size(); at += written) {
-    const DWORD n = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 1 << 20));
-    ASSERT_TRUE(WriteFile(h, bytes.data() + at, n, &written, nullptr));
-  }
-  CloseHandle(h);
+  ASSERT_TRUE(scratch::WriteFileBytes(path, bytes)) << GetLastError();
 }
 
 struct Decoded {

@@ -4,23 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "locate.h"
-#include "planted_files.h"
+#include "support/scratch_win.h"
 #include "win32_file_lookup.h"
 
 namespace host {
 namespace {
 
 TEST(Locate, FoundOnlyForTheFileTheTextNames) {
-  const std::wstring t = TempFolderPath(L"refcheck-locate");
-  PlantedFiles files;
+  const std::wstring t = scratch::TempPath(L"refcheck-locate");
+  scratch::Files files;
   files.Own(t);
   for (const wchar_t* name : {L"\\here.exe", L"\\here.dll", L"\\types.dll", L"\\Acme.Inc\\agent.exe",
                               L"\\my dir\\app.exe", L"\\unicode-\x00E4\x65E5.exe"}) {
-    ASSERT_TRUE(files.Plant(t + name));
+    ASSERT_TRUE(files.File(t + name, "MZ"));
   }
   SetEnvironmentVariableW(L"REFCHECK_LOCATE", t.c_str());
   SetEnvironmentVariableW(L"REFCHECK_LOCATE_UNSET", nullptr);
-  const std::vector<std::wstring> folders = {SystemFolderPath(), WindowsFolderPath(), t};
+  const std::vector<std::wstring> folders = {scratch::SystemFolderPath(), scratch::WindowsFolderPath(), t};
   const Win32FileLookup lookup;
 
   const struct {

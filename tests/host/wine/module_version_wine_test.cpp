@@ -14,6 +14,7 @@
 #include "checksum/guarded_buffer.h"
 #include "module_version.h"
 #include "refcheck.h"
+#include "support/program_runner_win.h"
 
 namespace host {
 namespace {
@@ -56,12 +57,7 @@ std::optional<ModuleVersion> ParseAtEndOfMemory(const std::vector<unsigned char>
   return ParseVersionResource(at, bytes.size());
 }
 
-std::wstring ThisFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, n);
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
+std::wstring ThisFolder() { return scratch::TestProgramFolder(); }
 
 TEST(VersionResource, ReadsTheFileVersionOfAWellFormedBlock) {
   std::optional<ModuleVersion> v = ParseAtEndOfMemory(VersionBlock());

@@ -5,168 +5,30 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <thread>
-
 #include "refcheck.h"
+#include "support/program_runner_win.h"
+#include "support/scratch_win.h"
 #include "text.h"
 
 namespace host {
 namespace {
 
-struct Result {
-  DWORD status = 0xFFFFFFFF;
-  std::string out;
-  std::string err;
-};
+using scratch::TempFolder;
+using Result = scratch::ProgramRun;
 
-std::wstring ThisFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, n);
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-std::wstring QuoteArgument(const std::wstring& arg) {
-  // The quoting rules of CommandLineToArgvW: backslashes are literal unless
-  // they precede a double quote.
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-    else out.append(backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
-void ReadAll(HANDLE h, std::string* into) {
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) into->append(buffer, got);
-}
-
-// No command may wait for anything: one that has not ended after this long
-// is ended and counted as a failure.
-constexpr DWORD kProgramTimeoutMs = 120000;
-
-// Runs exe with args, `input` on a pipe as its standard input (or, with
-// inputDevice, that device opened as standard input).
-Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input,
-                    const wchar_t* inputDevice = nullptr) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
-  CreatePipe(&inRead, &inWrite, &inherit, 0);
-  CreatePipe(&outRead, &outWrite, &inherit, 0);
-  CreatePipe(&errRead, &errWrite, &inherit, 0);
-  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE device = INVALID_HANDLE_VALUE;
-  if (inputDevice) {
-    device = CreateFileW(inputDevice, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                         nullptr);
-  }
-
-  std::wstring commandLine = QuoteArgument(exe);
-  for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = device != INVALID_HANDLE_VALUE ? device : inRead;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
-  PROCESS_INFORMATION process{};
-  Result result;
-  const BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(inRead);
-  CloseHandle(outWrite);
-  CloseHandle(errWrite);
-  if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
-  if (!started) {
-    ADD_FAILURE() << "cannot start refcheck.exe: " << GetLastError();
-    CloseHandle(inWrite);
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    return result;
-  }
-  std::thread outReader(ReadAll, outRead, &result.out);
-  std::thread errReader(ReadAll, errRead, &result.err);
-  // Written from a thread of its own: a program that does not read its
-  // input must not block the test.
-  std::thread inWriter([&] {
-    DWORD written = 0;
-    for (size_t at = 0; at < input.size(); at += written) {
-      const DWORD n = static_cast<DWORD>(std::min<size_t>(input.size() - at, 1 << 16));
-      if (!WriteFile(inWrite, input.data() + at, n, &written, nullptr) || written == 0) break;
-    }
-    CloseHandle(inWrite);
-  });
-  if (WaitForSingleObject(process.hProcess, kProgramTimeoutMs) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "refcheck.exe still runs after " << kProgramTimeoutMs << " ms; ended";
-    TerminateProcess(process.hProcess, 0xDEAD);
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
-  inWriter.join();
-  outReader.join();
-  errReader.join();
-  GetExitCodeProcess(process.hProcess, &result.status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(outRead);
-  CloseHandle(errRead);
-  return result;
-}
+std::wstring ThisFolder() { return scratch::TestProgramFolder(); }
 
 Result RunProgram(const std::vector<std::wstring>& args, const std::string& input = std::string()) {
-  return RunProgramAt(ThisFolder() + L"\\refcheck.exe", args, input);
+  return scratch::RunRefcheck(args, input);
+}
+
+// refcheck.exe of another folder, or with a device as its standard input.
+Result RunProgramAt(const std::wstring& exe, const std::vector<std::wstring>& args, const std::string& input,
+                    const wchar_t* inputDevice = nullptr) {
+  return scratch::RunProgram(exe, args, input, {inputDevice});
 }
 
 std::string Utf8(const std::wstring& text) { return ToUtf8(text); }
-
-// A folder of files for one test, removed afterwards (and before, should an
-// earlier run have left it).
-class TempFolder {
- public:
-  explicit TempFolder(const wchar_t* name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    path_ = std::wstring(temp) + name;
-    Remove();
-    CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  ~TempFolder() { Remove(); }
-  const std::wstring& Path() const { return path_; }
-  std::wstring Write(const std::wstring& name, const std::string& bytes) const {
-    const std::wstring file = path_ + L"\\" + name;
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-    return file;
-  }
-
- private:
-  void Remove() {
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileW((path_ + L"\\" + found.cFileName).c_str());
-      } while (FindNextFileW(h, &found));
-      FindClose(h);
-    }
-    RemoveDirectoryW(path_.c_str());
-  }
-  std::wstring path_;
-};
 
 void ExpectOneLineError(const Result& r) {
   EXPECT_EQ(r.status, 2u);

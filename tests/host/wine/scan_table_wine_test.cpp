@@ -9,52 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "planted_files.h"
+#include "support/program_runner_win.h"
+#include "support/scratch_win.h"
 #include "text.h"
 
 namespace host {
 namespace {
-
-// refcheck.exe from this folder with its output in a file, as a redirected
-// scan writes it (UTF-8).
-std::string RunScan(const std::vector<std::wstring>& args, DWORD& status) {
-  wchar_t self[MAX_PATH];
-  std::wstring folder(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-  folder = folder.substr(0, folder.find_last_of(L'\\'));
-  const std::wstring out = TempFolderPath(L"refcheck-scan-table.json");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE file = CreateFileW(out.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  HANDLE none = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                            OPEN_EXISTING, 0, nullptr);
-  std::wstring commandLine = L"refcheck.exe";
-  for (const std::wstring& arg : args) commandLine += L" " + arg;  // no blanks in these
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = none;
-  startup.hStdOutput = file;
-  startup.hStdError = none;
-  PROCESS_INFORMATION process{};
-  status = 0xFFFFFFFF;
-  const std::wstring exe = folder + L"\\refcheck.exe";
-  if (CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                     &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
-  std::string text;
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(file);
-  CloseHandle(none);
-  DeleteFileW(out.c_str());
-  return text;
-}
 
 enum class View { Bit32, Bit64, Shared };
 
@@ -156,7 +116,7 @@ class ScanTable : public testing::Test {
       }
     }
   }
-  bool wow64_ = RunsUnderWow64();
+  bool wow64_ = scratch::InWow64Prefix();
   std::vector<Planted> rows_;
   std::vector<Saved> saved_;
 };
@@ -179,16 +139,17 @@ TEST_F(ScanTable, EachPlantedEntryGetsTheVerdictOfItsTruth) {
   const HKEY hklm = HKEY_LOCAL_MACHINE, hkcu = HKEY_CURRENT_USER, hkcr = HKEY_CLASSES_ROOT;
   const View v32 = View::Bit32, v64 = View::Bit64, shared = View::Shared;
 
-  PlantedFiles files;
+  scratch::Files files;
   files.Own(t);
   files.Own(pf32 + L"\\RefcheckTable");
   files.Own(pf64 + L"\\RefcheckTable");
   for (const std::wstring& path :
        {t + L"\\present.dll", t + L"\\present.cpl", t + L"\\Acme.Inc\\agent.exe", pf32 + L"\\RefcheckTable\\present.exe",
         pf32 + L"\\RefcheckTable\\present hook.dll", pf64 + L"\\RefcheckTable\\only64pf.dll",
-        NativeSystemFolderPath() + L"\\" + only64, NativeSystemFolderPath() + L"\\" + agent64 + L".exe",
-        WindowsFolderPath() + L"\\" + agent + L".exe"}) {
-    ASSERT_TRUE(files.Plant(path)) << ToUtf8(path);
+        scratch::NativeSystemFolderPath() + L"\\" + only64,
+        scratch::NativeSystemFolderPath() + L"\\" + agent64 + L".exe",
+        scratch::WindowsFolderPath() + L"\\" + agent + L".exe"}) {
+    ASSERT_TRUE(files.File(path, "MZ")) << ToUtf8(path);
   }
 
   rows_ = {
@@ -292,13 +253,11 @@ TEST_F(ScanTable, EachPlantedEntryGetsTheVerdictOfItsTruth) {
     ASSERT_TRUE(Plant(row, wow64_)) << row.what;
   }
 
-  DWORD status = 0;
-  const std::string out =
-      RunScan({L"scan", L"--json", L"--all", L"--place", L"run,app-paths,uninstall,clsid,file-types,typelib,services,winlogon"},
-              status);
-  EXPECT_EQ(status, 1u);  // something is missing
-  const auto json = nlohmann::json::parse(out, nullptr, false);
-  ASSERT_FALSE(json.is_discarded()) << out.substr(0, 2000);
+  const scratch::ProgramRun scan = scratch::RunRefcheck(
+      {L"scan", L"--json", L"--all", L"--place", L"run,app-paths,uninstall,clsid,file-types,typelib,services,winlogon"});
+  EXPECT_EQ(scan.status, 1u);  // something is missing
+  const auto json = nlohmann::json::parse(scan.out, nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << scan.out.substr(0, 2000);
 
   for (const Planted& row : rows_) {
     if (row.wow64Only && !wow64_) continue;

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "planted_files.h"
+#include "support/scratch_win.h"
 #include "verdict.h"
 #include "win32_file_lookup.h"
 
@@ -78,25 +78,25 @@ TEST(ReplaceSystemFolder, ReplacesTheWholeFolderOnlyWhereAPathGoesOn) {
 // at itself are real, planted by the test: a check may only turn a verdict on
 // what it sees, so each row that claims "found" has its file.
 TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
-  const bool wow64 = RunsUnderWow64();
-  const std::wstring sys = SystemFolderPath();
-  const std::wstring native = WindowsFolderPath() + L"\\Sysnative";
-  const std::wstring t = TempFolderPath(L"refcheck-verdict");
+  const bool wow64 = scratch::InWow64Prefix();
+  const std::wstring sys = scratch::SystemFolderPath();
+  const std::wstring native = scratch::WindowsFolderPath() + L"\\Sysnative";
+  const std::wstring t = scratch::TempPath(L"refcheck-verdict");
   const std::wstring only64 = L"refcheck-verdict-only64.dll";
   const std::wstring agent = L"refcheck-verdict-agent";
-  PlantedFiles files;
+  scratch::Files files;
   files.Own(t);
-  ASSERT_TRUE(files.Plant(t + L"\\here.exe"));
-  ASSERT_TRUE(files.Plant(t + L"\\here.dll"));
-  ASSERT_TRUE(files.Plant(t + L"\\Acme.Inc\\agent.exe"));
+  ASSERT_TRUE(files.File(t + L"\\here.exe", "MZ"));
+  ASSERT_TRUE(files.File(t + L"\\here.dll", "MZ"));
+  ASSERT_TRUE(files.File(t + L"\\Acme.Inc\\agent.exe", "MZ"));
   // Only where 64-bit programs look for system files (in a 32-bit prefix
   // that is the one system folder, which this process sees as well).
-  ASSERT_TRUE(files.Plant(NativeSystemFolderPath() + L"\\" + only64));
+  ASSERT_TRUE(files.File(scratch::NativeSystemFolderPath() + L"\\" + only64, "MZ"));
   // Where 64-bit programs find their Program Files.
   files.Own(L"C:\\Program Files\\refcheck-verdict");
-  ASSERT_TRUE(files.Plant(L"C:\\Program Files\\refcheck-verdict\\only64.dll"));
+  ASSERT_TRUE(files.File(L"C:\\Program Files\\refcheck-verdict\\only64.dll", "MZ"));
   // On the search path of every process.
-  ASSERT_TRUE(files.Plant(WindowsFolderPath() + L"\\" + agent + L".exe"));
+  ASSERT_TRUE(files.File(scratch::WindowsFolderPath() + L"\\" + agent + L".exe", "MZ"));
 
   const TextContext plain{};
   const TextContext view64{true, false};
