@@ -26,6 +26,19 @@ inline const wchar_t* RootName(RootKey root) {
   return L"";
 }
 
+// The names of a key path: L"CLSID\\*\\InprocServer32" => CLSID, *, InprocServer32.
+inline std::vector<std::wstring> SplitKeyPath(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find(L'\\', start);
+    parts.push_back(path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start));
+    if (slash == std::wstring::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
 // Which view of the registry a key is opened in. Under WOW64 the 32-bit and
 // the 64-bit programs each have their own view of parts of the registry
 // (Wow6432Node); elsewhere there is one view, the native one.

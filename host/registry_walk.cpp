@@ -16,17 +16,6 @@ struct LeafKey {
   ReadProblems problems;    // counted only for the view whose reading is kept
 };
 
-std::vector<std::wstring> SplitPattern(const std::wstring& pattern) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = pattern.find(L'\\', start);
-    parts.push_back(pattern.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start));
-    if (slash == std::wstring::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
 
 // Keys that could not be opened or listed, each counted once even when both
 // views reach it: by its kernel name where the system gives one.
@@ -64,7 +53,7 @@ class Expander {
            KeyProblems& keyProblems, const std::function<void(const ScanCounts&)>& onProgress,
            std::vector<LeafKey>& out)
       : registry_(registry), target_(target), view_(view), counts_(counts), keyProblems_(keyProblems),
-        onProgress_(onProgress), out_(out), parts_(SplitPattern(target.pattern)) {}
+        onProgress_(onProgress), out_(out), parts_(SplitKeyPath(target.pattern)) {}
 
   void Run() { Walk(registry_.Root(target_.root), RootName(target_.root), 0); }
 

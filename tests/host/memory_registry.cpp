@@ -7,18 +7,6 @@
 namespace host {
 namespace {
 
-std::vector<std::wstring> SplitPath(const std::wstring& path) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = path.find(L'\\', start);
-    parts.push_back(path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start));
-    if (slash == std::wstring::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
-
 constexpr KeyHandle RootHandle(RootKey root) { return static_cast<KeyHandle>(root) + 1; }
 constexpr bool IsRootHandle(KeyHandle key) { return key >= 1 && key <= 3; }
 
@@ -89,7 +77,7 @@ MemoryRegistry::Node& MemoryRegistry::RootNode(RootKey root, ViewKind view) {
 
 MemoryRegistry::KeyBuilder MemoryRegistry::Key(RootKey root, const std::wstring& path, Sharing sharing) {
   Node* parents[2] = {&RootNode(root, ViewKind::Bit32), &RootNode(root, ViewKind::Bit64)};
-  for (const std::wstring& part : SplitPath(path)) {
+  for (const std::wstring& part : SplitKeyPath(path)) {
     const std::wstring lower = ToLowerAscii(part);
     if (sharing != Sharing::Shared) {
       const int v = sharing == Sharing::Only32 ? 0 : 1;
@@ -124,7 +112,7 @@ OpenStatus MemoryRegistry::Open(KeyHandle parent, const std::wstring& subkey, Vi
   key = 0;
   Node* node = NodeOf(parent, view);
   if (!node) return OpenStatus::Failed;
-  for (const std::wstring& part : SplitPath(subkey)) {
+  for (const std::wstring& part : SplitKeyPath(subkey)) {
     const auto child = node->children.find(ToLowerAscii(part));
     if (child == node->children.end()) return OpenStatus::NotFound;
     node = child->second.get();
