@@ -34,7 +34,7 @@ include(${PROJECT_SOURCE_DIR}/image/native.cmake)
 file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 
 # Every tests/<subsystem>/*_test.cpp is a native unit test (the Wine tests of
-# a subsystem lie in tests/<subsystem>/wine/, the C host test in tests/host/).
+# a subsystem lie in tests/<subsystem>/wine/).
 # All of them go into one program, so ctest runs one process per suite file
 # but the build links once.
 file(GLOB native_tests CONFIGURE_DEPENDS
@@ -86,7 +86,11 @@ function(refcheck_add_fuzzer name harness)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# Extra native targets (fuzzers, benchmarks) live beside their tests.
+# The host program's portable part, for its unit tests.
+include(${PROJECT_SOURCE_DIR}/host/native.cmake)
+
+# Extra native targets (fuzzers, benchmarks, the host's unit tests) live
+# beside their tests.
 file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake)
 foreach(extra IN LISTS native_extras)
   include(${extra})

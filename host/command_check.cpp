@@ -1,15 +1,8 @@
 // check: each text given (as operands, one a line on standard input, or one a
 // line in a file) with its verdict, written as it is decided.
-#include <memory>
 #include <unordered_map>
 
 #include "commands.h"
-#include "errors.h"
-#include "input.h"
-#include "input_lines.h"
-#include "library.h"
-#include "output_csv.h"
-#include "output_json.h"
 #include "text.h"
 #include "verdict.h"
 
@@ -23,8 +16,6 @@ namespace {
 constexpr size_t kVerdictCacheBytes = 128 * 1024 * 1024;
 // What one kept text costs besides its characters (node, hash, string).
 constexpr size_t kVerdictEntryOverhead = 64;
-// JSON goes out in pieces of about this size.
-constexpr size_t kJsonPiece = 64 * 1024;
 
 class VerdictCache {
  public:
@@ -55,108 +46,45 @@ class VerdictCache {
   Verdict uncached_;
 };
 
-// Where the texts come from: the operands, or lines of a file or of standard
-// input read as they come.
-class TextSource {
- public:
-  TextSource(const Options& options, ProgressLine& progress) : options_(options) {
-    const InputEncoding encoding = options.ansiInput ? InputEncoding::Ansi : InputEncoding::Utf8;
-    if (options.readStandardInput) {
-      lines_ = std::make_unique<InputLines>(StandardInput(), L"standard input", encoding);
-    } else if (!options.inputFile.empty()) {
-      file_ = OpenDiskFileOrThrow(options.inputFile);
-      const std::wstring name = EscapeControlChars(options.inputFile);
-      // The whole file is decoded once before anything is judged, so that a
-      // file that is not text in its encoding is refused with nothing
-      // printed. Standard input cannot be read twice: there, a line that
-      // cannot be decoded ends the run where it stands.
-      {
-        InputLines pass(file_.Get(), name, encoding);
-        std::wstring text;
-        while (pass.Next(text)) {
-          if (pass.LineNumber() % 1024 == 0) {
-            progress.Update(L"reading " + name + L": " + std::to_wstring(pass.LineNumber()) + L" lines");
-          }
-        }
-      }
-      LARGE_INTEGER zero{};
-      if (!SetFilePointerEx(file_.Get(), zero, nullptr, FILE_BEGIN)) {
-        throw RuntimeError{L"cannot read " + name + L" again: " + ErrorText(GetLastError())};
-      }
-      lines_ = std::make_unique<InputLines>(file_.Get(), name, encoding);
-    }
-  }
-
-  bool Next(std::wstring& text) {
-    if (lines_) return lines_->Next(text);
-    if (next_ >= options_.operands.size()) return false;
-    text = options_.operands[next_++];
-    return true;
-  }
-
- private:
-  const Options& options_;
-  FileHandle file_;
-  std::unique_ptr<InputLines> lines_;
-  size_t next_ = 0;
-};
-
 }  // namespace
 
-int RunCheck(const Options& options, Io& io) {
-  Library library;
-  const auto check = library.CheckPathReference();
-  const bool wow64 = library.IsWow64()();
-  const Checker checker(check, wow64, options.libraryOnly);
-  ProgressLine progress(io.err, !options.quiet);
-  TextSource source(options, progress);
+int RunCheck(const Options& options, Machine& machine, const std::function<std::unique_ptr<TextSource>()>& openTexts,
+             Io& io) {
+  LibraryCheck check = machine.CheckPathReference();
+  const bool wow64 = machine.IsWow64();
+  const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
+  Report report(FormatOf(options), options.quiet, io, "check");
+  const std::unique_ptr<TextSource> source = openTexts();
 
-  JsonWriter json;
-  if (options.json) {
-    json.BeginObject();
-    json.Key("command").StringUtf8("check");
-    json.Key("wow64").Bool(wow64);
-    json.Key("results").BeginArray();
-  }
-  if (options.csv) io.out.WriteUtf8(CsvRecord({L"text", L"verdict", L"check"}));
+  report.Head({{"wow64", Value::Bool(wow64)}});
+  report.BeginRows("results", {"text", "verdict", "check"});
   VerdictCache verdicts(checker);
   size_t checked = 0;
   size_t missing = 0;
   std::wstring text;
-  while (source.Next(text)) {
+  while (source->Next(text)) {
     const Verdict& verdict = verdicts.Decide(text);
     ++checked;
     if (verdict.missing) ++missing;
-    if (options.json) {
-      json.BeginObject();
-      json.Key("text").String(text);
-      json.Key("verdict").String(VerdictWord(verdict));
-      json.Key("check").String(DecidingCheckName(verdict.check));
-      json.EndObject();
-      if (json.Text().size() >= kJsonPiece) io.out.WriteUtf8(json.TakeText());
-    } else if (options.csv) {
-      progress.Clear();
-      io.out.WriteUtf8(CsvRecord({text, VerdictWord(verdict), DecidingCheckName(verdict.check)}));
-    } else if (verdict.missing || !options.quiet) {
-      progress.Clear();
-      io.out.Write(VerdictWord(verdict) + L"  " + EscapeControlChars(text) + CheckNote(verdict) + L"\n");
-    }
+    const std::wstring word = VerdictWord(verdict);
+    report.Row({{"text", Value::Text(text)}, {"verdict", Value::Text(word)},
+                {"check", Value::Text(DecidingCheckName(verdict.check))}},
+               [&] {
+                 // --quiet: only what is missing.
+                 if (!verdict.missing && options.quiet) return std::wstring();
+                 return word + L"  " + EscapeControlChars(text) + CheckNote(verdict) + L"\n";
+               });
     if (checked % 64 == 0) {
-      progress.Update(L"checking: " + std::to_wstring(checked) + L" texts, " + std::to_wstring(verdicts.Judged()) +
+      report.Progress(L"checking: " + std::to_wstring(checked) + L" texts, " + std::to_wstring(verdicts.Judged()) +
                       L" distinct, " + std::to_wstring(missing) + L" missing");
     }
   }
-  progress.Clear();
-  if (options.json) {
-    json.EndArray();
-    json.Key("summary").BeginObject();
-    json.Key("checked").Number(static_cast<uint64_t>(checked));
-    json.Key("judged").Number(static_cast<uint64_t>(verdicts.Judged()));
-    json.Key("missing").Number(static_cast<uint64_t>(missing));
-    json.EndObject();
-    json.EndObject();
-    io.out.WriteUtf8(json.TakeText());
-  }
+  io.progress.Clear();
+  report.Summary({{"checked", Value::Count(checked)},
+                  {"judged", Value::Count(verdicts.Judged())},
+                  {"missing", Value::Count(missing)}},
+                 {});
+  report.End();
   return missing ? 1 : 0;
 }
 

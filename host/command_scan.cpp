@@ -6,11 +6,7 @@
 
 #include "commands.h"
 #include "errors.h"
-#include "library.h"
-#include "output_csv.h"
-#include "output_json.h"
 #include "registry_walk.h"
-#include "scan.h"
 #include "service_path.h"
 #include "text.h"
 #include "verdict.h"
@@ -32,37 +28,28 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids) {
   return chosen;
 }
 
+std::wstring KeyPath(const PlaceTarget& target) { return std::wstring(RootName(target.root)) + L"\\" + target.pattern; }
+
+// --list-places: CSV has no columns for it, so it is listed as text.
 int ListPlaces(const Options& options, Io& io) {
-  if (options.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("command").StringUtf8("scan");
-    json.Key("places").BeginArray();
-    for (const Place& place : ScanPlaces()) {
-      json.BeginObject();
-      json.Key("place").String(place.id);
-      json.Key("description").String(place.description);
-      json.Key("keys").BeginArray();
-      for (const PlaceTarget& target : place.targets) {
-        json.String(std::wstring(RootName(target.root)) + L"\\" + target.pattern);
-      }
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    io.out.WriteUtf8(json.Text());
-    return 0;
-  }
+  Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "scan");
+  report.Head({});
+  report.BeginRows("places");
   for (const Place& place : ScanPlaces()) {
-    std::wstring line = place.id;
-    line.resize(std::max<size_t>(line.size() + 2, 15), L' ');
-    io.out.Write(line + place.description + L"\n");
-    if (options.quiet) continue;
-    for (const PlaceTarget& target : place.targets) {
-      io.out.Write(L"               " + std::wstring(RootName(target.root)) + L"\\" + target.pattern + L"\n");
-    }
+    std::vector<std::wstring> keys;
+    for (const PlaceTarget& target : place.targets) keys.push_back(KeyPath(target));
+    report.Row({{"place", Value::Text(place.id)}, {"description", Value::Text(place.description)},
+                {"keys", Value::Texts(keys)}},
+               [&] {
+                 std::wstring line = place.id;
+                 line.resize(std::max<size_t>(line.size() + 2, 15), L' ');
+                 std::wstring lines = line + place.description + L"\n";
+                 if (options.quiet) return lines;
+                 for (const std::wstring& key : keys) lines += L"               " + key + L"\n";
+                 return lines;
+               });
   }
+  report.End();
   return 0;
 }
 
@@ -96,46 +83,49 @@ std::wstring FormatSeconds(double seconds) {
   return buffer;
 }
 
+// The summary's lines: what the walk could not read, then the counts and
+// the rate.
+std::wstring SummaryText(const ScanCounts& counts, size_t missing, size_t distinct,
+                         const std::vector<RegistryView>& views, double seconds, double rate) {
+  std::wstring text = NotReadSummary(counts);
+  if (!text.empty()) text += L"\n";
+  std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
+  for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
+  return text + std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) + L" values (" +
+         std::to_wstring(distinct) + L" distinct texts) in " + std::to_wstring(counts.keysRead) + L" keys of " +
+         std::to_wstring(counts.placesDone) + L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
+         std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
+}
+
 }  // namespace
 
-int RunScan(const Options& options, Io& io) {
+int RunScan(const Options& options, Machine& machine, Io& io) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places);
 
-  Library library;
-  const auto check = library.CheckPathReference();
-  const bool wow64 = library.IsWow64()();
-  const Checker checker(check, wow64, options.libraryOnly);
+  LibraryCheck check = machine.CheckPathReference();
+  const bool wow64 = machine.IsWow64();
+  const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
   const std::vector<RegistryView> views = ViewsToScan(wow64, options.view);
+  std::vector<std::wstring> viewNames;
+  for (const RegistryView& view : views) viewNames.emplace_back(view.name);
 
-  JsonWriter json;
-  if (options.json) {
-    json.BeginObject();
-    json.Key("command").StringUtf8("scan");
-    json.Key("wow64").Bool(wow64);
-    json.Key("views").BeginArray();
-    for (const RegistryView& view : views) json.String(view.name);
-    json.EndArray();
-    json.Key("results").BeginArray();
-  }
-  if (options.csv) {
-    io.out.WriteUtf8(
-        CsvRecord({L"place", L"key", L"value_name", L"view", L"text", L"verdict", L"check", L"checked_text"}));
-  }
+  Report report(FormatOf(options), options.quiet, io, "scan");
+  report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
+  report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
 
   // The same text turns up in many keys (hundreds of classes name the same
   // system DLL); the verdict depends on the text and its context alone, so it
   // is asked once for each.
   std::unordered_map<std::wstring, Verdict> verdicts;
   size_t missing = 0;
-  ProgressLine progress(io.err, !options.quiet);
   auto showProgress = [&](const ScanCounts& counts) {
     // Values are checked once a place's keys are read in every view, so the
     // keys read show progress in between.
-    progress.Update(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
+    report.Progress(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
                     L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
                     std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
   };
@@ -156,75 +146,49 @@ int RunScan(const Options& options, Io& io) {
     if (verdict.missing) ++missing;
     if (!verdict.missing && !options.all) return;
     const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
-    if (options.json) {
-      json.BeginObject();
-      json.Key("place").String(value.place->id);
-      json.Key("key").String(value.key);
-      json.Key("value_name").String(valueName);
-      json.Key("name_is_text").Bool(value.nameIsText);
-      json.Key("view").String(value.view);
-      json.Key("text").String(value.text);
-      json.Key("checked_text").String(checkedText);
-      json.Key("verdict").String(VerdictWord(verdict));
-      json.Key("check").String(DecidingCheckName(verdict.check));
-      json.EndObject();
-    } else if (options.csv) {
-      progress.Clear();
-      io.out.WriteUtf8(CsvRecord({value.place->id, value.key, valueName, value.view, value.text, VerdictWord(verdict),
-                                  DecidingCheckName(verdict.check), checkedText}));
-    } else {
-      progress.Clear();
-      std::wstring line = VerdictWord(verdict) + L"  " + value.place->id + L"  [" + value.view + L"]  " +
-                          EscapeControlChars(value.key) + L"  ";
-      const std::wstring label = ValueLabel(value);
-      if (!label.empty()) line += label + L" = ";
-      line += EscapeControlChars(value.text);
-      if (checkedText != value.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
-      line += CheckNote(verdict) + L"\n";
-      io.out.Write(line);
-    }
+    const std::wstring word = VerdictWord(verdict);
+    report.Row({{"place", Value::Text(value.place->id)},
+                {"key", Value::Text(value.key)},
+                {"value_name", Value::Text(valueName)},
+                {"name_is_text", Value::Bool(value.nameIsText)},
+                {"view", Value::Text(value.view)},
+                {"text", Value::Text(value.text)},
+                {"checked_text", Value::Text(checkedText)},
+                {"verdict", Value::Text(word)},
+                {"check", Value::Text(DecidingCheckName(verdict.check))}},
+               [&] {
+                 std::wstring line = word + L"  " + value.place->id + L"  [" + value.view + L"]  " +
+                                     EscapeControlChars(value.key) + L"  ";
+                 const std::wstring label = ValueLabel(value);
+                 if (!label.empty()) line += label + L" = ";
+                 line += EscapeControlChars(value.text);
+                 if (checkedText != value.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+                 return line + CheckNote(verdict) + L"\n";
+               });
   };
 
   ScanCounts counts;
   const auto start = std::chrono::steady_clock::now();
-  WalkRegistry(places, views, onValue, showProgress, counts);
+  WalkRegistry(machine.RegistryToScan(), places, views, onValue, showProgress, counts);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  progress.Clear();
+  io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
 
-  if (options.json) {
-    json.EndArray();
-    json.Key("summary").BeginObject();
-    json.Key("places").Number(static_cast<uint64_t>(counts.placesDone));
-    json.Key("keys_read").Number(static_cast<uint64_t>(counts.keysRead));
-    json.Key("keys_denied").Number(static_cast<uint64_t>(counts.keysDenied));
-    json.Key("keys_unreadable").Number(static_cast<uint64_t>(counts.keysUnreadable));
-    json.Key("values_unreadable").Number(static_cast<uint64_t>(counts.valuesUnreadable));
-    json.Key("values_too_large").Number(static_cast<uint64_t>(counts.valuesTooLarge));
-    json.Key("values_not_text").Number(static_cast<uint64_t>(counts.valuesNotText));
-    json.Key("value_size_limit").Number(static_cast<uint64_t>(kMaxValueBytes));
-    json.Key("values_checked").Number(static_cast<uint64_t>(counts.values));
-    json.Key("distinct_texts").Number(static_cast<uint64_t>(verdicts.size()));
-    json.Key("missing").Number(static_cast<uint64_t>(missing));
-    json.Key("seconds").Number(seconds);
-    json.Key("values_per_second").Number(rate);
-    json.EndObject();
-    json.EndObject();
-    io.out.WriteUtf8(json.Text());
-  } else if (!options.quiet) {
-    // CSV keeps standard output to its records, so its summary goes to
-    // standard error; the plain output ends with it.
-    OutputStream& summaryStream = options.csv ? io.err : io.out;
-    const std::wstring unread = NotReadSummary(counts);
-    if (!unread.empty()) summaryStream.Write(unread + L"\n");
-    std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
-    for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
-    summaryStream.Write(std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) +
-                        L" values (" + std::to_wstring(verdicts.size()) + L" distinct texts) in " +
-                        std::to_wstring(counts.keysRead) + L" keys of " + std::to_wstring(counts.placesDone) +
-                        L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
-                        std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n");
-  }
+  report.Summary({{"places", Value::Count(counts.placesDone)},
+                  {"keys_read", Value::Count(counts.keysRead)},
+                  {"keys_denied", Value::Count(counts.keysDenied)},
+                  {"keys_unreadable", Value::Count(counts.keysUnreadable)},
+                  {"values_unreadable", Value::Count(counts.valuesUnreadable)},
+                  {"values_too_large", Value::Count(counts.valuesTooLarge)},
+                  {"values_not_text", Value::Count(counts.valuesNotText)},
+                  {"value_size_limit", Value::Count(kMaxValueBytes)},
+                  {"values_checked", Value::Count(counts.values)},
+                  {"distinct_texts", Value::Count(verdicts.size())},
+                  {"missing", Value::Count(missing)},
+                  {"seconds", Value::Real(seconds)},
+                  {"values_per_second", Value::Real(rate)}},
+                 SummaryText(counts, missing, verdicts.size(), views, seconds, rate));
+  report.End();
   return missing ? 1 : 0;
 }
 

@@ -1,7 +1,5 @@
 #include "locate.h"
 
-#include <windows.h>
-
 #include "command_line.h"
 #include "text.h"
 
@@ -12,37 +10,43 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const FileLookup& files, const std::wstring& path) { return files.Kind(path) != PathKind::Nothing; }
+
+// Something is at the path that is not a folder.
+bool IsExistingFile(const FileLookup& files, const std::wstring& path) {
+  return files.Kind(path) == PathKind::File;
+}
 
 // "C:\..." : the only form of a full path the program looks at itself.
 bool IsDriveRooted(std::wstring_view path) {
   return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && path[2] == L'\\';
 }
 
-bool SeenWithExe(const std::wstring& file, bool commandLine) {
-  return commandLine && !HasExtension(file) && IsExistingFile(file + L".exe");
+bool SeenWithExe(const FileLookup& files, const std::wstring& file, bool commandLine) {
+  return commandLine && !HasExtension(file) && IsExistingFile(files, file + L".exe");
 }
 
 // exact: the text is the file's name and nothing else (a quoted program, a
 // DLL); otherwise arguments may follow it.
-bool Sees(const std::wstring& text, bool exact, const std::vector<std::wstring>& folders, bool commandLine) {
+bool Sees(const FileLookup& files, const std::wstring& text, bool exact, const std::vector<std::wstring>& folders,
+          bool commandLine) {
   if (IsDriveRooted(text)) {
-    if (Exists(text)) return true;
-    if (exact) return SeenWithExe(text, commandLine);
+    if (Exists(files, text)) return true;
+    if (exact) return SeenWithExe(files, text, commandLine);
     for (size_t i = 3; i < text.size(); ++i) {
       const wchar_t c = text[i];
       if (!IsBlank(c) && c != L',' && c != L'\\' && c != L'/') continue;
       const std::wstring prefix(TrimBlanks(std::wstring_view(text).substr(0, i)));
-      if (IsExistingFile(prefix)) return true;
-      if (IsBlank(c) && SeenWithExe(prefix, commandLine)) return true;
+      if (IsExistingFile(files, prefix)) return true;
+      if (IsBlank(c) && SeenWithExe(files, prefix, commandLine)) return true;
     }
-    return SeenWithExe(text, commandLine);
+    return SeenWithExe(files, text, commandLine);
   }
   const std::wstring name = exact ? text : text.substr(0, text.find_first_of(L" \t,"));
   if (!IsBareName(name)) return false;
   for (const std::wstring& folder : folders) {
     const std::wstring file = folder + L"\\" + name;
-    if (IsExistingFile(file) || SeenWithExe(file, commandLine)) return true;
+    if (IsExistingFile(files, file) || SeenWithExe(files, file, commandLine)) return true;
   }
   return false;
 }
@@ -57,7 +61,7 @@ bool HasJudgedNameExtension(std::wstring_view name) {
 }
 
 // Texts of the kinds no one examines, when no file of them was seen.
-bool IsNotJudgedKind(const std::wstring& text, bool exact) {
+bool IsNotJudgedKind(const FileLookup& files, const std::wstring& text, bool exact) {
   const std::wstring lower = ToLowerAscii(text);
   // A URL: "scheme://" with a scheme of letters; the library reads file: and
   // res: URLs and passes every other scheme.
@@ -74,8 +78,7 @@ bool IsNotJudgedKind(const std::wstring& text, bool exact) {
   // A placeholder (%1, %*, %L) or a variable that has no value here.
   if (head.find(L'%') != std::wstring::npos) return true;
   if (IsDriveRooted(head)) {
-    const wchar_t root[] = {head[0], L':', L'\\', 0};
-    return GetDriveTypeW(root) == DRIVE_REMOTE;
+    return files.IsNetworkDrive(std::wstring{head[0], L':', L'\\'});
   }
   const std::wstring name = exact ? lower : lower.substr(0, lower.find_first_of(L" \t,"));
   // A bare name found nowhere is judged only with a program's extension.
@@ -96,38 +99,18 @@ bool IsNotJudgedKind(const std::wstring& text, bool exact) {
 
 }  // namespace
 
-std::wstring ExpandEnvironment(const std::wstring& text) {
-  if (text.find(L'%') == std::wstring::npos) return text;
-  std::vector<wchar_t> buffer(text.size() + 512);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return text;
-    if (n <= buffer.size()) return std::wstring(buffer.data());
-    buffer.resize(n);
-  }
-  return text;
-}
-
-bool IsExistingFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::vector<std::wstring> PathFolders() {
+std::vector<std::wstring> PathFolders(const FileLookup& files) {
   std::vector<std::wstring> folders;
-  const DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  if (n == 0) return folders;
-  std::wstring path(n, L'\0');
-  const DWORD got = GetEnvironmentVariableW(L"PATH", &path[0], n);
-  if (got == 0 || got >= n) return folders;
-  path.resize(got);
+  const std::optional<std::wstring> variable = files.Variable(L"PATH");
+  if (!variable) return folders;
+  const std::wstring& path = *variable;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(L';', start);
     if (end == std::wstring::npos) end = path.size();
     std::wstring folder(TrimBlanks(std::wstring_view(path).substr(start, end - start)));
     if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
-    folder = ExpandEnvironment(folder);
+    folder = files.Expand(folder);
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     bool known = folder.empty();
     for (const std::wstring& f : folders) known = known || ToLowerAscii(f) == ToLowerAscii(folder);
@@ -137,13 +120,14 @@ std::vector<std::wstring> PathFolders() {
   return folders;
 }
 
-bool SeesFile(const std::wstring& file, const std::vector<std::wstring>& searchFolders) {
-  const std::wstring expanded = ExpandEnvironment(file);
-  if (IsDriveRooted(expanded)) return IsExistingFile(expanded);
-  return IsBareName(expanded) && Sees(expanded, true, searchFolders, false);
+bool SeesFile(const FileLookup& files, const std::wstring& file, const std::vector<std::wstring>& searchFolders) {
+  const std::wstring expanded = files.Expand(file);
+  if (IsDriveRooted(expanded)) return IsExistingFile(files, expanded);
+  return IsBareName(expanded) && Sees(files, expanded, true, searchFolders, false);
 }
 
-Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFolders, bool commandLine) {
+Sight Locate(const FileLookup& files, std::wstring_view text, const std::vector<std::wstring>& searchFolders,
+             bool commandLine) {
   std::wstring_view t = TrimBlanks(text);
   // The library does not look at texts this short.
   if (t.size() < 4) return Sight::NotJudged;
@@ -152,7 +136,7 @@ Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFold
   bool exact = true;
   if (const auto line = ParseRundll32(t)) {
     if (!line->dll) return Sight::Unknown;
-    if (line->programHasFolder && !Sees(ExpandEnvironment(line->program), true, searchFolders, false)) {
+    if (line->programHasFolder && !Sees(files, files.Expand(line->program), true, searchFolders, false)) {
       return Sight::Unknown;
     }
     reference = DllAsLoaded(*line->dll);
@@ -165,9 +149,9 @@ Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFold
     reference = std::wstring(t);
     exact = false;
   }
-  const std::wstring expanded = ExpandEnvironment(reference);
-  if (Sees(expanded, exact, searchFolders, commandLine)) return Sight::Found;
-  return IsNotJudgedKind(expanded, exact) ? Sight::NotJudged : Sight::Unknown;
+  const std::wstring expanded = files.Expand(reference);
+  if (Sees(files, expanded, exact, searchFolders, commandLine)) return Sight::Found;
+  return IsNotJudgedKind(files, expanded, exact) ? Sight::NotJudged : Sight::Unknown;
 }
 
 }  // namespace host

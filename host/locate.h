@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_lookup.h"
+
 namespace host {
 
 enum class Sight {
@@ -28,21 +30,17 @@ enum class Sight {
 // dropped. A name without folder is looked for in searchFolders. With
 // commandLine, a program without extension is also looked for with ".exe"
 // added, as process start does.
-Sight Locate(std::wstring_view text, const std::vector<std::wstring>& searchFolders, bool commandLine);
+// Every file is looked at through `files`.
+Sight Locate(const FileLookup& files, std::wstring_view text, const std::vector<std::wstring>& searchFolders,
+             bool commandLine);
 
 // Whether the program sees the one file `file` names (after expansion): a
 // full path of an existing file (not a folder), or a bare name of a file in
 // one of searchFolders.
-bool SeesFile(const std::wstring& file, const std::vector<std::wstring>& searchFolders);
-
-// ExpandEnvironmentStringsW's result, or the text itself when that fails.
-std::wstring ExpandEnvironment(const std::wstring& text);
-
-// Whether something is at the path that is not a directory.
-bool IsExistingFile(const std::wstring& path);
+bool SeesFile(const FileLookup& files, const std::wstring& file, const std::vector<std::wstring>& searchFolders);
 
 // The folders of the PATH variable, each expanded and without quotes or a
 // trailing backslash, in order, each once (compared without ASCII case).
-std::vector<std::wstring> PathFolders();
+std::vector<std::wstring> PathFolders(const FileLookup& files);
 
 }  // namespace host

@@ -1,284 +1,194 @@
 #include "registry_walk.h"
 
-#include <algorithm>
-#include <cstring>
+#include <map>
+#include <set>
+
+#include "text.h"
 
 namespace host {
 namespace {
 
-// Registry key names are documented to have at most 255 characters and value
-// names 16383, but the registry itself accepts longer ones (Wine takes a key
-// name of 256), so the buffers start at what the key reports and grow when the
-// registry answers "more data", up to the longest name any registry call can
-// carry (a UNICODE_STRING of 65534 bytes).
-constexpr DWORD kFirstNameBuffer = 256;
-constexpr DWORD kLongestName = 32767;
-constexpr DWORD kFirstDataBuffer = 1024;
-constexpr DWORD kLargestFirstDataBuffer = 64 * 1024;
-// Asking again because a value grew between two calls is a race with a writer;
-// after this many tries the value is counted as unreadable.
-constexpr int kReadAttempts = 4;
-// Without a count from RegQueryInfoKey, an enumeration that fails this many
-// entries in a row is taken as broken as a whole.
-constexpr DWORD kFailuresInARow = 64;
-
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
-
-std::wstring TextFromData(const std::vector<BYTE>& data, DWORD size) {
-  const size_t chars = size / sizeof(wchar_t);
-  std::wstring text(chars, L'\0');
-  if (chars) std::memcpy(&text[0], data.data(), chars * sizeof(wchar_t));
-  const size_t nul = text.find(L'\0');
-  if (nul != std::wstring::npos) text.resize(nul);
-  return text;
-}
-
-// What RegQueryInfoKeyW tells about a key, as buffer sizes to start with.
-struct KeyInfo {
-  bool known = false;
-  DWORD subkeys = 0;
-  DWORD values = 0;
-  DWORD nameBuffer = kFirstNameBuffer;  // characters, NUL included
-  DWORD valueNameBuffer = kFirstNameBuffer;
-  DWORD dataBuffer = kFirstDataBuffer;
+// One key reached by a pattern, with what was read from it.
+struct LeafKey {
+  std::wstring path;        // display path, e.g. HKCR\CLSID\{...}\InprocServer32
+  std::wstring kernelName;  // identity across views; empty if unknown
+  std::vector<std::pair<std::wstring, std::wstring>> values;  // name, text
+  ReadProblems problems;    // counted only for the view whose reading is kept
 };
 
-KeyInfo QueryKeyInfo(HKEY key) {
-  KeyInfo info;
-  DWORD subkeys = 0, maxSubkey = 0, values = 0, maxValueName = 0, maxData = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxValueName,
-                       &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
-    return info;
+
+// Keys that could not be opened or listed, each counted once even when both
+// views reach it: by its kernel name where the system gives one.
+class KeyProblems {
+ public:
+  KeyProblems(Registry& registry, ScanCounts& counts) : registry_(registry), counts_(counts) {}
+
+  void Denied(KeyHandle parent, const std::wstring& path, ViewKind view, const std::wstring& subkey) {
+    if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysDenied;
   }
-  info.known = true;
-  info.subkeys = subkeys;
-  info.values = values;
-  info.nameBuffer = std::min(std::max(maxSubkey + 1, kFirstNameBuffer), kLongestName + 1);
-  info.valueNameBuffer = std::min(std::max(maxValueName + 1, kFirstNameBuffer), kLongestName + 1);
-  // Larger data is read into a buffer grown for that one value, and only
-  // when it is a string.
-  info.dataBuffer = std::min(std::max(maxData, kFirstDataBuffer), kLargestFirstDataBuffer);
-  return info;
-}
-
-// Doubles a name buffer after "more data"; false once it is as long as any
-// name can be.
-bool GrowName(std::vector<wchar_t>& name) {
-  if (name.size() > kLongestName) return false;
-  name.resize(std::min<size_t>(name.size() * 2, kLongestName + 1));
-  return true;
-}
-
-// Whether an enumeration that failed at `index` should go on with the next
-// entry: while the key said it has more, or, when it did not say, while
-// failures do not follow each other without end (a key deleted under the
-// walk fails at every index).
-bool GoOnAfterFailure(const KeyInfo& info, DWORD index, DWORD total, DWORD failuresInARow) {
-  if (info.known) return index + 1 < total;
-  return failuresInARow < kFailuresInARow;
-}
-
-// One value by enumeration index: its name, type and data size without the
-// data, the name buffer grown as needed.
-LSTATUS EnumValueHeader(HKEY key, DWORD index, std::vector<wchar_t>& name, DWORD& nameLength, DWORD& type,
-                        DWORD& size) {
-  for (;;) {
-    nameLength = static_cast<DWORD>(name.size());
-    size = 0;
-    const LSTATUS status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, nullptr, &size);
-    if (status != ERROR_MORE_DATA || !GrowName(name)) return status;
+  void Unreadable(KeyHandle parent, const std::wstring& path, ViewKind view, const std::wstring& subkey) {
+    if (First(parent, path, view, L"\\" + subkey)) ++counts_.keysUnreadable;
   }
-}
+  // Subkeys of `key` that its enumeration could not give.
+  void Listing(KeyHandle key, const std::wstring& path, ViewKind view, const ReadProblems& problems) {
+    const size_t lost = problems.subkeysUnreadable + (problems.enumerationCut ? 1 : 0);
+    if (lost && First(key, path, view, L"*")) counts_.keysUnreadable += lost;
+  }
+
+ private:
+  bool First(KeyHandle key, const std::wstring& path, ViewKind view, const std::wstring& what) {
+    std::wstring identity = registry_.Identity(key);
+    if (identity.empty()) identity = path + L"|" + std::to_wstring(static_cast<int>(view));
+    return seen_.insert(identity + L"|" + ToLowerAscii(what)).second;
+  }
+
+  Registry& registry_;
+  ScanCounts& counts_;
+  std::set<std::wstring> seen_;
+};
+
+class Expander {
+ public:
+  Expander(Registry& registry, const PlaceTarget& target, ViewKind view, ScanCounts& counts,
+           KeyProblems& keyProblems, const std::function<void(const ScanCounts&)>& onProgress,
+           std::vector<LeafKey>& out)
+      : registry_(registry), target_(target), view_(view), counts_(counts), keyProblems_(keyProblems),
+        onProgress_(onProgress), out_(out), parts_(SplitKeyPath(target.pattern)) {}
+
+  void Run() { Walk(registry_.Root(target_.root), RootName(target_.root), 0); }
+
+ private:
+  // parent: an open key (or a root); path: its display path; i: the next part.
+  void Walk(KeyHandle parent, const std::wstring& path, size_t i) {
+    if (parts_[i] == L"*") {
+      ReadProblems problems;
+      const std::vector<std::wstring> names = registry_.SubkeyNames(parent, problems);
+      keyProblems_.Listing(parent, path, view_, problems);
+      for (const std::wstring& name : names) Descend(parent, path, name, i + 1);
+      return;
+    }
+    // Literal parts up to the next "*" are opened in one call.
+    std::wstring subkey = parts_[i];
+    size_t next = i + 1;
+    while (next < parts_.size() && parts_[next] != L"*") subkey += L"\\" + parts_[next++];
+    Descend(parent, path, subkey, next);
+  }
+
+  void Descend(KeyHandle parent, const std::wstring& path, const std::wstring& subkey, size_t next) {
+    OpenKey key(registry_);
+    const OpenStatus status = key.Open(parent, subkey, view_);
+    if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, path, view_, subkey);
+    if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, path, view_, subkey);
+    if (status != OpenStatus::Opened) return;
+    const std::wstring childPath = path + L"\\" + subkey;
+    if (next < parts_.size()) {
+      Walk(key.Get(), childPath, next);
+      return;
+    }
+    ++counts_.keysRead;
+    LeafKey leaf{childPath, registry_.Identity(key.Get()), {}, {}};
+    ReadProblems& problems = leaf.problems;
+    switch (target_.select) {
+      case ValueSelect::AllStrings:
+        for (StringValue& value : registry_.StringValues(key.Get(), problems)) {
+          leaf.values.emplace_back(value.name, value.text);
+        }
+        break;
+      case ValueSelect::Names:
+        for (std::wstring& name : registry_.ValueNames(key.Get(), problems)) leaf.values.emplace_back(name, name);
+        break;
+      case ValueSelect::Listed:
+        for (const wchar_t* name : target_.valueNames) {
+          std::wstring text;
+          switch (registry_.ReadString(key.Get(), name, text)) {
+            case ReadStatus::Read: leaf.values.emplace_back(name, text); break;
+            case ReadStatus::Absent: break;
+            case ReadStatus::NotText: ++problems.valuesNotText; break;
+            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
+            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
+          }
+        }
+        break;
+    }
+    out_.push_back(std::move(leaf));
+    onProgress_(counts_);
+  }
+
+  Registry& registry_;
+  const PlaceTarget& target_;
+  ViewKind view_;
+  ScanCounts& counts_;
+  KeyProblems& keyProblems_;
+  const std::function<void(const ScanCounts&)>& onProgress_;
+  std::vector<LeafKey>& out_;
+  std::vector<std::wstring> parts_;
+};
+
+bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
 
 }  // namespace
 
-RegKey& RegKey::operator=(RegKey&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    key_ = other.key_;
-    other.key_ = nullptr;
-  }
-  return *this;
+std::vector<RegistryView> ViewsToScan(bool wow64, const std::wstring& only) {
+  if (!wow64) return {{L"native", ViewKind::Native}};
+  std::vector<RegistryView> views;
+  if (only.empty() || only == L"32") views.push_back({L"32", ViewKind::Bit32});
+  if (only.empty() || only == L"64") views.push_back({L"64", ViewKind::Bit64});
+  return views;
 }
 
-void RegKey::Reset() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
-
-OpenStatus OpenKey(HKEY parent, const std::wstring& subkey, REGSAM viewFlag, RegKey& key) {
-  HKEY opened = nullptr;
-  const LSTATUS status = RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_READ | viewFlag, &opened);
-  key = RegKey(status == ERROR_SUCCESS ? opened : nullptr);
-  if (status == ERROR_SUCCESS) return OpenStatus::Opened;
-  if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return OpenStatus::NotFound;
-  if (status == ERROR_ACCESS_DENIED) return OpenStatus::AccessDenied;
-  return OpenStatus::Failed;
-}
-
-std::vector<std::wstring> SubkeyNames(HKEY key, ReadProblems& problems) {
-  std::vector<std::wstring> names;
-  const KeyInfo info = QueryKeyInfo(key);
-  std::vector<wchar_t> name(info.nameBuffer);
-  DWORD failuresInARow = 0;
-  for (DWORD index = 0;;) {
-    DWORD length = static_cast<DWORD>(name.size());
-    const LSTATUS status = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status == ERROR_MORE_DATA && GrowName(name)) continue;
-    if (status == ERROR_SUCCESS) {
-      names.emplace_back(name.data(), length);
-      failuresInARow = 0;
-      ++index;
-      continue;
-    }
-    ++problems.subkeysUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.subkeys, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
-    ++index;
-  }
-  return names;
-}
-
-std::vector<StringValue> StringValues(HKEY key, ReadProblems& problems) {
-  std::vector<StringValue> values;
-  const KeyInfo info = QueryKeyInfo(key);
-  std::vector<wchar_t> name(info.valueNameBuffer);
-  std::vector<BYTE> data(info.dataBuffer);
-  DWORD failuresInARow = 0;
-  int attempts = 0;
-  for (DWORD index = 0;;) {
-    DWORD nameLength = static_cast<DWORD>(name.size());
-    DWORD type = 0;
-    DWORD size = static_cast<DWORD>(data.size());
-    LSTATUS status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status == ERROR_MORE_DATA) {
-      // The name or the data did not fit. Asking without the data says
-      // which, and gives the type and size without reading anything large.
-      status = EnumValueHeader(key, index, name, nameLength, type, size);
-      if (status == ERROR_SUCCESS) {
-        if (IsStringType(type) && size <= kMaxValueBytes && ++attempts < kReadAttempts) {
-          data.resize(std::max<size_t>(size, data.size()));
-          continue;  // the same index again, with room for its name and data
+void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
+                  const std::function<void(const ScanValue&)>& onValue,
+                  const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts) {
+  KeyProblems keyProblems(registry, counts);
+  for (const Place* place : places) {
+    for (const PlaceTarget& target : place->targets) {
+      // Every view's keys first, so that a key both views reach is known as
+      // shared before anything of it is reported.
+      std::vector<std::vector<LeafKey>> perView(views.size());
+      for (size_t v = 0; v < views.size(); ++v) {
+        Expander(registry, target, views[v].kind, counts, keyProblems, onProgress, perView[v]).Run();
+      }
+      std::vector<std::vector<bool>> shared(views.size());
+      std::vector<std::vector<bool>> skip(views.size());
+      for (size_t v = 0; v < views.size(); ++v) {
+        shared[v].assign(perView[v].size(), false);
+        skip[v].assign(perView[v].size(), false);
+      }
+      // kernel name -> (view, key) of its first sighting
+      std::map<std::wstring, std::pair<size_t, size_t>> owner;
+      for (size_t v = 0; v < views.size(); ++v) {
+        for (size_t k = 0; k < perView[v].size(); ++k) {
+          const std::wstring& name = perView[v][k].kernelName;
+          if (name.empty()) continue;
+          auto found = owner.find(name);
+          if (found == owner.end()) {
+            owner.emplace(name, std::make_pair(v, k));
+          } else {
+            skip[v][k] = true;
+            if (found->second.first != v) shared[found->second.first][found->second.second] = true;
+          }
         }
-        if (!IsStringType(type)) {
-          ++problems.valuesNotText;
-        } else if (size > kMaxValueBytes) {
-          ++problems.valuesTooLarge;
-        } else {
-          ++problems.valuesUnreadable;  // it grows at every try: a writer races with the walk
+      }
+      for (size_t v = 0; v < views.size(); ++v) {
+        for (size_t k = 0; k < perView[v].size(); ++k) {
+          if (skip[v][k]) continue;
+          const LeafKey& leaf = perView[v][k];
+          counts.valuesUnreadable += leaf.problems.valuesUnreadable;
+          counts.valuesTooLarge += leaf.problems.valuesTooLarge;
+          counts.valuesNotText += leaf.problems.valuesNotText;
+          if (leaf.problems.enumerationCut) ++counts.keysUnreadable;
+          for (const auto& [name, text] : leaf.values) {
+            if (IsBlank(text)) continue;
+            ++counts.values;
+            onValue({place, leaf.path, name, target.select == ValueSelect::Names, target.commandLines,
+                     shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text});
+          }
         }
-        attempts = 0;
-        failuresInARow = 0;
-        ++index;
-        continue;
       }
     }
-    attempts = 0;
-    if (status == ERROR_SUCCESS) {
-      if (IsStringType(type)) {
-        values.push_back({std::wstring(name.data(), nameLength), TextFromData(data, size)});
-      } else {
-        ++problems.valuesNotText;
-      }
-      failuresInARow = 0;
-      ++index;
-      continue;
-    }
-    ++problems.valuesUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.values, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
-    ++index;
+    ++counts.placesDone;
+    onProgress(counts);
   }
-  return values;
-}
-
-std::vector<std::wstring> ValueNames(HKEY key, ReadProblems& problems) {
-  std::vector<std::wstring> names;
-  const KeyInfo info = QueryKeyInfo(key);
-  std::vector<wchar_t> name(info.valueNameBuffer);
-  DWORD failuresInARow = 0;
-  for (DWORD index = 0;; ++index) {
-    DWORD nameLength = 0, type = 0, size = 0;
-    const LSTATUS status = EnumValueHeader(key, index, name, nameLength, type, size);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status == ERROR_SUCCESS) {
-      names.emplace_back(name.data(), nameLength);
-      failuresInARow = 0;
-      continue;
-    }
-    ++problems.valuesUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.values, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
-  }
-  return names;
-}
-
-ReadStatus ReadString(HKEY key, const std::wstring& name, std::wstring& text) {
-  std::vector<BYTE> data(kFirstDataBuffer);
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    DWORD type = 0;
-    DWORD size = static_cast<DWORD>(data.size());
-    LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
-    if (status == ERROR_MORE_DATA) {
-      // Type and size first, so that a value too large is never read.
-      status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
-      if (status == ERROR_SUCCESS) {
-        if (!IsStringType(type)) return ReadStatus::NotText;
-        if (size > kMaxValueBytes) return ReadStatus::TooLarge;
-        data.resize(std::max<size_t>(size, data.size()));
-        continue;
-      }
-    }
-    if (status == ERROR_FILE_NOT_FOUND) return ReadStatus::Absent;
-    if (status != ERROR_SUCCESS) return ReadStatus::Unreadable;
-    if (!IsStringType(type)) return ReadStatus::NotText;
-    text = TextFromData(data, size);
-    return ReadStatus::Read;
-  }
-  return ReadStatus::Unreadable;
-}
-
-std::wstring KernelKeyName(HKEY key) {
-  // NtQueryKey with KeyNameInformation (3) gives the full name; it is looked
-  // up at run time as ntdll offers no import library entry for it here.
-  using NtQueryKeyFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
-  static const NtQueryKeyFn query = [] {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    FARPROC fn = ntdll ? GetProcAddress(ntdll, "NtQueryKey") : nullptr;
-    return reinterpret_cast<NtQueryKeyFn>(reinterpret_cast<void*>(fn));
-  }();
-  if (!query) return std::wstring();
-  constexpr int kKeyNameInformation = 3;
-  std::vector<BYTE> buffer(1024);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    ULONG needed = 0;
-    const LONG status = query(key, kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status >= 0) {
-      ULONG length = 0;  // KEY_NAME_INFORMATION: ULONG NameLength (bytes), then the name.
-      std::memcpy(&length, buffer.data(), sizeof length);
-      if (length > buffer.size() - sizeof length) return std::wstring();
-      std::wstring name(length / sizeof(wchar_t), L'\0');
-      if (!name.empty()) std::memcpy(&name[0], buffer.data() + sizeof length, name.size() * sizeof(wchar_t));
-      for (wchar_t& c : name) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
-      }
-      return name;
-    }
-    if (needed <= buffer.size()) return std::wstring();
-    buffer.resize(needed);
-  }
-  return std::wstring();
 }
 
 }  // namespace host

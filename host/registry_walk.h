@@ -1,83 +1,54 @@
-// Read-only access to the registry: keys are opened with KEY_READ alone (and
-// a WOW64 view flag), nothing is ever created, changed or deleted.
+// The registry walk behind `scan`: every place's keys are expanded in each
+// registry view asked for, their values read, and each text handed on. Keys
+// that two views share (most of HKCU, the services) are read once and marked
+// as seen in both views.
 #pragma once
 
-#include <windows.h>
-
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "registry.h"
+#include "scan_places.h"
+
 namespace host {
 
-// An open registry key, closed when it goes out of scope.
-class RegKey {
- public:
-  RegKey() = default;
-  explicit RegKey(HKEY key) : key_(key) {}
-  ~RegKey() { Reset(); }
-  RegKey(RegKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-  RegKey& operator=(RegKey&& other) noexcept;
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-
-  HKEY Get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-  void Reset();
-
- private:
-  HKEY key_ = nullptr;
+struct RegistryView {
+  const wchar_t* name;  // "32", "64", or "native" on 32-bit Windows
+  ViewKind kind;
 };
 
-enum class OpenStatus { Opened, NotFound, AccessDenied, Failed };
+// Under WOW64 both views (32-bit first), otherwise the one native view.
+// only: L"32" or L"64" to keep one of the two (ignored without WOW64).
+std::vector<RegistryView> ViewsToScan(bool wow64, const std::wstring& only);
 
-// viewFlag: 0, KEY_WOW64_32KEY or KEY_WOW64_64KEY.
-OpenStatus OpenKey(HKEY parent, const std::wstring& subkey, REGSAM viewFlag, RegKey& key);
-
-// The most bytes one value may hold to be read: a reference to a file is a
-// few hundred characters, so anything larger is counted and passed over
-// rather than read (its data never enters this process).
-inline constexpr DWORD kMaxValueBytes = 16 * 1024 * 1024;
-
-// What reading one key could not do. Nothing here stops a walk: an entry
-// that cannot be read is counted and the walk goes on with the next one.
-struct ReadProblems {
-  size_t subkeysUnreadable = 0;  // subkey names the registry would not give
-  size_t valuesUnreadable = 0;   // values whose name or data could not be read
-  size_t valuesTooLarge = 0;     // string values over kMaxValueBytes
-  size_t valuesNotText = 0;      // values where a text was expected, of another type
-  // The enumeration ended on an error before the registry said "no more".
-  bool enumerationCut = false;
-};
-
-// The names of the key's subkeys. A name longer than the buffer grows it (the
-// registry accepts names longer than the documented 255 characters); an
-// entry that cannot be read is counted and passed over.
-std::vector<std::wstring> SubkeyNames(HKEY key, ReadProblems& problems);
-
-struct StringValue {
-  std::wstring name;
+struct ScanValue {
+  const Place* place;
+  std::wstring key;        // e.g. HKLM\Software\...\Run, as seen in `view`
+  std::wstring valueName;  // empty for the default value
+  bool nameIsText;         // the value's name is the reference (SharedDLLs)
+  bool commandLine;        // the text is a command line Windows starts (PlaceTarget::commandLines)
+  std::wstring view;       // a view's name, or "shared" when both views read the same key
   std::wstring text;
 };
 
-// Every REG_SZ and REG_EXPAND_SZ value of the key, the text cut at its first
-// NUL (a registry string need not end with one, and what follows a NUL is not
-// part of the text any program reads); an odd last byte is no character and
-// is dropped. Values of other types are counted as not text.
-std::vector<StringValue> StringValues(HKEY key, ReadProblems& problems);
+// What the walk read and what it could not. A key or value that both views
+// reach is counted once. Nothing that could not be read ends the walk.
+struct ScanCounts {
+  size_t placesDone = 0;
+  size_t keysRead = 0;
+  size_t keysDenied = 0;       // keys that could not be opened for reading
+  size_t keysUnreadable = 0;   // keys that could not be opened or listed for another reason
+  size_t valuesUnreadable = 0; // values whose name or data could not be read
+  size_t valuesTooLarge = 0;   // string values over kMaxValueBytes (registry.h)
+  size_t valuesNotText = 0;    // values where a text belongs, of another type (REG_DWORD, ...)
+  size_t values = 0;           // texts handed on
+};
 
-// The names of all values of the key, whatever their type.
-std::vector<std::wstring> ValueNames(HKEY key, ReadProblems& problems);
-
-enum class ReadStatus { Read, Absent, NotText, TooLarge, Unreadable };
-
-// One REG_SZ or REG_EXPAND_SZ value, read as StringValues reads texts. An
-// empty name is the key's default value. Absent: no value of that name.
-ReadStatus ReadString(HKEY key, const std::wstring& name, std::wstring& text);
-
-// The key's name in the kernel's namespace, such as
-// \REGISTRY\MACHINE\SOFTWARE\Wow6432Node\Microsoft, upper-cased; empty when
-// the system cannot say. Two views of a path that give the same name are one
-// shared key.
-std::wstring KernelKeyName(HKEY key);
+// Walks the places in order. onValue gets each text; onProgress is called
+// after each key with the counts so far.
+void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, const std::vector<RegistryView>& views,
+                  const std::function<void(const ScanValue&)>& onValue,
+                  const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts);
 
 }  // namespace host

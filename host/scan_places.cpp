@@ -50,22 +50,4 @@ const std::vector<Place>& ScanPlaces() {
   return places;
 }
 
-HKEY RootHandle(RootKey root) {
-  switch (root) {
-    case RootKey::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RootKey::CurrentUser: return HKEY_CURRENT_USER;
-    case RootKey::ClassesRoot: return HKEY_CLASSES_ROOT;
-  }
-  return HKEY_LOCAL_MACHINE;
-}
-
-const wchar_t* RootName(RootKey root) {
-  switch (root) {
-    case RootKey::LocalMachine: return L"HKLM";
-    case RootKey::CurrentUser: return L"HKCU";
-    case RootKey::ClassesRoot: return L"HKCR";
-  }
-  return L"";
-}
-
 }  // namespace host

@@ -1,14 +1,12 @@
 // The registry places where references to files live, as `scan` walks them.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
-namespace host {
+#include "registry.h"
 
-enum class RootKey { LocalMachine, CurrentUser, ClassesRoot };
+namespace host {
 
 // Which texts a key yields.
 enum class ValueSelect {
@@ -39,8 +37,5 @@ struct Place {
 };
 
 const std::vector<Place>& ScanPlaces();
-
-HKEY RootHandle(RootKey root);
-const wchar_t* RootName(RootKey root);  // HKLM, HKCU, HKCR
 
 }  // namespace host

@@ -1,7 +1,5 @@
 #include "verdict.h"
 
-#include <windows.h>
-
 #include <cwchar>
 
 #include "command_line.h"
@@ -15,31 +13,17 @@ namespace {
 // a line with more blanks than this is not judged by the implied-.exe check.
 constexpr size_t kMaxStartCandidates = 8;
 
-std::wstring SystemFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
-  return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
-}
-
-std::wstring WindowsFolder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const UINT n = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
-  return (n == 0 || n > MAX_PATH) ? std::wstring() : std::wstring(buffer, n);
-}
-
-bool HasVariable(const wchar_t* name) { return GetEnvironmentVariableW(name, nullptr, 0) > 0; }
-
 // The text with the variables whose value differs for a 64-bit program
 // renamed to the ones that hold that value in a 32-bit process under WOW64:
 // "%ProgramFiles%\\x" => "%ProgramW6432%\\x". Compared without ASCII case.
-std::wstring With64BitVariables(std::wstring text) {
+std::wstring With64BitVariables(const FileLookup& files, std::wstring text) {
   static const struct {
     const wchar_t* name;
     const wchar_t* native;
   } kVariables[] = {{L"%ProgramFiles%", L"%ProgramW6432%"}, {L"%CommonProgramFiles%", L"%CommonProgramW6432%"}};
   for (const auto& v : kVariables) {
     const std::wstring nativeName(v.native + 1, std::wcslen(v.native) - 2);
-    if (!HasVariable(nativeName.c_str())) continue;
+    if (!files.Variable(nativeName)) continue;
     for (size_t at = FindIgnoreCaseAscii(text, v.name); at != std::wstring::npos;
          at = FindIgnoreCaseAscii(text, v.name, at + std::wcslen(v.native))) {
       text.replace(at, std::wcslen(v.name), v.native);
@@ -129,13 +113,14 @@ std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wst
   return out;
 }
 
-Checker::Checker(RefcheckCheckPathReferenceFn check, bool wow64, bool libraryOnly)
-    : check_(check), wow64_(wow64), libraryOnly_(libraryOnly), systemFolder_(SystemFolder()) {
-  const std::wstring windows = WindowsFolder();
+Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files)
+    : check_(std::move(check)), files_(files), wow64_(wow64), libraryOnly_(libraryOnly),
+      systemFolder_(files.SystemFolder()) {
+  const std::wstring windows = files.WindowsFolder();
   if (wow64_ && !windows.empty()) nativeFolder_ = windows + (windows.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
   AddFolder(folders_, systemFolder_);
   AddFolder(folders_, windows);
-  for (std::wstring& folder : PathFolders()) AddFolder(folders_, std::move(folder));
+  for (std::wstring& folder : PathFolders(files)) AddFolder(folders_, std::move(folder));
   AddFolder(nativeFolders_, nativeFolder_);
   for (const std::wstring& folder : folders_) AddFolder(nativeFolders_, folder);
 }
@@ -151,9 +136,9 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   // program has its own %ProgramFiles%.
   bool changed = false;
   DecidingCheck check = DecidingCheck::Sysnative;
-  std::wstring native = ExpandEnvironment(text);
+  std::wstring native = files_.Expand(text);
   if (context.nativeView) {
-    std::wstring native64 = ExpandEnvironment(With64BitVariables(text));
+    std::wstring native64 = files_.Expand(With64BitVariables(files_, text));
     if (native64 != native) {
       native = std::move(native64);
       check = DecidingCheck::NativeView;
@@ -181,7 +166,7 @@ std::optional<DecidingCheck> Checker::FoundNatively(const std::wstring& text, co
   // The library's "not missing" alone is no evidence (it also means "not
   // judged"): the program must see the native file itself as well.
   if (!check_(native->text.c_str())) return std::nullopt;
-  if (Locate(native->text, Folders(context), context.commandLine) != Sight::Found) return std::nullopt;
+  if (Locate(files_, native->text, Folders(context), context.commandLine) != Sight::Found) return std::nullopt;
   return native->check;
 }
 
@@ -194,10 +179,10 @@ bool Checker::ShownMissing(const std::wstring& text, const TextContext& context,
 }
 
 VerdictKind Checker::Classify(const std::wstring& text, const TextContext& context) const {
-  const Sight sight = Locate(text, Folders(context), context.commandLine);
+  const Sight sight = Locate(files_, text, Folders(context), context.commandLine);
   if (sight == Sight::Found) return VerdictKind::Found;
   if (const auto native = NativeText(text, context)) {
-    if (Locate(native->text, Folders(context), context.commandLine) == Sight::Found) return VerdictKind::Found;
+    if (Locate(files_, native->text, Folders(context), context.commandLine) == Sight::Found) return VerdictKind::Found;
   }
   return sight == Sight::NotJudged ? VerdictKind::NotJudged : VerdictKind::Unconfirmed;
 }
@@ -226,7 +211,7 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
   // with ".exe" itself).
   bool startsDecide = false;
   if (context.commandLine && !ParseRundll32(text)) {
-    const std::wstring expanded = ExpandEnvironment(text);
+    const std::wstring expanded = files_.Expand(text);
     const auto first = SplitFirstToken(expanded);
     // A comma separates the programs of a list (Userinit), a "%" left after
     // expansion is a placeholder ("%1" %*): neither is a name to add ".exe" to.
@@ -248,7 +233,7 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
     if (starts) {
       for (const std::wstring& file : starts->files) {
         const auto native = NativeText(file, context);
-        if (SeesFile(file, Folders(context)) || (native && SeesFile(native->text, Folders(context)))) {
+        if (SeesFile(files_, file, Folders(context)) || (native && SeesFile(files_, native->text, Folders(context)))) {
           verdict.check = DecidingCheck::ImpliedExe;
           verdict.kind = VerdictKind::Found;
           return verdict;

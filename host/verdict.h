@@ -34,12 +34,13 @@
 //    process start would try is looked at instead.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "refcheck.h"
+#include "file_lookup.h"
 
 namespace host {
 
@@ -95,16 +96,19 @@ std::optional<std::wstring> QuotedProgram(std::wstring_view text);
 std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wstring_view systemFolder,
                                                 std::wstring_view nativeFolder);
 
+// The library's answer for one text, as CheckPathReference gives it: false
+// only when the file the text refers to is shown missing.
+using LibraryCheck = std::function<bool(const wchar_t* text)>;
+
 class Checker {
  public:
   // wow64: whether this process runs under WOW64 (the library's answer).
   // With libraryOnly, Decide gives the library's answer and nothing else
-  // (the word still says what the program sees of the file).
-  Checker(RefcheckCheckPathReferenceFn check, bool wow64, bool libraryOnly);
+  // (the word still says what the program sees of the file). The program's
+  // own looks at files go through `files`, which must outlive the checker.
+  Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
 
   Verdict Decide(const std::wstring& text, const TextContext& context = {}) const;
-
-  bool Wow64() const { return wow64_; }
 
  private:
   struct Native {
@@ -122,7 +126,8 @@ class Checker {
   VerdictKind Classify(const std::wstring& text, const TextContext& context) const;
   const std::vector<std::wstring>& Folders(const TextContext& context) const;
 
-  RefcheckCheckPathReferenceFn check_;
+  LibraryCheck check_;
+  const FileLookup& files_;
   bool wow64_;
   bool libraryOnly_;
   std::wstring systemFolder_;

@@ -1,15 +1,17 @@
 # refcheck.exe, the host program. It reaches refcheck.dll only through
 # LoadLibraryW and the public header, never by linking the library's code.
-file(GLOB host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(REMOVE_ITEM host_sources ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+# host/*.cpp is the portable part, host/windows/*.cpp its Windows side.
+file(GLOB host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/windows/*.cpp)
+list(REMOVE_ITEM host_sources ${CMAKE_CURRENT_LIST_DIR}/windows/main.cpp)
 
 # Everything but wmain, so the host's tests can link the same code.
 add_library(refcheck_host_lib STATIC ${host_sources})
-target_include_directories(refcheck_host_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(refcheck_host_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/windows
+  ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_host_lib PRIVATE ${warnings})
 
 enable_language(RC)
-add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/refcheck.rc)
+add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/windows/main.cpp ${CMAKE_CURRENT_LIST_DIR}/windows/refcheck.rc)
 set_target_properties(refcheck_host PROPERTIES OUTPUT_NAME refcheck)
 target_compile_options(refcheck_host PRIVATE ${warnings} -municode)
 target_link_libraries(refcheck_host PRIVATE refcheck_host_lib)

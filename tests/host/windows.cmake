@@ -1,14 +1,38 @@
-# The independent C host and the checks of the export and import tables.
-add_executable(host_test ${CMAKE_CURRENT_LIST_DIR}/host_test.c)
-target_include_directories(host_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_link_options(host_test PRIVATE -static)
-add_dependencies(host_test refcheck)
-refcheck_add_wine_test(host_test host_test)
+# Tests of the host program refcheck.exe, run under Wine in both prefixes
+# (host_wine_tests): the portable parts' unit tests (tests/host/*_test.cpp),
+# the parts that ask Windows (text, registry walk, verdict, input) on real
+# files and keys, the program itself as a user runs it (tests/host/wine/);
+# and a scan of the prefix with planted references that must leave registry
+# and files unchanged (host_scan).
 
-add_test(NAME export_table
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_export_table.sh $<TARGET_FILE:refcheck>)
-set_tests_properties(export_table PROPERTIES LABELS windows)
+# nlohmann-json is header-only; only its own folder is put on the include
+# path, never the build machine's /usr/include.
+set(host_test_json_include ${CMAKE_BINARY_DIR}/host-test-include)
+file(MAKE_DIRECTORY ${host_test_json_include})
+file(CREATE_LINK /usr/include/nlohmann ${host_test_json_include}/nlohmann SYMBOLIC)
 
-add_test(NAME import_table
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_import_table.sh $<TARGET_FILE:refcheck>)
-set_tests_properties(import_table PROPERTIES LABELS windows)
+file(GLOB host_portable_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+file(GLOB host_wine_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine/*_wine_test.cpp)
+refcheck_add_wine_gtest(host_wine_tests
+  SOURCES ${host_portable_tests} ${CMAKE_CURRENT_LIST_DIR}/memory_registry.cpp ${host_wine_tests}
+  LIBRARIES refcheck_host_lib)
+target_include_directories(host_wine_tests PRIVATE ${host_test_json_include})
+# The program tests run refcheck.exe, and a refcheck.dll without the
+# library's exports for its errors.
+add_dependencies(host_wine_tests refcheck_host)
+
+refcheck_add_wine_test(host_scan bash ${CMAKE_CURRENT_LIST_DIR}/wine/scan_test.sh
+  ${CMAKE_BINARY_DIR}/bin ${PROJECT_SOURCE_DIR}/scripts/planted-references.sh)
+
+# A refcheck.dll without the library's exports, for the program's errors.
+add_library(host_test_other_library SHARED ${CMAKE_CURRENT_LIST_DIR}/wine/other_library.c
+  ${CMAKE_CURRENT_LIST_DIR}/wine/other_library.def)
+set_target_properties(host_test_other_library PROPERTIES PREFIX "" OUTPUT_NAME refcheck
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/other-library
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/other-library)
+target_link_options(host_test_other_library PRIVATE -static-libgcc)
+add_dependencies(host_wine_tests host_test_other_library)
+
+add_test(NAME host_imports
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:refcheck_host>)
+set_tests_properties(host_imports PROPERTIES LABELS windows)

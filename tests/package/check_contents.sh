@@ -96,7 +96,7 @@ for symbol in _CheckPathReference@4 _Crc64Update _GetEntryPointFingerprint _GetE
 done
 
 check "the DLL's import table" bash -c 'bash "$1" "$2" >"$3" || { cat "$3"; false; }' _ \
-  "$here/../host/check_import_table.sh" bin/refcheck.dll "$scratch/imports"
+  "$here/../exports/check_import_table.sh" bin/refcheck.dll "$scratch/imports"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

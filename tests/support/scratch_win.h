@@ -1,11 +1,14 @@
 // Files, folders and registry keys that a Wine test makes for itself and
 // removes again, also when the test fails: every fixture undoes its work in
 // its destructor, and clears what an earlier, interrupted run left behind
-// before it starts. The one recursive folder removal of the tests is here.
+// before it starts. The one recursive folder removal of the tests is here,
+// and the folders where tests make things (the temporary folder, the system
+// folders).
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -77,6 +80,51 @@ inline void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// %TEMP%\name.
+inline std::wstring TempPath(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, temp);
+  std::wstring path(temp, n);
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path + L"\\" + name;
+}
+
+inline std::wstring WindowsFolderPath() {
+  wchar_t buffer[MAX_PATH];
+  return std::wstring(buffer, GetSystemWindowsDirectoryW(buffer, MAX_PATH));
+}
+
+// The system folder as this process sees it (syswow64 under WOW64).
+inline std::wstring SystemFolderPath() {
+  wchar_t buffer[MAX_PATH];
+  return std::wstring(buffer, GetSystemDirectoryW(buffer, MAX_PATH));
+}
+
+// The folder where 64-bit programs find their system files, as this 32-bit
+// process reaches it: Sysnative under WOW64, the system folder otherwise.
+inline std::wstring NativeSystemFolderPath() {
+  return InWow64Prefix() ? WindowsFolderPath() + L"\\Sysnative" : SystemFolderPath();
+}
+
+// Writes `bytes` into the file at `path`, replacing what was there. Large
+// data goes in pieces: one WriteFile of many MB is slow under Wine.
+inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  DWORD written = 0;
+  for (size_t at = 0; ok && at < bytes.size(); at += written) {
+    const DWORD n = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 1 << 20));
+    ok = WriteFile(file, bytes.data() + at, n, &written, nullptr) && written > 0;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// Files and folders made one by one, removed in the reverse order of their
+// making: a folder of our own (tagged, or given to Own) with everything in
+// it, any other folder only when it is empty again (a system folder we had
+// to make).
 class Files {
  public:
   Files() = default;
@@ -85,15 +133,23 @@ class Files {
   ~Files() {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
       if (it->folder) {
-        if (Lower(it->path).find(Lower(kTag)) != std::wstring::npos) {
+        if (it->owned || Lower(it->path).find(Lower(kTag)) != std::wstring::npos) {
           RemoveTree(it->path);
         } else {
-          RemoveDirectoryW(it->path.c_str());  // a system folder we had to make
+          RemoveDirectoryW(it->path.c_str());
         }
       } else {
         DeleteFileW(it->path.c_str());
       }
     }
+  }
+
+  // A folder of the test's own whatever its name (C:\RefcheckTable): what an
+  // earlier run left there is removed now, the folder with everything in it
+  // at the end, after all else.
+  void Own(const std::wstring& folder) {
+    RemoveTree(folder);
+    made_.insert(made_.begin(), {folder, true, true});
   }
 
   // Makes the folder and any missing parent. Returns false on failure.
@@ -105,23 +161,20 @@ class Files {
     const bool ours = Lower(path).find(Lower(kTag)) != std::wstring::npos;
     if (ours && Exists(path) && !WasMade(path)) RemoveTree(path);  // left by an interrupted run
     if (CreateDirectoryW(path.c_str(), nullptr)) {
-      made_.push_back({path, true});
+      made_.push_back({path, true, false});
       return true;
     }
     return GetLastError() == ERROR_ALREADY_EXISTS;
   }
 
-  // Makes an empty file (and its folders), replacing a leftover.
-  bool File(const std::wstring& path) {
+  // Makes a file holding `bytes` (and its folders), replacing a leftover.
+  bool File(const std::wstring& path, const std::string& bytes = std::string()) {
     const size_t cut = path.find_last_of(L'\\');
     if (cut != std::wstring::npos && !Exists(path.substr(0, cut)) && !Folder(path.substr(0, cut))) {
       return false;
     }
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    made_.push_back({path, false});
+    if (!WriteFileBytes(path, bytes)) return false;
+    made_.push_back({path, false, false});
     return true;
   }
 
@@ -140,8 +193,33 @@ class Files {
   struct Made {
     std::wstring path;
     bool folder;
+    bool owned;  // removed whole whatever its name
   };
   std::vector<Made> made_;
+};
+
+// A folder of one test's own under %TEMP%: made fresh (whatever an earlier,
+// interrupted run left in it is removed) and removed whole at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::wstring& name) : path_(TempPath(name)) {
+    RemoveTree(path_);
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+  // A file of `bytes` in the folder; its path.
+  std::wstring Write(const std::wstring& name, const std::string& bytes) const {
+    const std::wstring file = path_ + L"\\" + name;
+    WriteFileBytes(file, bytes);
+    return file;
+  }
+
+ private:
+  std::wstring path_;
 };
 
 // One key under HKEY_LOCAL_MACHINE in one registry view (KEY_WOW64_32KEY or

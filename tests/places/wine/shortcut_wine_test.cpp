@@ -17,6 +17,7 @@
 #include "shortcut_reader_win.h"
 #include "text.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -168,7 +169,8 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
 
   Library library;
   const bool wow64 = RunsUnderWow64();
-  const Checker checker(library.CheckPathReference(), wow64, false);
+  const host::Win32FileLookup files;
+  const Checker checker(library.CheckPathReference(), wow64, false, files);
   for (const Row& row : rows) {
     SCOPED_TRACE(Ascii(row.file));
     const auto item = items.find(row.file);

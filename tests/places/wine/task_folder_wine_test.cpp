@@ -16,6 +16,7 @@
 #include "support/scratch_win.h"
 #include "task_folder_win.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -108,7 +109,8 @@ TEST(TaskFolder, EveryFileIsReadAndEveryReferenceJudgedAndNothingWritten) {
   // Judged as the scan will judge them: the Task Scheduler is a 64-bit
   // service under WOW64, and it starts every program as a process.
   Library library;
-  const Checker checker(library.CheckPathReference(), wow64, false);
+  const host::Win32FileLookup files;
+  const Checker checker(library.CheckPathReference(), wow64, false, files);
   const TextContext commandLine{wow64, true};
   EXPECT_TRUE(checker.Decide(gone + L"\\update.exe /silent", commandLine).missing);
   EXPECT_FALSE(checker.Decide(L"\"" + live + L"\\app.exe\" /run", commandLine).missing);

@@ -16,6 +16,7 @@
 #include "support/scratch_win.h"
 #include "value_formats.h"
 #include "verdict.h"
+#include "win32_file_lookup.h"
 
 namespace host {
 namespace {
@@ -110,7 +111,8 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
   }
 
   Library library;
-  const Checker checker(library.CheckPathReference(), wow64, false);
+  const host::Win32FileLookup files;
+  const Checker checker(library.CheckPathReference(), wow64, false, files);
   HKEY read = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\" + std::wstring(scratch::kTag) + L"-formats").c_str(), 0,
                           KEY_QUERY_VALUE | view, &read),

@@ -1,0 +1,233 @@
+#include "options.h"
+
+#include <algorithm>
+
+#include "errors.h"
+
+namespace host {
+namespace {
+
+struct CommandEntry {
+  Command command;
+  const wchar_t* name;
+};
+
+constexpr CommandEntry kCommands[] = {
+    {Command::Check, L"check"}, {Command::Scan, L"scan"}, {Command::Crc, L"crc"},
+    {Command::Fingerprint, L"fingerprint"}, {Command::Info, L"info"},
+};
+
+constexpr Commands kCheckAndScan = Only(Command::Check) | Only(Command::Scan);
+
+// The items of a comma-separated list, empty ones passed over: "run,,clsid"
+// names two places.
+std::vector<std::wstring> SplitList(const std::wstring& value) {
+  std::vector<std::wstring> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = value.find(L',', start);
+    std::wstring item = value.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+    if (!item.empty()) items.push_back(item);
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+void SetInputFile(Options& options, const std::wstring& value) {
+  if (!options.inputFile.empty()) throw UsageError{L"option --input given twice"};
+  if (value.empty()) throw UsageError{L"option --input needs a file name"};
+  options.inputFile = value;
+}
+
+void AddPlaces(Options& options, const std::wstring& value) {
+  // "--place ," names no place: it is refused like "--place=", not taken for
+  // "every place".
+  const std::vector<std::wstring> places = SplitList(value);
+  if (places.empty()) throw UsageError{L"option --place needs a place name (see refcheck scan --list-places)"};
+  options.places.insert(options.places.end(), places.begin(), places.end());
+}
+
+void SetView(Options& options, const std::wstring& value) {
+  if (value != L"32" && value != L"64") throw UsageError{L"option --view takes 32 or 64"};
+  if (!options.view.empty() && options.view != value) throw UsageError{L"option --view given twice"};
+  options.view = value;
+}
+
+const OptionSpec* FindOption(const std::wstring& name) {
+  for (const OptionSpec& option : OptionTable()) {
+    if (name == option.name || (option.alias && name == option.alias)) return &option;
+  }
+  return nullptr;
+}
+
+struct PendingOption {
+  const OptionSpec* spec;
+  std::wstring name;
+  std::wstring value;
+};
+
+// What each command needs besides its options: its operands.
+void CheckOperands(Options& options) {
+  const std::wstring commandName = CommandName(options.command);
+  const size_t operands = options.operands.size();
+  switch (options.command) {
+    case Command::Check: {
+      const bool dash = std::find(options.operands.begin(), options.operands.end(), L"-") != options.operands.end();
+      if (dash && operands != 1) throw UsageError{L"check - reads standard input and takes no further texts"};
+      if (dash) {
+        options.readStandardInput = true;
+        options.operands.clear();
+      }
+      const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
+      if (sources == 0) throw UsageError{L"check needs texts, - or --input FILE (see refcheck check --help)"};
+      if (sources > 1) throw UsageError{L"check takes texts, - or --input FILE, not more than one of them"};
+      if (options.ansiInput && operands > 0 && !options.readStandardInput) {
+        throw UsageError{L"--ansi is for input read from - or --input FILE"};
+      }
+      break;
+    }
+    case Command::Scan:
+      if (operands > 0) throw UsageError{L"scan takes no operands, got '" + options.operands.front() + L"'"};
+      break;
+    case Command::Crc:
+    case Command::Fingerprint: {
+      if (operands == 0) throw UsageError{commandName + L" needs a file (see refcheck " + commandName + L" --help)"};
+      const auto dashes = std::count(options.operands.begin(), options.operands.end(), L"-");
+      if (options.command == Command::Fingerprint && dashes > 0) {
+        throw UsageError{L"fingerprint needs file names; it cannot read standard input"};
+      }
+      if (dashes > 1) throw UsageError{L"crc reads standard input (-) once at most"};
+      break;
+    }
+    case Command::Info:
+      if (operands > 0) throw UsageError{L"info takes no operands, got '" + options.operands.front() + L"'"};
+      break;
+    case Command::None:
+      break;
+  }
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {L"--input", nullptr, L"FILE", Only(Command::Check), SetInputFile, L"read the texts from FILE"},
+      {L"--ansi", nullptr, nullptr, Only(Command::Check), [](Options& o, const std::wstring&) { o.ansiInput = true; },
+       L"input without a byte-order mark is in the system's ANSI\n"
+       L"code page (such as Windows-1252), not UTF-8"},
+      {L"--place", nullptr, L"ID[,ID...]", Only(Command::Scan), AddPlaces,
+       L"scan only these places (--place may be repeated)"},
+      {L"--list-places", nullptr, nullptr, Only(Command::Scan),
+       [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
+      {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
+      {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
+       L"also print the values not shown missing"},
+      {L"--library-only", nullptr, nullptr, kCheckAndScan,
+       [](Options& o, const std::wstring&) { o.libraryOnly = true; },
+       L"the library's answer alone, without the extra checks",
+       {{Command::Scan, L"the library's answer alone, without the extra checks\n"
+                        L"(see refcheck check --help)"}}},
+      {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
+       L"CSV (RFC 4180, UTF-8): text,verdict,check",
+       {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
+                        L"verdict,check,checked_text"}}},
+      {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
+       L"one JSON document on standard output",
+       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
+                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
+                        L"keys_read, keys_denied, keys_unreadable,\n"
+                        L"values_unreadable, values_too_large, values_not_text,\n"
+                        L"value_size_limit, values_checked, ...}}"}}},
+      {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
+       L"data only: no summary, no progress line; check prints\n"
+       L"only what is missing",
+       {{Command::Crc, L"the value alone"}}},
+      {L"--help", L"-h", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.help = true; },
+       L"help (refcheck COMMAND --help for one command)"},
+      {L"--version", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.version = true; },
+       L"the program's version and that of refcheck.dll", {}, false},
+  };
+  return table;
+}
+
+const wchar_t* CommandName(Command command) {
+  for (const auto& entry : kCommands) {
+    if (entry.command == command) return entry.name;
+  }
+  return L"";
+}
+
+Options ParseCommandLine(const std::vector<std::wstring>& args) {
+  Options options;
+  std::vector<PendingOption> pending;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& arg = args[i];
+    if (!optionsEnded && arg == L"--") {
+      optionsEnded = true;
+      continue;
+    }
+    const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == L'-';
+    if (!looksLikeOption) {
+      if (options.command == Command::None) {
+        if (arg == L"help") {
+          options.help = true;
+          continue;
+        }
+        const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                         [&](const CommandEntry& e) { return arg == e.name; });
+        if (entry == std::end(kCommands)) {
+          throw UsageError{L"unknown command '" + arg + L"' (see refcheck --help)"};
+        }
+        options.command = entry->command;
+      } else {
+        options.operands.push_back(arg);
+      }
+      continue;
+    }
+    std::wstring name = arg;
+    std::wstring value;
+    bool hasValue = false;
+    const size_t equals = arg.find(L'=');
+    if (arg.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      hasValue = true;
+    }
+    const OptionSpec* option = FindOption(name);
+    if (!option) throw UsageError{L"unknown option '" + name + L"' (see refcheck --help)"};
+    if (option->value && !hasValue) {
+      if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
+      value = args[++i];
+    } else if (!option->value && hasValue) {
+      throw UsageError{L"option " + name + L" takes no value"};
+    }
+    // An option of every command counts at once (--help stops here); the
+    // others wait for the command, which may come after them.
+    if (option->commands == kEveryCommand) {
+      option->apply(options, value);
+    } else {
+      pending.push_back({option, name, value});
+    }
+  }
+
+  if (options.help || options.version) return options;
+  if (options.command == Command::None) {
+    if (!pending.empty()) throw UsageError{L"option " + pending.front().name + L" needs a command (see refcheck --help)"};
+    throw UsageError{L"no command given (see refcheck --help)"};
+  }
+  const std::wstring commandName = CommandName(options.command);
+  for (const PendingOption& option : pending) {
+    if (!(option.spec->commands & Only(options.command))) {
+      throw UsageError{L"option " + option.name + L" does not apply to " + commandName + L" (see refcheck " +
+                       commandName + L" --help)"};
+    }
+    option.spec->apply(options, option.value);
+  }
+  if (options.json && options.csv) throw UsageError{L"--json and --csv exclude each other"};
+  CheckOperands(options);
+  return options;
+}
+
+}  // namespace host

@@ -1,0 +1,25 @@
+// The registry interface (registry.h) answered by the Win32 registry of this
+// process: keys opened with KEY_READ alone and the view's WOW64 flag, nothing
+// ever created, changed or deleted.
+#pragma once
+
+#include "registry.h"
+
+namespace host {
+
+class Win32Registry : public Registry {
+ public:
+  KeyHandle Root(RootKey root) override;
+  OpenStatus Open(KeyHandle parent, const std::wstring& subkey, ViewKind view, KeyHandle& key) override;
+  void Close(KeyHandle key) override;
+  std::vector<std::wstring> SubkeyNames(KeyHandle key, ReadProblems& problems) override;
+  std::vector<StringValue> StringValues(KeyHandle key, ReadProblems& problems) override;
+  std::vector<std::wstring> ValueNames(KeyHandle key, ReadProblems& problems) override;
+  ReadStatus ReadString(KeyHandle key, const std::wstring& name, std::wstring& text) override;
+  // The key's name in the kernel's namespace, such as
+  // \REGISTRY\MACHINE\SOFTWARE\Wow6432Node\Microsoft, upper-cased; empty when
+  // the system cannot say (a root's predefined handle).
+  std::wstring Identity(KeyHandle key) override;
+};
+
+}  // namespace host

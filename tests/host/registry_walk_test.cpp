@@ -1,0 +1,150 @@
+// The walk over places on a registry held in memory: "*" expansion, which
+// values each kind of place yields, the two WOW64 views told apart from the
+// keys they share, and everything that cannot be read counted once while the
+// walk goes on. (tests/host/wine/registry_walk_wine_test.cpp walks real keys.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/memory_registry.h"
+#include "registry_walk.h"
+#include "text.h"
+
+namespace host {
+namespace {
+
+const std::vector<RegistryView> kBothViews = ViewsToScan(true, L"");
+const std::vector<RegistryView> kNativeView = ViewsToScan(false, L"");
+
+struct Walked {
+  std::vector<std::string> values;  // "view|key|value name|text", sorted
+  ScanCounts counts;
+};
+
+Walked Walk(MemoryRegistry& registry, const Place& place, const std::vector<RegistryView>& views) {
+  Walked walked;
+  const std::vector<const Place*> places = {&place};
+  WalkRegistry(registry, places, views,
+               [&](const ScanValue& v) {
+                 walked.values.push_back(ToUtf8(v.view + L"|" + v.key + L"|" + v.valueName + L"|" + v.text));
+               },
+               [](const ScanCounts&) {}, walked.counts);
+  std::sort(walked.values.begin(), walked.values.end());
+  EXPECT_EQ(walked.counts.values, walked.values.size());
+  EXPECT_EQ(walked.counts.placesDone, 1u);
+  EXPECT_EQ(registry.OpenKeys(), 0u) << "every key the walk opened is closed";
+  return walked;
+}
+
+Place OnePlace(RootKey root, const std::wstring& pattern, ValueSelect select, std::vector<const wchar_t*> names = {}) {
+  return Place{L"test", L"", {{root, pattern, select, std::move(names)}}};
+}
+
+TEST(RegistryWalk, ExpandsStarsAndReadsOnlyTheListedValues) {
+  MemoryRegistry registry;
+  const RootKey hkcr = RootKey::ClassesRoot;
+  registry.Key(hkcr, L"classA\\shell\\open\\command").Text(L"", L"a-open").Text(L"other", L"not listed");
+  registry.Key(hkcr, L"classA\\shell\\print\\command").Text(L"", L"a-print");
+  registry.Key(hkcr, L"classB\\shell\\open").Text(L"", L"no command key below");
+  registry.Key(hkcr, L"classC").Text(L"", L"no shell key");
+  registry.Key(hkcr, L"classD\\shell\\open\\command").Text(L"", L"  \t ");  // blank: no reference
+  registry.Key(hkcr, L"classE\\shell\\open\\command").NotText(L"");
+
+  const Walked walked = Walk(registry, OnePlace(hkcr, L"*\\shell\\*\\command", ValueSelect::Listed, {L""}), kNativeView);
+  EXPECT_EQ(walked.values, (std::vector<std::string>{"native|HKCR\\classA\\shell\\open\\command||a-open",
+                                                     "native|HKCR\\classA\\shell\\print\\command||a-print"}));
+  EXPECT_EQ(walked.counts.keysRead, 4u);  // the command keys of classes A (2), D and E
+  EXPECT_EQ(walked.counts.valuesNotText, 1u);
+}
+
+TEST(RegistryWalk, EachKindOfPlaceYieldsItsTexts) {
+  MemoryRegistry registry;
+  const RootKey hklm = RootKey::LocalMachine;
+  registry.Key(hklm, L"Run").Text(L"a", L"C:\\a.exe").Text(L"b", L"C:\\b.exe").NotText(L"number");
+  registry.Key(hklm, L"Shared").Text(L"C:\\s.dll", L"ignored").NotText(L"C:\\t.dll");
+
+  Walked all = Walk(registry, OnePlace(hklm, L"Run", ValueSelect::AllStrings), kNativeView);
+  EXPECT_EQ(all.values, (std::vector<std::string>{"native|HKLM\\Run|a|C:\\a.exe", "native|HKLM\\Run|b|C:\\b.exe"}));
+  EXPECT_EQ(all.counts.valuesNotText, 1u);
+  // SharedDLLs: the value names are the paths, whatever the data.
+  Walked names = Walk(registry, OnePlace(hklm, L"Shared", ValueSelect::Names), kNativeView);
+  EXPECT_EQ(names.values, (std::vector<std::string>{"native|HKLM\\Shared|C:\\s.dll|C:\\s.dll",
+                                                    "native|HKLM\\Shared|C:\\t.dll|C:\\t.dll"}));
+  EXPECT_EQ(names.counts.valuesNotText, 0u);
+}
+
+TEST(RegistryWalk, EachViewIsReadAndAKeyBothViewsShareOnce) {
+  MemoryRegistry registry;
+  registry.Key(RootKey::LocalMachine, L"Software\\Run", Sharing::Only32).Text(L"app", L"C:\\32.exe");
+  registry.Key(RootKey::LocalMachine, L"Software\\Run", Sharing::Only64).Text(L"app", L"C:\\64.exe");
+  registry.Key(RootKey::CurrentUser, L"Software\\Run").Text(L"app", L"C:\\user.exe");
+  const Place place{L"test", L"",
+                    {{RootKey::LocalMachine, L"Software\\Run", ValueSelect::AllStrings, {}},
+                     {RootKey::CurrentUser, L"Software\\Run", ValueSelect::AllStrings, {}}}};
+
+  const Walked both = Walk(registry, place, kBothViews);
+  EXPECT_EQ(both.values, (std::vector<std::string>{"32|HKLM\\Software\\Run|app|C:\\32.exe",
+                                                   "64|HKLM\\Software\\Run|app|C:\\64.exe",
+                                                   "shared|HKCU\\Software\\Run|app|C:\\user.exe"}));
+  // A key both views reach is read in each but counted once.
+  EXPECT_EQ(both.counts.keysRead, 4u);
+  // One view asked for: its keys alone, a shared key under that view's name.
+  const Walked only32 = Walk(registry, place, ViewsToScan(true, L"32"));
+  EXPECT_EQ(only32.values, (std::vector<std::string>{"32|HKCU\\Software\\Run|app|C:\\user.exe",
+                                                     "32|HKLM\\Software\\Run|app|C:\\32.exe"}));
+}
+
+// Nothing that cannot be read ends the walk, and each thing is counted once
+// even when both views reach it.
+TEST(RegistryWalk, WhatCannotBeReadIsCountedOnceAndTheWalkGoesOn) {
+  MemoryRegistry registry;
+  const RootKey hklm = RootKey::LocalMachine;
+  // A key both views share (System\Services) whose listing gives two
+  // entries it cannot read and ends on an error; below it one key denied and
+  // one that fails to open.
+  registry.Key(hklm, L"System\\Services").ListingCut().SubkeysUnreadable(2);
+  registry.Key(hklm, L"System\\Services\\denied").Denied();
+  registry.Key(hklm, L"System\\Services\\broken").FailsToOpen();
+  registry.Key(hklm, L"System\\Services\\other\\Parameters").Text(L"ServiceDll", L"C:\\other.dll");
+  registry.Key(hklm, L"System\\Services\\fine")
+      .Text(L"ImagePath", L"C:\\fine.exe")
+      .Unreadable(L"Other");
+  registry.Key(hklm, L"System\\Services\\odd").NotText(L"ImagePath");
+  registry.Key(hklm, L"System\\Services\\large").TooLarge(L"ImagePath");
+  registry.Key(hklm, L"System\\Services\\fine\\Parameters").Unreadable(L"ServiceDll");
+  const Place place{L"services", L"",
+                    {{hklm, L"System\\Services\\*", ValueSelect::Listed, {L"ImagePath"}},
+                     {hklm, L"System\\Services\\*\\Parameters", ValueSelect::Listed, {L"ServiceDll"}}}};
+
+  for (const auto* views : {&kBothViews, &kNativeView}) {
+    SCOPED_TRACE(views->size());
+    const Walked walked = Walk(registry, place, *views);
+    const std::string view = views->size() == 2 ? "shared" : "native";
+    EXPECT_EQ(walked.values,
+              (std::vector<std::string>{view + "|HKLM\\System\\Services\\fine|ImagePath|C:\\fine.exe",
+                                        view + "|HKLM\\System\\Services\\other\\Parameters|ServiceDll|C:\\other.dll"}));
+    // Both targets and both views meet the same keys: each counted once.
+    EXPECT_EQ(walked.counts.keysDenied, 1u);
+    // The broken key, and what the listing of Services lost (two entries and
+    // its end).
+    EXPECT_EQ(walked.counts.keysUnreadable, 1u + 3u);
+    EXPECT_EQ(walked.counts.valuesNotText, 1u);
+    EXPECT_EQ(walked.counts.valuesTooLarge, 1u);
+    EXPECT_EQ(walked.counts.valuesUnreadable, 1u);  // "Other" is not listed, so not read
+  }
+}
+
+TEST(RegistryWalk, AKeyThatIsNotThereIsNoProblem) {
+  MemoryRegistry registry;
+  registry.Key(RootKey::LocalMachine, L"Software");
+  const Walked walked =
+      Walk(registry, OnePlace(RootKey::LocalMachine, L"Software\\Gone\\*\\x", ValueSelect::AllStrings), kBothViews);
+  EXPECT_TRUE(walked.values.empty());
+  EXPECT_EQ(walked.counts.keysRead, 0u);
+  EXPECT_EQ(walked.counts.keysDenied + walked.counts.keysUnreadable, 0u);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,119 @@
+// The report writer: one document of the same parts (head, rows, failures,
+// summary) in each format, with what goes to standard output and what to
+// standard error, exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report.h"
+#include "text.h"
+
+namespace host {
+namespace {
+
+// An output that keeps what it was given, as the bytes a redirected stream
+// gets (UTF-8), with a mark at every Flush.
+class StringOutput : public Output {
+ public:
+  bool IsConsole() const override { return false; }
+  void Write(std::wstring_view text) override { bytes += ToUtf8(text); }
+  void WriteUtf8(std::string_view utf8) override { bytes += utf8; }
+  void Flush() override { ++flushes; }
+  bool Failed() const override { return false; }
+
+  std::string bytes;
+  int flushes = 0;
+};
+
+struct Streams {
+  StringOutput out;
+  StringOutput err;
+  ProgressLine progress{err, true};  // standard error is no console: never shown
+  Io io{out, err, progress};
+};
+
+// A small document of every part: two rows, one failure, a summary.
+void WriteDocument(Report& report) {
+  const std::vector<std::wstring> views = {L"32", L"64"};
+  report.Head({{"wow64", Value::Bool(true)}, {"views", Value::Texts(views)}}, L"head line\n");
+  report.BeginRows("results", {"name", "size"});
+  report.Row({{"size", Value::Text(L"1 KB")}, {"name", Value::Text(L"a,\"b\"")}, {"count", Value::Count(7)}},
+             [] { return std::wstring(L"row a\n"); });
+  report.Row({{"name", Value::Text(L"quiet row")}, {"size", Value::Null()},
+              {"detail", Value::Object({{"code", Value::Count(2)}, {"ok", Value::Bool(false)}})}},
+             [] { return std::wstring(); });
+  report.Failure({{"name", Value::Text(L"gone")}, {"error", Value::Text(L"no such file")}},
+                 L"cannot read gone: no such file");
+  report.Summary({{"rows", Value::Count(3)}, {"seconds", Value::Real(0.5)}}, L"3 rows\n");
+  report.End();
+}
+
+TEST(Report, JsonIsOneDocumentOfHeadRowsAndSummary) {
+  Streams s;
+  Report report(ReportFormat::Json, false, s.io, "test");
+  WriteDocument(report);
+  EXPECT_EQ(s.out.bytes,
+            "{\"command\":\"test\",\"wow64\":true,\"views\":[\"32\",\"64\"],\"results\":["
+            "{\"size\":\"1 KB\",\"name\":\"a,\\\"b\\\"\",\"count\":7},"
+            "{\"name\":\"quiet row\",\"size\":null,\"detail\":{\"code\":2,\"ok\":false}},"
+            "{\"name\":\"gone\",\"error\":\"no such file\"}],"
+            "\"summary\":{\"rows\":3,\"seconds\":0.5}}\n");
+  EXPECT_EQ(s.err.bytes, "");
+  // --quiet changes nothing in a document.
+  Streams quiet;
+  Report quietReport(ReportFormat::Json, true, quiet.io, "test");
+  WriteDocument(quietReport);
+  EXPECT_EQ(quiet.out.bytes, s.out.bytes);
+}
+
+TEST(Report, CsvHasItsColumnsInTheirOrderAndTheSummaryOnStandardError) {
+  Streams s;
+  Report report(ReportFormat::Csv, false, s.io, "test");
+  WriteDocument(report);
+  // The fields by column name; a column a row does not fill is empty.
+  EXPECT_EQ(s.out.bytes, "name,size\r\n\"a,\"\"b\"\"\",1 KB\r\nquiet row,\r\ngone,\r\n");
+  EXPECT_EQ(s.err.bytes, "3 rows\n");
+  Streams quiet;
+  Report quietReport(ReportFormat::Csv, true, quiet.io, "test");
+  WriteDocument(quietReport);
+  EXPECT_EQ(quiet.out.bytes, s.out.bytes);
+  EXPECT_EQ(quiet.err.bytes, "");
+}
+
+TEST(Report, TextHasEachPartsLinesAndFailuresOnStandardError) {
+  Streams s;
+  Report report(ReportFormat::Text, false, s.io, "test");
+  WriteDocument(report);
+  EXPECT_EQ(s.out.bytes, "head line\nrow a\n3 rows\n");
+  EXPECT_EQ(s.err.bytes, "refcheck: cannot read gone: no such file\n");
+  // What came before a failure is on its way before the failure is told.
+  EXPECT_GE(s.out.flushes, 1);
+  Streams quiet;
+  Report quietReport(ReportFormat::Text, true, quiet.io, "test");
+  WriteDocument(quietReport);
+  EXPECT_EQ(quiet.out.bytes, "head line\nrow a\n");
+}
+
+// A long document goes out in pieces as it grows, and the pieces are the
+// document.
+TEST(Report, LongJsonGoesOutInPiecesThatMakeTheWholeDocument) {
+  Streams s;
+  Report report(ReportFormat::Json, false, s.io, "test");
+  report.Head({});
+  report.BeginRows("results");
+  const std::wstring text(1000, L'x');
+  size_t written = 0;
+  for (int i = 0; i < 200; ++i) {
+    report.Row({{"text", Value::Text(text)}}, [] { return std::wstring(); });
+    if (i == 100) written = s.out.bytes.size();
+  }
+  report.End();
+  EXPECT_GT(written, 64u * 1024) << "nothing written before the end";
+  std::string expected = "{\"command\":\"test\",\"results\":[";
+  for (int i = 0; i < 200; ++i) expected += std::string(i ? "," : "") + "{\"text\":\"" + ToUtf8(text) + "\"}";
+  EXPECT_EQ(s.out.bytes, expected + "]}\n");
+}
+
+}  // namespace
+}  // namespace host

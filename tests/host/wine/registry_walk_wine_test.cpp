@@ -1,0 +1,155 @@
+// The registry walk on keys this test creates: "*" expansion, which values
+// each kind of place yields, text read exactly as stored, and the two WOW64
+// views told apart from keys they share.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "registry_walk.h"
+#include "text.h"
+#include "win32_registry.h"
+
+namespace host {
+namespace {
+
+const wchar_t kTestKey[] = L"Software\\RefcheckWalkTest";
+
+BOOL IsWow64Process32() {
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  return wow64;
+}
+
+void DeleteTestKey(HKEY root, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, kTestKey, 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+  }
+  RegDeleteKeyExW(root, kTestKey, view, 0);
+}
+
+void SetValue(HKEY root, REGSAM view, const std::wstring& subkey, const wchar_t* name, DWORD type, const void* data,
+              DWORD size) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, (std::wstring(kTestKey) + subkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void SetString(HKEY root, REGSAM view, const std::wstring& subkey, const wchar_t* name, const std::wstring& text,
+               DWORD type = REG_SZ) {
+  SetValue(root, view, subkey, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+class RegistryWalkOnWin32 : public testing::Test {
+ protected:
+  void SetUp() override {
+    wow64_ = IsWow64Process32();
+    views_ = wow64_ ? std::vector<REGSAM>{KEY_WOW64_32KEY, KEY_WOW64_64KEY} : std::vector<REGSAM>{0};
+    TearDown();  // leftovers of an earlier run that failed
+  }
+  void TearDown() override {
+    for (REGSAM view : views_) {
+      DeleteTestKey(HKEY_LOCAL_MACHINE, view);
+      DeleteTestKey(HKEY_CURRENT_USER, view);
+    }
+  }
+
+  // "view|key|value name|text" of everything the walk hands on, sorted.
+  std::vector<std::string> Walk(const Place& place, const std::wstring& only = L"") {
+    std::vector<std::string> seen;
+    ScanCounts counts;
+    const std::vector<const Place*> places = {&place};
+    Win32Registry registry;
+    WalkRegistry(registry, places, ViewsToScan(wow64_, only),
+                 [&](const ScanValue& v) {
+                   seen.push_back(ToUtf8(v.view + L"|" + v.key + L"|" + v.valueName + L"|" + v.text));
+                 },
+                 [](const ScanCounts&) {}, counts);
+    EXPECT_EQ(counts.values, seen.size());
+    EXPECT_EQ(counts.placesDone, 1u);
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  }
+
+  bool wow64_ = false;
+  std::vector<REGSAM> views_;
+};
+
+TEST_F(RegistryWalkOnWin32, ExpandsStarsAndReadsOnlyTheListedValues) {
+  const REGSAM view = views_.back();  // the native view
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classA\\shell\\open\\command", L"", L"a-open");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classA\\shell\\open\\command", L"other", L"not listed");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classA\\shell\\print\\command", L"", L"a-print", REG_EXPAND_SZ);
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classB\\shell\\open", L"", L"no command key below");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classC", L"", L"no shell key");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\classD\\shell\\open\\command", L"", L"  \t ");  // blank: no reference
+  const DWORD number = 7;
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\classE\\shell\\open\\command", L"", REG_DWORD, &number, sizeof number);
+
+  const Place place{L"test", L"", {{RootKey::LocalMachine, std::wstring(kTestKey) + L"\\*\\shell\\*\\command",
+                                    ValueSelect::Listed, {L""}}}};
+  const std::string v = wow64_ ? "64" : "native";
+  const std::string prefix = "HKLM\\Software\\RefcheckWalkTest\\";
+  EXPECT_EQ(Walk(place), (std::vector<std::string>{v + "|" + prefix + "classA\\shell\\open\\command||a-open",
+                                                   v + "|" + prefix + "classA\\shell\\print\\command||a-print"}));
+}
+
+TEST_F(RegistryWalkOnWin32, TextIsReadAsStoredUpToItsFirstNul) {
+  const REGSAM view = views_.back();
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"plain", L"C:\\a.exe");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"expand", L"%SystemRoot%\\b.exe", REG_EXPAND_SZ);
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"unicode", L"C:\\J\x00FCrgen\\\x65E5\x672C.exe");
+  // Stored without a terminating NUL, and with text after an embedded NUL.
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\Run", L"unterminated", REG_SZ, L"C:\\c.exe", 8 * sizeof(wchar_t));
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\Run", L"embedded", REG_SZ, L"C:\\d.exe\0junk", 14 * sizeof(wchar_t));
+  const std::wstring longText = L"C:\\" + std::wstring(5000, L'x') + L".exe";  // longer than any first buffer
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"long", longText);
+  const DWORD number = 1;
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\Run", L"number", REG_DWORD, &number, sizeof number);
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\Shared", L"C:\\shared\\s.dll", REG_DWORD, &number, sizeof number);
+
+  const Place run{L"test", L"", {{RootKey::LocalMachine, std::wstring(kTestKey) + L"\\Run", ValueSelect::AllStrings, {}}}};
+  const std::string v = (wow64_ ? "64" : "native") + std::string("|HKLM\\Software\\RefcheckWalkTest\\Run|");
+  std::vector<std::string> expected = {v + "embedded|C:\\d.exe", v + "expand|%SystemRoot%\\b.exe",
+                                       v + "long|" + ToUtf8(longText), v + "plain|C:\\a.exe",
+                                       v + "unicode|" + ToUtf8(L"C:\\J\x00FCrgen\\\x65E5\x672C.exe"),
+                                       v + "unterminated|C:\\c.exe"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Walk(run, wow64_ ? L"64" : L""), expected);
+
+  // SharedDLLs: the value names are the paths, whatever the data.
+  const Place shared{L"test", L"", {{RootKey::LocalMachine, std::wstring(kTestKey) + L"\\Shared", ValueSelect::Names, {}}}};
+  EXPECT_EQ(Walk(shared, wow64_ ? L"64" : L""),
+            (std::vector<std::string>{(wow64_ ? "64" : "native") +
+                                      std::string("|HKLM\\Software\\RefcheckWalkTest\\Shared|C:\\shared\\s.dll|C:\\shared\\s.dll")}));
+}
+
+TEST_F(RegistryWalkOnWin32, EachViewIsReadAndAKeyBothViewsShareOnce) {
+  for (REGSAM view : views_) {
+    SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"app", view == KEY_WOW64_32KEY ? L"C:\\32.exe" : L"C:\\64.exe");
+  }
+  // HKCU\Software is one key for both views.
+  SetString(HKEY_CURRENT_USER, views_.back(), L"\\Run", L"app", L"C:\\user.exe");
+  const Place place{L"test", L"",
+                    {{RootKey::LocalMachine, std::wstring(kTestKey) + L"\\Run", ValueSelect::AllStrings, {}},
+                     {RootKey::CurrentUser, std::wstring(kTestKey) + L"\\Run", ValueSelect::AllStrings, {}}}};
+  const std::string machine = "|HKLM\\Software\\RefcheckWalkTest\\Run|app|";
+  const std::string user = "|HKCU\\Software\\RefcheckWalkTest\\Run|app|C:\\user.exe";
+  if (!wow64_) {
+    EXPECT_EQ(Walk(place), (std::vector<std::string>{"native" + user, "native" + machine + "C:\\64.exe"}));
+    return;
+  }
+  EXPECT_EQ(Walk(place), (std::vector<std::string>{"32" + machine + "C:\\32.exe", "64" + machine + "C:\\64.exe",
+                                                   "shared" + user}));  // sorted
+  // One view asked for: its keys alone, a shared key under that view's name.
+  EXPECT_EQ(Walk(place, L"32"), (std::vector<std::string>{"32" + user, "32" + machine + "C:\\32.exe"}));
+}
+
+}  // namespace
+}  // namespace host
