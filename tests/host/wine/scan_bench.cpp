@@ -60,7 +60,8 @@ HKEY RootHandle(host::RootKey root) {
 // The bare walk. A place's targets are merged into one tree of key names, so
 // that a key on the way of several targets is opened and listed once; a key
 // is opened together with the names below it that lead to no list and no
-// values ("CLSID\*" then "{...}\InprocServer32" in one call).
+// values ("CLSID\*" then "{...}\InprocServer32" in one call); a root, listed
+// through its own handle, which has no view, is listed once for every view.
 class BareWalk {
  public:
   explicit BareWalk(Win32RegistryCalls& calls) : calls_(calls) {}
@@ -72,9 +73,16 @@ class BareWalk {
     for (const host::Place& place : host::ScanPlaces()) {
       std::map<host::RootKey, Node> roots;
       for (const host::PlaceTarget& target : place.targets) Insert(roots[target.root], target);
+      std::map<host::RootKey, std::vector<std::wstring>> rootListings;
       for (const host::RegistryView& view : views) {
         view_ = ViewFlag(view.kind);
-        for (auto& [root, node] : roots) Expand(node, RootHandle(root));
+        for (auto& [root, node] : roots) {
+          auto listed = rootListings.find(root);
+          if (node.star && listed == rootListings.end()) {
+            listed = rootListings.emplace(root, SubkeyNames(RootHandle(root))).first;
+          }
+          Expand(node, RootHandle(root), node.star ? &listed->second : nullptr);
+        }
       }
     }
     return values;
@@ -107,11 +115,13 @@ class BareWalk {
     node->leafOf.push_back(&target);
   }
 
-  // `node` is the key `key`, open: read it, list it, go on below it.
-  void Expand(const Node& node, HKEY key) {
+  // `node` is the key `key`, open: read it, list it (unless `listed` holds
+  // its list), go on below it.
+  void Expand(const Node& node, HKEY key, const std::vector<std::wstring>* listed = nullptr) {
     for (const host::PlaceTarget* target : node.leafOf) Read(key, *target);
     if (node.star) {
-      for (const std::wstring& name : SubkeyNames(key)) Reach(*node.star, key, name);
+      const std::vector<std::wstring> names = listed ? *listed : SubkeyNames(key);
+      for (const std::wstring& name : names) Reach(*node.star, key, name);
     }
     for (const auto& literal : node.literals) Reach(*literal, key, literal->name);
   }
