@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 #include "commands.h"
@@ -77,6 +78,20 @@ std::wstring NotReadSummary(const ScanCounts& counts) {
   return line;
 }
 
+// The library's answer depends on the text alone, while a verdict also
+// depends on where the text is (its view, whether it is a command line): a
+// text found in both views (hundreds of classes name the same system DLL in
+// each) is judged once in each context, but the library is asked once. For
+// one scan, as its verdicts are.
+LibraryCheck AskedOnce(LibraryCheck check) {
+  auto answers = std::make_shared<std::unordered_map<std::wstring, bool>>();
+  return [check = std::move(check), answers](const wchar_t* text) {
+    const auto [found, fresh] = answers->try_emplace(text, false);
+    if (fresh) found->second = check(text);
+    return found->second;
+  };
+}
+
 std::wstring FormatSeconds(double seconds) {
   wchar_t buffer[32];
   std::swprintf(buffer, 32, L"%.2f", seconds);
@@ -103,7 +118,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places);
 
-  LibraryCheck check = machine.CheckPathReference();
+  LibraryCheck check = AskedOnce(machine.CheckPathReference());
   const bool wow64 = machine.IsWow64();
   const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
   if (!wow64 && !options.view.empty() && options.view != L"32") {

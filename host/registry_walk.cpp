@@ -1,6 +1,8 @@
 #include "registry_walk.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "text.h"
@@ -47,60 +49,127 @@ class KeyProblems {
   std::set<std::wstring> seen_;
 };
 
-class Expander {
- public:
-  Expander(Registry& registry, const PlaceTarget& target, ViewKind view, ScanCounts& counts,
-           KeyProblems& keyProblems, const std::function<void(const ScanCounts&)>& onProgress,
-           std::vector<LeafKey>& out)
-      : registry_(registry), target_(target), view_(view), counts_(counts), keyProblems_(keyProblems),
-        onProgress_(onProgress), out_(out), parts_(SplitKeyPath(target.pattern)) {}
+// A place's targets below one root merged into one tree of key names, so that
+// a key on the way of several targets is opened and listed once per view:
+// the CLSID list once for InprocServer32, LocalServer32 and DefaultIcon, the
+// top of HKCR once for the commands and the icons of file types.
+struct PatternNode {
+  std::wstring name;         // a key name, or "*" for every subkey
+  std::vector<size_t> leafOf;  // the targets (their index in the place) that end at this key
+  std::unique_ptr<PatternNode> star;                  // every subkey of this key
+  std::vector<std::unique_ptr<PatternNode>> names;  // the named subkeys, in the targets' order
+};
 
-  void Run() { Walk(registry_.Root(target_.root), RootName(target_.root), 0); }
-
- private:
-  // parent: an open key (or a root); path: its display path; i: the next part.
-  void Walk(KeyHandle parent, const std::wstring& path, size_t i) {
-    if (parts_[i] == L"*") {
-      ReadProblems problems;
-      const std::vector<std::wstring> names = registry_.SubkeyNames(parent, problems);
-      keyProblems_.Listing(parent, path, view_, problems);
-      for (const std::wstring& name : names) Descend(parent, path, name, i + 1);
-      return;
+void Insert(PatternNode& root, const std::wstring& pattern, size_t target) {
+  PatternNode* node = &root;
+  for (const std::wstring& part : SplitKeyPath(pattern)) {
+    std::unique_ptr<PatternNode>* child = &node->star;
+    if (part != L"*") {
+      auto found = std::find_if(node->names.begin(), node->names.end(), [&](const std::unique_ptr<PatternNode>& n) {
+        return ToLowerAscii(n->name) == ToLowerAscii(part);
+      });
+      if (found == node->names.end()) found = node->names.insert(node->names.end(), nullptr);
+      child = &*found;
     }
-    // Literal parts up to the next "*" are opened in one call.
-    std::wstring subkey = parts_[i];
-    size_t next = i + 1;
-    while (next < parts_.size() && parts_[next] != L"*") subkey += L"\\" + parts_[next++];
-    Descend(parent, path, subkey, next);
+    if (!*child) *child = std::make_unique<PatternNode>(PatternNode{part, {}, nullptr, {}});
+    node = child->get();
+  }
+  node->leafOf.push_back(target);
+}
+
+// The subkeys of a key as one listing gave them.
+struct Listing {
+  std::vector<std::wstring> names;
+  ReadProblems problems;
+};
+
+// The keys of one place in one view: each key on the way opened once, each
+// list read once, and each target's keys kept apart, in the order a walk of
+// that target alone meets them.
+class PlaceWalk {
+ public:
+  PlaceWalk(Registry& registry, const Place& place, ViewKind view, ScanCounts& counts, KeyProblems& keyProblems,
+            const std::function<void(const ScanCounts&)>& onProgress, std::vector<std::vector<LeafKey>>& leaves)
+      : registry_(registry), place_(place), view_(view), counts_(counts), keyProblems_(keyProblems),
+        onProgress_(onProgress), leaves_(leaves) {}
+
+  // `rootListings`: what the roots listed for this place in the views walked
+  // before. A root is listed through its own handle, which has no view (the
+  // process's own: RegEnumKeyExW on HKEY_CLASSES_ROOT lists the 32-bit view
+  // of a 32-bit process in every pass), so one listing serves every view.
+  void Run(RootKey root, const PatternNode& tree, std::map<RootKey, Listing>& rootListings) {
+    const KeyHandle key = registry_.Root(root);
+    const Listing* listed = nullptr;
+    if (tree.star) {
+      auto found = rootListings.find(root);
+      if (found == rootListings.end()) found = rootListings.emplace(root, List(key)).first;
+      listed = &found->second;
+    }
+    Expand(tree, key, RootName(root), listed);
   }
 
-  void Descend(KeyHandle parent, const std::wstring& path, const std::wstring& subkey, size_t next) {
-    OpenKey key(registry_);
-    const OpenStatus status = key.Open(parent, subkey, view_);
-    if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, path, view_, subkey);
-    if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, path, view_, subkey);
-    if (status != OpenStatus::Opened) return;
-    const std::wstring childPath = path + L"\\" + subkey;
-    if (next < parts_.size()) {
-      Walk(key.Get(), childPath, next);
+ private:
+  Listing List(KeyHandle key) {
+    Listing listing;
+    listing.names = registry_.SubkeyNames(key, listing.problems);
+    return listing;
+  }
+
+  // `node` is the open key `key`, shown as `path`: read it, list it (unless
+  // `listed` holds its list already), go on below it.
+  void Expand(const PatternNode& node, KeyHandle key, const std::wstring& path, const Listing* listed = nullptr) {
+    if (!node.leafOf.empty()) {
+      const std::wstring identity = registry_.Identity(key);
+      for (size_t target : node.leafOf) Read(place_.targets[target], key, path, identity, leaves_[target]);
+    }
+    if (node.star) {
+      Listing listing;
+      if (!listed) {
+        listing = List(key);
+        listed = &listing;
+      }
+      keyProblems_.Listing(key, path, view_, listed->problems);
+      for (const std::wstring& name : listed->names) Reach(*node.star, key, path, name);
+    }
+    for (const auto& named : node.names) Reach(*named, key, path, named->name);
+  }
+
+  // `node` is the key `subkey` below the open key `parent`. A key that is no
+  // target's and is not listed is not opened itself: the names below it go
+  // with it into the open of the key below ("{...}\InprocServer32" below
+  // CLSID in one call), as RegOpenKeyExW asks only for access to the key it
+  // opens.
+  void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey) {
+    if (node.leafOf.empty() && !node.star) {
+      for (const auto& named : node.names) Reach(*named, parent, parentPath, subkey + L"\\" + named->name);
       return;
     }
+    OpenKey key(registry_);
+    const OpenStatus status = key.Open(parent, subkey, view_);
+    if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, parentPath, view_, subkey);
+    if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, parentPath, view_, subkey);
+    if (status != OpenStatus::Opened) return;
+    Expand(node, key.Get(), parentPath + L"\\" + subkey);
+  }
+
+  void Read(const PlaceTarget& target, KeyHandle key, const std::wstring& path, const std::wstring& identity,
+            std::vector<LeafKey>& out) {
     ++counts_.keysRead;
-    LeafKey leaf{childPath, registry_.Identity(key.Get()), {}, {}};
+    LeafKey leaf{path, identity, {}, {}};
     ReadProblems& problems = leaf.problems;
-    switch (target_.select) {
+    switch (target.select) {
       case ValueSelect::AllStrings:
-        for (StringValue& value : registry_.StringValues(key.Get(), problems)) {
+        for (StringValue& value : registry_.StringValues(key, problems)) {
           leaf.values.emplace_back(value.name, value.text);
         }
         break;
       case ValueSelect::Names:
-        for (std::wstring& name : registry_.ValueNames(key.Get(), problems)) leaf.values.emplace_back(name, name);
+        for (std::wstring& name : registry_.ValueNames(key, problems)) leaf.values.emplace_back(name, name);
         break;
       case ValueSelect::Listed:
-        for (const wchar_t* name : target_.valueNames) {
+        for (const wchar_t* name : target.valueNames) {
           std::wstring text;
-          switch (registry_.ReadString(key.Get(), name, text)) {
+          switch (registry_.ReadString(key, name, text)) {
             case ReadStatus::Read: leaf.values.emplace_back(name, text); break;
             case ReadStatus::Absent: break;
             case ReadStatus::NotText: ++problems.valuesNotText; break;
@@ -110,18 +179,17 @@ class Expander {
         }
         break;
     }
-    out_.push_back(std::move(leaf));
+    out.push_back(std::move(leaf));
     onProgress_(counts_);
   }
 
   Registry& registry_;
-  const PlaceTarget& target_;
+  const Place& place_;
   ViewKind view_;
   ScanCounts& counts_;
   KeyProblems& keyProblems_;
   const std::function<void(const ScanCounts&)>& onProgress_;
-  std::vector<LeafKey>& out_;
-  std::vector<std::wstring> parts_;
+  std::vector<std::vector<LeafKey>>& leaves_;  // by target
 };
 
 bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == std::wstring::npos; }
@@ -141,13 +209,28 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
                   const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts) {
   KeyProblems keyProblems(registry, counts);
   for (const Place* place : places) {
-    for (const PlaceTarget& target : place->targets) {
-      // Every view's keys first, so that a key both views reach is known as
-      // shared before anything of it is reported.
+    // One tree for each root the place's targets start from, in their order.
+    std::vector<std::pair<RootKey, PatternNode>> trees;
+    for (size_t t = 0; t < place->targets.size(); ++t) {
+      const RootKey root = place->targets[t].root;
+      auto tree = std::find_if(trees.begin(), trees.end(), [&](const auto& entry) { return entry.first == root; });
+      if (tree == trees.end()) tree = trees.insert(trees.end(), {root, PatternNode{}});
+      Insert(tree->second, place->targets[t].pattern, t);
+    }
+    // Every view's keys first, so that a key both views reach is known as
+    // shared before anything of it is reported. byView[v][t]: the keys of
+    // target t in view v.
+    std::vector<std::vector<std::vector<LeafKey>>> byView(
+        views.size(), std::vector<std::vector<LeafKey>>(place->targets.size()));
+    std::map<RootKey, Listing> rootListings;
+    for (size_t v = 0; v < views.size(); ++v) {
+      PlaceWalk walk(registry, *place, views[v].kind, counts, keyProblems, onProgress, byView[v]);
+      for (const auto& [root, tree] : trees) walk.Run(root, tree, rootListings);
+    }
+    for (size_t t = 0; t < place->targets.size(); ++t) {
+      const PlaceTarget& target = place->targets[t];
       std::vector<std::vector<LeafKey>> perView(views.size());
-      for (size_t v = 0; v < views.size(); ++v) {
-        Expander(registry, target, views[v].kind, counts, keyProblems, onProgress, perView[v]).Run();
-      }
+      for (size_t v = 0; v < views.size(); ++v) perView[v] = std::move(byView[v][t]);
       std::vector<std::vector<bool>> shared(views.size());
       std::vector<std::vector<bool>> skip(views.size());
       for (size_t v = 0; v < views.size(); ++v) {

@@ -45,9 +45,10 @@ struct KeyInfo {
   DWORD dataBuffer = kFirstDataBuffer;
 };
 
-KeyInfo QueryKeyInfo(HKEY key) {
+KeyInfo QueryKeyInfo(HKEY key, Win32RegistryCalls& calls) {
   KeyInfo info;
   DWORD subkeys = 0, maxSubkey = 0, values = 0, maxValueName = 0, maxData = 0;
+  ++calls.queryInfo;
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxValueName,
                        &maxData, nullptr, nullptr) != ERROR_SUCCESS) {
     return info;
@@ -83,10 +84,11 @@ bool GoOnAfterFailure(const KeyInfo& info, DWORD index, DWORD total, DWORD failu
 // One value by enumeration index: its name, type and data size without the
 // data, the name buffer grown as needed.
 LSTATUS EnumValueHeader(HKEY key, DWORD index, std::vector<wchar_t>& name, DWORD& nameLength, DWORD& type,
-                        DWORD& size) {
+                        DWORD& size, Win32RegistryCalls& calls) {
   for (;;) {
     nameLength = static_cast<DWORD>(name.size());
     size = 0;
+    ++calls.enumValue;
     const LSTATUS status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, nullptr, &size);
     if (status != ERROR_MORE_DATA || !GrowName(name)) return status;
   }
@@ -116,7 +118,9 @@ KeyHandle Win32Registry::Root(RootKey root) {
 
 OpenStatus Win32Registry::Open(KeyHandle parent, const std::wstring& subkey, ViewKind view, KeyHandle& key) {
   HKEY opened = nullptr;
+  ++calls_.openKey;
   const LSTATUS status = RegOpenKeyExW(Handle(parent), subkey.c_str(), 0, KEY_READ | ViewFlag(view), &opened);
+  if (status != ERROR_SUCCESS) ++calls_.openKeyFailed;
   key = status == ERROR_SUCCESS ? reinterpret_cast<KeyHandle>(opened) : 0;
   if (status == ERROR_SUCCESS) return OpenStatus::Opened;
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return OpenStatus::NotFound;
@@ -125,17 +129,20 @@ OpenStatus Win32Registry::Open(KeyHandle parent, const std::wstring& subkey, Vie
 }
 
 void Win32Registry::Close(KeyHandle key) {
-  if (key != 0) RegCloseKey(Handle(key));
+  if (key == 0) return;
+  ++calls_.closeKey;
+  RegCloseKey(Handle(key));
 }
 
 std::vector<std::wstring> Win32Registry::SubkeyNames(KeyHandle handle, ReadProblems& problems) {
   const HKEY key = Handle(handle);
   std::vector<std::wstring> names;
-  const KeyInfo info = QueryKeyInfo(key);
+  const KeyInfo info = QueryKeyInfo(key, calls_);
   std::vector<wchar_t> name(info.nameBuffer);
   DWORD failuresInARow = 0;
   for (DWORD index = 0;;) {
     DWORD length = static_cast<DWORD>(name.size());
+    ++calls_.enumKey;
     const LSTATUS status = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status == ERROR_MORE_DATA && GrowName(name)) continue;
@@ -159,7 +166,7 @@ std::vector<std::wstring> Win32Registry::SubkeyNames(KeyHandle handle, ReadProbl
 std::vector<StringValue> Win32Registry::StringValues(KeyHandle handle, ReadProblems& problems) {
   const HKEY key = Handle(handle);
   std::vector<StringValue> values;
-  const KeyInfo info = QueryKeyInfo(key);
+  const KeyInfo info = QueryKeyInfo(key, calls_);
   std::vector<wchar_t> name(info.valueNameBuffer);
   std::vector<BYTE> data(info.dataBuffer);
   DWORD failuresInARow = 0;
@@ -168,12 +175,13 @@ std::vector<StringValue> Win32Registry::StringValues(KeyHandle handle, ReadProbl
     DWORD nameLength = static_cast<DWORD>(name.size());
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(data.size());
+    ++calls_.enumValue;
     LSTATUS status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status == ERROR_MORE_DATA) {
       // The name or the data did not fit. Asking without the data says
       // which, and gives the type and size without reading anything large.
-      status = EnumValueHeader(key, index, name, nameLength, type, size);
+      status = EnumValueHeader(key, index, name, nameLength, type, size, calls_);
       if (status == ERROR_SUCCESS) {
         if (IsStringType(type) && size <= kMaxValueBytes && ++attempts < kReadAttempts) {
           data.resize(std::max<size_t>(size, data.size()));
@@ -217,12 +225,12 @@ std::vector<StringValue> Win32Registry::StringValues(KeyHandle handle, ReadProbl
 std::vector<std::wstring> Win32Registry::ValueNames(KeyHandle handle, ReadProblems& problems) {
   const HKEY key = Handle(handle);
   std::vector<std::wstring> names;
-  const KeyInfo info = QueryKeyInfo(key);
+  const KeyInfo info = QueryKeyInfo(key, calls_);
   std::vector<wchar_t> name(info.valueNameBuffer);
   DWORD failuresInARow = 0;
   for (DWORD index = 0;; ++index) {
     DWORD nameLength = 0, type = 0, size = 0;
-    const LSTATUS status = EnumValueHeader(key, index, name, nameLength, type, size);
+    const LSTATUS status = EnumValueHeader(key, index, name, nameLength, type, size, calls_);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status == ERROR_SUCCESS) {
       names.emplace_back(name.data(), nameLength);
@@ -245,9 +253,11 @@ ReadStatus Win32Registry::ReadString(KeyHandle handle, const std::wstring& name,
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(data.size());
+    ++calls_.queryValue;
     LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
     if (status == ERROR_MORE_DATA) {
       // Type and size first, so that a value too large is never read.
+      ++calls_.queryValue;
       status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
       if (status == ERROR_SUCCESS) {
         if (!IsStringType(type)) return ReadStatus::NotText;
@@ -279,6 +289,7 @@ std::wstring Win32Registry::Identity(KeyHandle key) {
   std::vector<BYTE> buffer(1024);
   for (int attempt = 0; attempt < 3; ++attempt) {
     ULONG needed = 0;
+    ++calls_.queryName;
     const LONG status = query(Handle(key), kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
     if (status >= 0) {
       ULONG length = 0;  // KEY_NAME_INFORMATION: ULONG NameLength (bytes), then the name.

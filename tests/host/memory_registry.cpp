@@ -1,5 +1,6 @@
 #include "memory_registry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text.h"
@@ -70,7 +71,7 @@ std::shared_ptr<MemoryRegistry::Node> MemoryRegistry::NewNode(const std::wstring
 }
 
 MemoryRegistry::Node& MemoryRegistry::RootNode(RootKey root, ViewKind view) {
-  std::shared_ptr<Node>& node = roots_[view == ViewKind::Bit32 ? 0 : 1][root];
+  std::shared_ptr<Node>& node = roots_[view == ViewKind::Bit64 ? 1 : 0][root];
   if (!node) node = NewNode(RootName(root));
   return *node;
 }
@@ -107,8 +108,33 @@ MemoryRegistry::Node* MemoryRegistry::NodeOf(KeyHandle key, ViewKind view) {
 
 KeyHandle MemoryRegistry::Root(RootKey root) { return RootHandle(root); }
 
+size_t MemoryRegistry::OpensIn(ViewKind view) const {
+  const auto found = opensIn_.find(view);
+  return found == opensIn_.end() ? 0 : found->second;
+}
+
+size_t MemoryRegistry::MostOpensOfOneKey() const {
+  size_t most = 0;
+  for (const auto& entry : opensOf_) most = std::max(most, entry.second);
+  return most;
+}
+
+size_t MemoryRegistry::MostListingsOfOneKey() const {
+  size_t most = 0;
+  for (const auto& entry : listingsOf_) most = std::max(most, entry.second);
+  return most;
+}
+
+void MemoryRegistry::ResetCounts() {
+  calls_ = {};
+  opensIn_.clear();
+  opensOf_.clear();
+  listingsOf_.clear();
+}
+
 OpenStatus MemoryRegistry::Open(KeyHandle parent, const std::wstring& subkey, ViewKind view, KeyHandle& key) {
   ++calls_.opens;
+  ++opensIn_[view];
   key = 0;
   Node* node = NodeOf(parent, view);
   if (!node) return OpenStatus::Failed;
@@ -120,6 +146,7 @@ OpenStatus MemoryRegistry::Open(KeyHandle parent, const std::wstring& subkey, Vi
   // As RegOpenKeyExW: the access is that of the key opened, not of the keys
   // on the way to it.
   if (node->openAs != OpenStatus::Opened) return node->openAs;
+  ++opensOf_[{node->id, view}];
   key = nextHandle_++;
   open_[key] = {node, view};
   return OpenStatus::Opened;
@@ -133,8 +160,10 @@ void MemoryRegistry::Close(KeyHandle key) {
 std::vector<std::wstring> MemoryRegistry::SubkeyNames(KeyHandle key, ReadProblems& problems) {
   ++calls_.subkeyLists;
   std::vector<std::wstring> names;
-  Node* node = NodeOf(key, ViewKind::Bit64);
+  Node* node = NodeOf(key, ViewKind::Native);
   if (!node) return names;
+  const auto open = open_.find(key);
+  ++listingsOf_[{node->id, open == open_.end() ? ViewKind::Native : open->second.view}];
   for (const auto& child : node->children) names.push_back(child.second->name);
   problems.subkeysUnreadable += node->subkeysUnreadable;
   problems.enumerationCut = problems.enumerationCut || node->listingCut;
@@ -144,7 +173,7 @@ std::vector<std::wstring> MemoryRegistry::SubkeyNames(KeyHandle key, ReadProblem
 std::vector<StringValue> MemoryRegistry::StringValues(KeyHandle key, ReadProblems& problems) {
   ++calls_.valueLists;
   std::vector<StringValue> values;
-  Node* node = NodeOf(key, ViewKind::Bit64);
+  Node* node = NodeOf(key, ViewKind::Native);
   if (!node) return values;
   for (const Value& value : node->values) {
     switch (value.status) {
@@ -161,7 +190,7 @@ std::vector<StringValue> MemoryRegistry::StringValues(KeyHandle key, ReadProblem
 std::vector<std::wstring> MemoryRegistry::ValueNames(KeyHandle key, ReadProblems& problems) {
   ++calls_.valueLists;
   std::vector<std::wstring> names;
-  Node* node = NodeOf(key, ViewKind::Bit64);
+  Node* node = NodeOf(key, ViewKind::Native);
   if (!node) return names;
   for (const Value& value : node->values) {
     if (value.status == ReadStatus::Unreadable) {
@@ -175,7 +204,7 @@ std::vector<std::wstring> MemoryRegistry::ValueNames(KeyHandle key, ReadProblems
 
 ReadStatus MemoryRegistry::ReadString(KeyHandle key, const std::wstring& name, std::wstring& text) {
   ++calls_.reads;
-  Node* node = NodeOf(key, ViewKind::Bit64);
+  Node* node = NodeOf(key, ViewKind::Native);
   if (!node) return ReadStatus::Unreadable;
   for (const Value& value : node->values) {
     if (ToLowerAscii(value.name) != ToLowerAscii(name)) continue;

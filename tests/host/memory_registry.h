@@ -1,7 +1,9 @@
 // The registry interface (registry.h) answered from memory, for the host's
-// portable tests: keys in two views (32-bit and 64-bit; the native view is
-// the 64-bit one), keys that both views share, keys and values that cannot be
-// read in each way the Win32 registry fails, and a count of every call.
+// portable tests: keys in two views (32-bit and 64-bit), keys that both views
+// share, keys and values that cannot be read in each way the Win32 registry
+// fails, and a count of every call. As for a 32-bit process, the native view
+// (32-bit Windows) is the 32-bit one, and so is what a root's handle itself
+// lists or reads: a predefined handle has no view of its own.
 //
 //   MemoryRegistry registry;
 //   registry.Key(RootKey::LocalMachine, L"Software\\Acme\\Run", Sharing::Only32).Text(L"app", L"C:\\a.exe");
@@ -57,6 +59,13 @@ class MemoryRegistry : public Registry {
     size_t identities = 0;
   };
   const Calls& CallCounts() const { return calls_; }
+  // Opens asked in each view, by ViewKind.
+  size_t OpensIn(ViewKind view) const;
+  // The most times one key was opened, or listed, in one view.
+  size_t MostOpensOfOneKey() const;
+  size_t MostListingsOfOneKey() const;
+  // Forgets the counts, not the keys.
+  void ResetCounts();
   // Keys open now: every Open that succeeded and was not closed.
   size_t OpenKeys() const { return open_.size(); }
 
@@ -96,12 +105,16 @@ class MemoryRegistry : public Registry {
   Node* NodeOf(KeyHandle key, ViewKind view);
   std::shared_ptr<Node> NewNode(const std::wstring& name);
 
-  // [0] the 32-bit view, [1] the 64-bit one, for each root.
+  // [0] the 32-bit (and native) view, [1] the 64-bit one, for each root.
   std::map<RootKey, std::shared_ptr<Node>> roots_[2];
   std::map<KeyHandle, OpenEntry> open_;
   KeyHandle nextHandle_ = 0x1000;
   size_t nextId_ = 1;
   Calls calls_;
+  std::map<ViewKind, size_t> opensIn_;
+  // By (key, view).
+  std::map<std::pair<size_t, ViewKind>, size_t> opensOf_;
+  std::map<std::pair<size_t, ViewKind>, size_t> listingsOf_;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/memory_registry.h"
+#include "host/walk_records.h"
 #include "registry_walk.h"
 #include "text.h"
 
@@ -144,6 +145,97 @@ TEST(RegistryWalk, AKeyThatIsNotThereIsNoProblem) {
   EXPECT_TRUE(walked.values.empty());
   EXPECT_EQ(walked.counts.keysRead, 0u);
   EXPECT_EQ(walked.counts.keysDenied + walked.counts.keysUnreadable, 0u);
+}
+
+// A registry where the keys of several targets overlap: classes with their
+// servers and icons, file types with commands and icons, services with their
+// parameters; some keys in one view only, some both views share.
+void PlantOverlappingKeys(MemoryRegistry& registry) {
+  const RootKey hkcr = RootKey::ClassesRoot, hklm = RootKey::LocalMachine;
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring clsid = L"CLSID\\{" + std::to_wstring(i) + L"}";
+    const Sharing sharing = i == 0 ? Sharing::Only32 : i == 1 ? Sharing::Only64 : Sharing::Shared;
+    registry.Key(hkcr, clsid + L"\\InprocServer32", sharing).Text(L"", L"C:\\s" + std::to_wstring(i) + L".dll");
+    if (i % 2) registry.Key(hkcr, clsid + L"\\LocalServer32", sharing).Text(L"", L"C:\\l.exe");
+    if (i == 4) registry.Key(hkcr, clsid + L"\\DefaultIcon", sharing).Text(L"", L"C:\\i.dll,1");
+  }
+  registry.Key(hkcr, L"A\\shell\\open\\command").Text(L"", L"a.exe \"%1\"");
+  registry.Key(hkcr, L"A\\shell\\print\\command").Text(L"", L"a.exe /p \"%1\"");
+  registry.Key(hkcr, L"A\\DefaultIcon").Text(L"", L"a.exe,0");
+  registry.Key(hkcr, L"B\\DefaultIcon").Text(L"", L"b.dll,2");
+  registry.Key(hklm, L"System\\Services\\one").Text(L"ImagePath", L"one.exe");
+  registry.Key(hklm, L"System\\Services\\one\\Parameters").Text(L"ServiceDll", L"one.dll");
+  registry.Key(hklm, L"System\\Services\\two\\Parameters").Text(L"ServiceDll", L"two.dll");
+  registry.Key(hklm, L"Software\\Run", Sharing::Only32).Text(L"x", L"x32.exe");
+  registry.Key(hklm, L"Software\\Run", Sharing::Only64).Text(L"x", L"x64.exe");
+}
+
+const Place kClasses{L"clsid", L"",
+                     {{RootKey::ClassesRoot, L"CLSID\\*\\InprocServer32", ValueSelect::Listed, {L""}},
+                      {RootKey::ClassesRoot, L"CLSID\\*\\LocalServer32", ValueSelect::Listed, {L""}, true},
+                      {RootKey::ClassesRoot, L"CLSID\\*\\DefaultIcon", ValueSelect::Listed, {L""}}}};
+const Place kFileTypes{L"file-types", L"",
+                       {{RootKey::ClassesRoot, L"*\\shell\\*\\command", ValueSelect::Listed, {L""}, true},
+                        {RootKey::ClassesRoot, L"*\\DefaultIcon", ValueSelect::Listed, {L""}}}};
+// Two targets end at the same keys (Run), and the services' keys are both a
+// target's and the way to another's.
+const Place kMixed{L"mixed", L"",
+                   {{RootKey::LocalMachine, L"Software\\Run", ValueSelect::AllStrings, {}, true},
+                    {RootKey::LocalMachine, L"System\\Services\\*", ValueSelect::Listed, {L"ImagePath"}, true},
+                    {RootKey::LocalMachine, L"Software\\Run", ValueSelect::Names, {}},
+                    {RootKey::LocalMachine, L"System\\Services\\*\\Parameters", ValueSelect::Listed,
+                     {L"ServiceDll"}}},
+                   true};
+
+// The targets of a place are walked together; what comes out is what
+// walking each alone gives, in the same order.
+TEST(RegistryWalk, APlaceGivesWhatItsTargetsGiveOneByOne) {
+  MemoryRegistry registry;
+  PlantOverlappingKeys(registry);
+  const std::vector<const Place*> places = {&kClasses, &kFileTypes, &kMixed};
+  for (const auto* views : {&kBothViews, &kNativeView}) {
+    SCOPED_TRACE(views->size());
+    const WalkRecords whole = WalkPlaces(registry, places, *views);
+    const WalkRecords byTarget = WalkTargetByTarget(registry, places, *views);
+    EXPECT_EQ(whole.lines, byTarget.lines);
+    EXPECT_GE(whole.lines.size(), 15u);
+    EXPECT_EQ(whole.counts.values, byTarget.counts.values);
+    EXPECT_EQ(whole.counts.keysRead, byTarget.counts.keysRead);
+    EXPECT_EQ(whole.counts.placesDone, 3u);
+  }
+}
+
+// One open per key the walk visits, each list read once per view, and
+// nothing asked of a view that is not scanned.
+TEST(RegistryWalk, EachKeyIsOpenedAndListedOncePerViewAndNoOtherViewIsAsked) {
+  MemoryRegistry registry;
+  PlantOverlappingKeys(registry);
+  WalkPlaces(registry, {&kClasses}, kBothViews);
+  // Per view: CLSID, and each of the four classes it holds there with each
+  // of the three names below it, opened together in one call.
+  EXPECT_EQ(registry.CallCounts().opens, 2u * (1 + 4 * 3));
+  EXPECT_EQ(registry.CallCounts().subkeyLists, 2u);
+  EXPECT_EQ(registry.MostOpensOfOneKey(), 1u);
+
+  registry.ResetCounts();
+  WalkPlaces(registry, {&kFileTypes}, kBothViews);
+  // The top of HKCR, listed through its own handle, which has no view, once;
+  // A\shell once per view.
+  EXPECT_EQ(registry.CallCounts().subkeyLists, 1u + 2u);
+  // Per view: A\shell, A\DefaultIcon, B\shell, B\DefaultIcon, and below
+  // A\shell open\command and print\command; CLSID\shell and CLSID\DefaultIcon
+  // too, as CLSID is a name at the top of HKCR.
+  EXPECT_EQ(registry.CallCounts().opens, 2u * 8);
+  EXPECT_EQ(registry.MostOpensOfOneKey(), 1u);
+  EXPECT_EQ(registry.MostListingsOfOneKey(), 1u);
+
+  registry.ResetCounts();
+  WalkPlaces(registry, {&kClasses, &kFileTypes, &kMixed}, ViewsToScan(true, L"64"));
+  EXPECT_EQ(registry.OpensIn(ViewKind::Bit32), 0u);
+  EXPECT_EQ(registry.OpensIn(ViewKind::Native), 0u);
+  EXPECT_GT(registry.OpensIn(ViewKind::Bit64), 0u);
+  EXPECT_EQ(registry.MostOpensOfOneKey(), 1u);
+  EXPECT_EQ(registry.MostListingsOfOneKey(), 1u);
 }
 
 }  // namespace

@@ -36,3 +36,11 @@ add_dependencies(host_wine_tests host_test_other_library)
 add_test(NAME host_imports
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:refcheck_host>)
 set_tests_properties(host_imports PROPERTIES LABELS windows)
+
+# The scan against a bare walk of the same keys and values
+# (scripts/bench-scan.sh runs it under Wine in both prefixes).
+add_executable(scan_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/wine/scan_bench.cpp)
+target_link_libraries(scan_bench PRIVATE refcheck_host_lib)
+target_compile_options(scan_bench PRIVATE ${warnings})
+target_link_options(scan_bench PRIVATE -static)
+add_dependencies(scan_bench refcheck)

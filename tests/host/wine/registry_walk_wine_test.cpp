@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "host/walk_records.h"
 #include "registry_walk.h"
+#include "scan_places.h"
 #include "text.h"
 #include "win32_registry.h"
 
@@ -149,6 +151,30 @@ TEST_F(RegistryWalkOnWin32, EachViewIsReadAndAKeyBothViewsShareOnce) {
                                                    "shared" + user}));  // sorted
   // One view asked for: its keys alone, a shared key under that view's name.
   EXPECT_EQ(Walk(place, L"32"), (std::vector<std::string>{"32" + user, "32" + machine + "C:\\32.exe"}));
+}
+
+// Every place of the scan over the registry of this prefix: its targets
+// walked together (each key on the way opened once, each list read once per
+// view) give what each target walked alone gives, value for value, in the
+// same order and with the same counts, and with fewer calls.
+TEST_F(RegistryWalkOnWin32, EveryPlaceGivesWhatItsTargetsGiveOneByOne) {
+  std::vector<const Place*> places;
+  for (const Place& place : ScanPlaces()) places.push_back(&place);
+  const std::vector<RegistryView> views = ViewsToScan(wow64_, L"");
+  Win32Registry together;
+  const WalkRecords whole = WalkPlaces(together, places, views);
+  Win32Registry alone;
+  const WalkRecords byTarget = WalkTargetByTarget(alone, places, views);
+  EXPECT_GT(whole.lines.size(), 500u);
+  EXPECT_EQ(whole.lines, byTarget.lines);
+  EXPECT_EQ(whole.counts.values, byTarget.counts.values);
+  EXPECT_EQ(whole.counts.keysRead, byTarget.counts.keysRead);
+  EXPECT_EQ(whole.counts.keysDenied + whole.counts.keysUnreadable + whole.counts.valuesUnreadable +
+                whole.counts.valuesTooLarge + whole.counts.valuesNotText,
+            byTarget.counts.keysDenied + byTarget.counts.keysUnreadable + byTarget.counts.valuesUnreadable +
+                byTarget.counts.valuesTooLarge + byTarget.counts.valuesNotText);
+  EXPECT_LT(together.Calls().openKey, alone.Calls().openKey);
+  EXPECT_LT(together.Calls().enumKey, alone.Calls().enumKey);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The scan command on a machine held in memory: the place table walked over
+// a registry in memory, the library replaced by a list of missing texts that
+// counts what it is asked, the files by a list of those that exist. What the
+// report says, and that the library is asked once per text however many
+// keys and views hold it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "commands.h"
+#include "host/memory_registry.h"
+#include "scan_places.h"
+#include "text.h"
+
+namespace host {
+namespace {
+
+class StringOutput : public Output {
+ public:
+  bool IsConsole() const override { return false; }
+  void Write(std::wstring_view text) override { bytes += ToUtf8(text); }
+  void WriteUtf8(std::string_view utf8) override { bytes += utf8; }
+  void Flush() override {}
+  bool Failed() const override { return false; }
+  std::string bytes;
+};
+
+// Files as a set of paths that exist (compared without ASCII case), an
+// environment without variables.
+class SetOfFiles : public FileLookup {
+ public:
+  PathKind Kind(const std::wstring& path) const override {
+    return files.count(ToLowerAscii(path)) ? PathKind::File : PathKind::Nothing;
+  }
+  bool IsNetworkDrive(const std::wstring&) const override { return false; }
+  std::wstring Expand(const std::wstring& text) const override { return text; }
+  std::optional<std::wstring> Variable(const std::wstring&) const override { return std::nullopt; }
+  std::wstring SystemFolder() const override { return L"C:\\windows\\system32"; }
+  std::wstring WindowsFolder() const override { return L"C:\\windows"; }
+
+  std::set<std::wstring> files;  // lower case
+};
+
+class MemoryMachine : public Machine {
+ public:
+  explicit MemoryMachine(bool wow64) : wow64_(wow64) {}
+  LibraryCheck CheckPathReference() override {
+    return [this](const wchar_t* text) {
+      ++asked[text];
+      return missing.count(text) == 0;
+    };
+  }
+  bool IsWow64() override { return wow64_; }
+  Registry& RegistryToScan() override { return registry; }
+  const FileLookup& Files() override { return files; }
+
+  MemoryRegistry registry;
+  SetOfFiles files;
+  std::set<std::wstring> missing;
+  std::map<std::wstring, int> asked;
+
+ private:
+  bool wow64_;
+};
+
+struct Scanned {
+  int status;
+  nlohmann::json json;
+};
+
+Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}) {
+  StringOutput out, err;
+  ProgressLine progress(err, true);
+  Io io{out, err, progress};
+  Options options;
+  options.command = Command::Scan;
+  options.json = true;
+  options.all = true;
+  options.places = std::move(places);
+  const int status = RunScan(options, machine, io);
+  EXPECT_EQ(err.bytes, "");
+  return {status, nlohmann::json::parse(out.bytes)};
+}
+
+const wchar_t kClass[] = L"CLSID\\{5EFC7A11-0000-4000-8000-000000000001}\\InprocServer32";
+
+TEST(ScanCommand, AsksTheLibraryOncePerTextWhicheverKeysAndViewsHoldIt) {
+  MemoryMachine machine(true);
+  const std::wstring gone = L"C:\\gone\\server.dll";
+  machine.missing.insert(gone);
+  // The same text in a class of each view, and in a class both views share.
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only32).Text(L"", gone);
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", gone);
+  machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\{5EFC7A11-0000-4000-8000-000000000002}\\InprocServer32")
+      .Text(L"", gone);
+
+  const Scanned scan = Scan(machine, {L"clsid"});
+  EXPECT_EQ(scan.status, 1);
+  std::multiset<std::string> views;
+  for (const auto& row : scan.json["results"]) {
+    EXPECT_EQ(row["verdict"], "missing");
+    EXPECT_EQ(row["text"], ToUtf8(gone));
+    views.insert(row["view"].get<std::string>());
+  }
+  EXPECT_EQ(views, (std::multiset<std::string>{"32", "64", "shared"}));
+  // Judged in two contexts (the 32-bit view, and what 64-bit programs read),
+  // asked once.
+  EXPECT_EQ(scan.json["summary"]["distinct_texts"], 2);
+  EXPECT_EQ(machine.asked[gone], 1);
+}
+
+TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {
+  MemoryMachine machine(false);
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.files.files.insert(L"c:\\tools\\here.exe");
+  machine.missing.insert(L"C:\\tools\\gone.exe");
+  machine.registry.Key(RootKey::CurrentUser, run)
+      .Text(L"here", L"C:\\tools\\here.exe")
+      .Text(L"gone", L"C:\\tools\\gone.exe")
+      .NotText(L"number");
+  machine.registry.Key(RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\locked").Denied();
+
+  const Scanned scan = Scan(machine);
+  EXPECT_EQ(scan.status, 1);
+  std::map<std::string, std::string> verdicts;
+  for (const auto& row : scan.json["results"]) verdicts[row["value_name"]] = row["verdict"];
+  EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"gone", "missing"}, {"here", "found"}}));
+  const auto& summary = scan.json["summary"];
+  EXPECT_EQ(summary["places"], ScanPlaces().size());
+  EXPECT_EQ(summary["values_checked"], 2);
+  EXPECT_EQ(summary["values_not_text"], 1);
+  // The services' two targets both meet the denied key: it is counted once.
+  EXPECT_EQ(summary["keys_denied"], 1);
+  EXPECT_EQ(scan.json["views"], nlohmann::json::array({"native"}));
+}
+
+}  // namespace
+}  // namespace host
