@@ -180,8 +180,8 @@ class PlaceWalk {
   // `node` is the key `subkey` below the open key `parent`. A key that is no
   // target's and is not listed is not opened itself: the names below it go
   // with it into the open of the key below ("{...}\InprocServer32" below
-  // CLSID in one call), as RegOpenKeyExW asks only for access to the key it
-  // opens.
+  // CLSID in one call), as the fixed names at the start of a pattern
+  // ("Software\Microsoft\...\Run") always went in one call.
   void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey,
              bool apart) {
     if (node.leafOf.empty() && !node.star) {
