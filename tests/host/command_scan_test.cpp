@@ -13,20 +13,11 @@
 #include "commands.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
+#include "host/string_output.h"
 #include "text.h"
 
 namespace host {
 namespace {
-
-class StringOutput : public Output {
- public:
-  bool IsConsole() const override { return false; }
-  void Write(std::wstring_view text) override { bytes += ToUtf8(text); }
-  void WriteUtf8(std::string_view utf8) override { bytes += utf8; }
-  void Flush() override {}
-  bool Failed() const override { return false; }
-  std::string bytes;
-};
 
 // Files as a set of paths that exist (compared without ASCII case), an
 // environment without variables.
