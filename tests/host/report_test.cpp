@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
 #include "host/string_output.h"
+#include "report.h"
 #include "text.h"
 
 namespace host {
