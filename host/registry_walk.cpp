@@ -13,7 +13,7 @@ namespace {
 // One key reached by a pattern, with what was read from it.
 struct LeafKey {
   std::wstring path;        // display path, e.g. HKCR\CLSID\{...}\InprocServer32
-  std::wstring kernelName;  // identity across views; empty if unknown
+  std::wstring kernelName;  // identity across views; empty if unknown or not asked (one view)
   std::vector<std::pair<std::wstring, std::wstring>> values;  // name, text
   ReadProblems problems;    // counted only for the view whose reading is kept
 };
@@ -83,15 +83,56 @@ struct Listing {
   ReadProblems problems;
 };
 
+// The first list key on each way from a root (CLSID, Services, App Paths),
+// opened in every view before the place is walked: the one open the walk
+// makes of it in each view, made early, so that what it is in each view is
+// known before anything below it is read. Keys below two different keys are
+// different keys: the classes below CLSID in the 32-bit view (Wow6432Node\CLSID)
+// are none of those below it in the 64-bit view, so they need not be asked
+// who they are; below a key both views share (Services) they are asked.
+struct OpenedAhead {
+  std::vector<std::unique_ptr<OpenKey>> keys;  // by view
+  std::vector<OpenStatus> status;
+  std::vector<std::wstring> identity;
+  bool apart = false;  // a different key in each view
+};
+using OpenedAheadKeys = std::map<const PatternNode*, OpenedAhead>;
+
+// `node` is reached from the root by the names `subkey`, not opened yet.
+void OpenAhead(Registry& registry, const std::vector<RegistryView>& views, RootKey root, const PatternNode& node,
+               const std::wstring& subkey, OpenedAheadKeys& ahead) {
+  if (!node.star) {
+    // A target's own key on the way is read first, and the keys below it
+    // are reached from it: not the first list key from the root.
+    if (!node.leafOf.empty()) return;
+    for (const auto& named : node.names) OpenAhead(registry, views, root, *named, subkey + L"\\" + named->name, ahead);
+    return;
+  }
+  OpenedAhead& opened = ahead[&node];
+  std::set<std::wstring> identities;
+  for (const RegistryView& view : views) {
+    opened.keys.push_back(std::make_unique<OpenKey>(registry));
+    opened.status.push_back(opened.keys.back()->Open(registry.Root(root), subkey, view.kind));
+    opened.identity.push_back(opened.status.back() == OpenStatus::Opened ? registry.Identity(opened.keys.back()->Get())
+                                                                          : std::wstring());
+    if (!opened.identity.back().empty()) identities.insert(opened.identity.back());
+  }
+  opened.apart = identities.size() == views.size();
+}
+
 // The keys of one place in one view: each key on the way opened once, each
 // list read once, and each target's keys kept apart, in the order a walk of
 // that target alone meets them.
 class PlaceWalk {
  public:
-  PlaceWalk(Registry& registry, const Place& place, ViewKind view, ScanCounts& counts, KeyProblems& keyProblems,
+  // identify: ask each target's key for its identity, to tell the keys two
+  // views share; with one view scanned there is no other to share with.
+  // ahead: the keys opened ahead, of which this view's is `viewIndex`.
+  PlaceWalk(Registry& registry, const Place& place, ViewKind view, bool identify, const OpenedAheadKeys& ahead,
+            size_t viewIndex, ScanCounts& counts, KeyProblems& keyProblems,
             const std::function<void(const ScanCounts&)>& onProgress, std::vector<std::vector<LeafKey>>& leaves)
-      : registry_(registry), place_(place), view_(view), counts_(counts), keyProblems_(keyProblems),
-        onProgress_(onProgress), leaves_(leaves) {}
+      : registry_(registry), place_(place), view_(view), identify_(identify), ahead_(ahead), viewIndex_(viewIndex),
+        counts_(counts), keyProblems_(keyProblems), onProgress_(onProgress), leaves_(leaves) {}
 
   // `rootListings`: what the roots listed for this place in the views walked
   // before. A root is listed through its own handle, which has no view (the
@@ -116,10 +157,12 @@ class PlaceWalk {
   }
 
   // `node` is the open key `key`, shown as `path`: read it, list it (unless
-  // `listed` holds its list already), go on below it.
-  void Expand(const PatternNode& node, KeyHandle key, const std::wstring& path, const Listing* listed = nullptr) {
+  // `listed` holds its list already), go on below it. `apart`: below a key
+  // that is a different one in each view.
+  void Expand(const PatternNode& node, KeyHandle key, const std::wstring& path, const Listing* listed = nullptr,
+              bool apart = false) {
     if (!node.leafOf.empty()) {
-      const std::wstring identity = registry_.Identity(key);
+      const std::wstring identity = identify_ && !apart ? registry_.Identity(key) : std::wstring();
       for (size_t target : node.leafOf) Read(place_.targets[target], key, path, identity, leaves_[target]);
     }
     if (node.star) {
@@ -129,27 +172,38 @@ class PlaceWalk {
         listed = &listing;
       }
       keyProblems_.Listing(key, path, view_, listed->problems);
-      for (const std::wstring& name : listed->names) Reach(*node.star, key, path, name);
+      for (const std::wstring& name : listed->names) Reach(*node.star, key, path, name, apart);
     }
-    for (const auto& named : node.names) Reach(*named, key, path, named->name);
+    for (const auto& named : node.names) Reach(*named, key, path, named->name, apart);
   }
 
   // `node` is the key `subkey` below the open key `parent`. A key that is no
   // target's and is not listed is not opened itself: the names below it go
   // with it into the open of the key below ("{...}\InprocServer32" below
-  // CLSID in one call), as RegOpenKeyExW asks only for access to the key it
-  // opens.
-  void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey) {
+  // CLSID in one call), as the fixed names at the start of a pattern
+  // ("Software\Microsoft\...\Run") always went in one call.
+  void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey,
+             bool apart) {
     if (node.leafOf.empty() && !node.star) {
-      for (const auto& named : node.names) Reach(*named, parent, parentPath, subkey + L"\\" + named->name);
+      for (const auto& named : node.names) Reach(*named, parent, parentPath, subkey + L"\\" + named->name, apart);
       return;
     }
     OpenKey key(registry_);
-    const OpenStatus status = key.Open(parent, subkey, view_);
+    OpenStatus status;
+    KeyHandle handle;
+    const auto opened = ahead_.find(&node);
+    if (opened != ahead_.end()) {
+      status = opened->second.status[viewIndex_];
+      handle = opened->second.keys[viewIndex_]->Get();
+      apart = apart || opened->second.apart;
+    } else {
+      status = key.Open(parent, subkey, view_);
+      handle = key.Get();
+    }
     if (status == OpenStatus::AccessDenied) keyProblems_.Denied(parent, parentPath, view_, subkey);
     if (status == OpenStatus::Failed) keyProblems_.Unreadable(parent, parentPath, view_, subkey);
     if (status != OpenStatus::Opened) return;
-    Expand(node, key.Get(), parentPath + L"\\" + subkey);
+    Expand(node, handle, parentPath + L"\\" + subkey, nullptr, apart);
   }
 
   void Read(const PlaceTarget& target, KeyHandle key, const std::wstring& path, const std::wstring& identity,
@@ -186,6 +240,9 @@ class PlaceWalk {
   Registry& registry_;
   const Place& place_;
   ViewKind view_;
+  bool identify_;
+  const OpenedAheadKeys& ahead_;
+  size_t viewIndex_;
   ScanCounts& counts_;
   KeyProblems& keyProblems_;
   const std::function<void(const ScanCounts&)>& onProgress_;
@@ -222,9 +279,18 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
     // target t in view v.
     std::vector<std::vector<std::vector<LeafKey>>> byView(
         views.size(), std::vector<std::vector<LeafKey>>(place->targets.size()));
+    // With one view scanned there is no other to share keys with: no key is
+    // asked who it is.
+    const bool identify = views.size() > 1;
+    OpenedAheadKeys ahead;
+    if (identify) {
+      for (const auto& [root, tree] : trees) {
+        for (const auto& named : tree.names) OpenAhead(registry, views, root, *named, named->name, ahead);
+      }
+    }
     std::map<RootKey, Listing> rootListings;
     for (size_t v = 0; v < views.size(); ++v) {
-      PlaceWalk walk(registry, *place, views[v].kind, counts, keyProblems, onProgress, byView[v]);
+      PlaceWalk walk(registry, *place, views[v].kind, identify, ahead, v, counts, keyProblems, onProgress, byView[v]);
       for (const auto& [root, tree] : trees) walk.Run(root, tree, rootListings);
     }
     for (size_t t = 0; t < place->targets.size(); ++t) {

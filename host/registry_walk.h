@@ -1,7 +1,10 @@
 // The registry walk behind `scan`: every place's keys are expanded in each
 // registry view asked for, their values read, and each text handed on. Keys
 // that two views share (most of HKCU, the services) are read once and marked
-// as seen in both views.
+// as seen in both views. A place's targets are walked together, so that each
+// key on their way is opened once and each list read once per view; the
+// values still come out target by target, in the order each target's keys
+// are met.
 #pragma once
 
 #include <functional>

@@ -13,20 +13,11 @@
 #include "commands.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
+#include "host/string_output.h"
 #include "text.h"
 
 namespace host {
 namespace {
-
-class StringOutput : public Output {
- public:
-  bool IsConsole() const override { return false; }
-  void Write(std::wstring_view text) override { bytes += ToUtf8(text); }
-  void WriteUtf8(std::string_view utf8) override { bytes += utf8; }
-  void Flush() override {}
-  bool Failed() const override { return false; }
-  std::string bytes;
-};
 
 // Files as a set of paths that exist (compared without ASCII case), an
 // environment without variables.
@@ -91,13 +82,17 @@ TEST(ScanCommand, AsksTheLibraryOncePerTextWhicheverKeysAndViewsHoldIt) {
   MemoryMachine machine(true);
   const std::wstring gone = L"C:\\gone\\server.dll";
   machine.missing.insert(gone);
-  // The same text in a class of each view, and in a class both views share.
+  // The same text in a class of each view (CLSID is a key of each view), in
+  // another class of both (a key of each with the same values), and in the
+  // Run key of the user, which both views share.
   machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only32).Text(L"", gone);
   machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", gone);
   machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\{5EFC7A11-0000-4000-8000-000000000002}\\InprocServer32")
       .Text(L"", gone);
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+      .Text(L"agent", gone);
 
-  const Scanned scan = Scan(machine, {L"clsid"});
+  const Scanned scan = Scan(machine, {L"clsid", L"run"});
   EXPECT_EQ(scan.status, 1);
   std::multiset<std::string> views;
   for (const auto& row : scan.json["results"]) {
@@ -105,10 +100,10 @@ TEST(ScanCommand, AsksTheLibraryOncePerTextWhicheverKeysAndViewsHoldIt) {
     EXPECT_EQ(row["text"], ToUtf8(gone));
     views.insert(row["view"].get<std::string>());
   }
-  EXPECT_EQ(views, (std::multiset<std::string>{"32", "64", "shared"}));
-  // Judged in two contexts (the 32-bit view, and what 64-bit programs read),
-  // asked once.
-  EXPECT_EQ(scan.json["summary"]["distinct_texts"], 2);
+  EXPECT_EQ(views, (std::multiset<std::string>{"32", "32", "64", "64", "shared"}));
+  // Judged in three contexts (the 32-bit view; what 64-bit programs read; a
+  // command line), asked once.
+  EXPECT_EQ(scan.json["summary"]["distinct_texts"], 3);
   EXPECT_EQ(machine.asked[gone], 1);
 }
 

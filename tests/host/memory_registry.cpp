@@ -21,45 +21,50 @@ void SetValue(MemoryRegistry::Node& node, const std::wstring& name, ReadStatus s
   node.values.push_back({name, status, text});
 }
 
+void SetValue(const std::vector<MemoryRegistry::Node*>& nodes, const std::wstring& name, ReadStatus status,
+              const std::wstring& text) {
+  for (MemoryRegistry::Node* node : nodes) SetValue(*node, name, status, text);
+}
+
 }  // namespace
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::Text(const std::wstring& name, const std::wstring& text) {
-  SetValue(node_, name, ReadStatus::Read, text);
+  SetValue(nodes_, name, ReadStatus::Read, text);
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::NotText(const std::wstring& name) {
-  SetValue(node_, name, ReadStatus::NotText, L"");
+  SetValue(nodes_, name, ReadStatus::NotText, L"");
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::TooLarge(const std::wstring& name) {
-  SetValue(node_, name, ReadStatus::TooLarge, L"");
+  SetValue(nodes_, name, ReadStatus::TooLarge, L"");
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::Unreadable(const std::wstring& name) {
-  SetValue(node_, name, ReadStatus::Unreadable, L"");
+  SetValue(nodes_, name, ReadStatus::Unreadable, L"");
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::Denied() {
-  node_.openAs = OpenStatus::AccessDenied;
+  for (Node* node : nodes_) node->openAs = OpenStatus::AccessDenied;
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::FailsToOpen() {
-  node_.openAs = OpenStatus::Failed;
+  for (Node* node : nodes_) node->openAs = OpenStatus::Failed;
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::SubkeysUnreadable(size_t count) {
-  node_.subkeysUnreadable = count;
+  for (Node* node : nodes_) node->subkeysUnreadable = count;
   return *this;
 }
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::ListingCut() {
-  node_.listingCut = true;
+  for (Node* node : nodes_) node->listingCut = true;
   return *this;
 }
 
@@ -77,7 +82,9 @@ MemoryRegistry::Node& MemoryRegistry::RootNode(RootKey root, ViewKind view) {
 }
 
 MemoryRegistry::KeyBuilder MemoryRegistry::Key(RootKey root, const std::wstring& path, Sharing sharing) {
+  // A root is one key in both views; the views part below it.
   Node* parents[2] = {&RootNode(root, ViewKind::Bit32), &RootNode(root, ViewKind::Bit64)};
+  bool apart = false;
   for (const std::wstring& part : SplitKeyPath(path)) {
     const std::wstring lower = ToLowerAscii(part);
     if (sharing != Sharing::Shared) {
@@ -89,15 +96,21 @@ MemoryRegistry::KeyBuilder MemoryRegistry::Key(RootKey root, const std::wstring&
     }
     std::shared_ptr<Node>& a = parents[0]->children[lower];
     std::shared_ptr<Node>& b = parents[1]->children[lower];
-    if (!a && !b) a = NewNode(part);
-    if (!a) a = b;
-    if (!b) b = a;
+    if (apart) {
+      // Below keys that are apart: a key of each view.
+      if (!a) a = NewNode(part);
+      if (!b) b = NewNode(part);
+    } else {
+      if (!a && !b) a = NewNode(part);
+      if (!a) a = b;
+      if (!b) b = a;
+    }
     parents[0] = a.get();
     parents[1] = b.get();
+    apart = parents[0] != parents[1];
   }
-  // A key that both views had apart before stays apart; its 64-bit one is
-  // filled.
-  return KeyBuilder(*parents[1]);
+  if (parents[0] == parents[1]) return KeyBuilder({parents[0]});
+  return KeyBuilder({parents[0], parents[1]});
 }
 
 MemoryRegistry::Node* MemoryRegistry::NodeOf(KeyHandle key, ViewKind view) {

@@ -28,7 +28,7 @@ class MemoryRegistry : public Registry {
   // One key to fill; each call returns it again.
   class KeyBuilder {
    public:
-    explicit KeyBuilder(Node& node) : node_(node) {}
+    explicit KeyBuilder(std::vector<Node*> nodes) : nodes_(std::move(nodes)) {}
     KeyBuilder& Text(const std::wstring& name, const std::wstring& text);
     KeyBuilder& NotText(const std::wstring& name);       // a REG_DWORD, say
     KeyBuilder& TooLarge(const std::wstring& name);      // a string over kMaxValueBytes
@@ -39,7 +39,7 @@ class MemoryRegistry : public Registry {
     KeyBuilder& ListingCut();                            // its enumeration ends on an error
 
    private:
-    Node& node_;
+    std::vector<Node*> nodes_;  // the key in each view where it is one of its own there
   };
 
   // The key at `path` below `root` (made with its parents where missing), in

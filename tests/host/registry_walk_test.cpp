@@ -238,5 +238,42 @@ TEST(RegistryWalk, EachKeyIsOpenedAndListedOncePerViewAndNoOtherViewIsAsked) {
   EXPECT_EQ(registry.MostListingsOfOneKey(), 1u);
 }
 
+// A key is asked who it is only to tell whether two views share it: not with
+// one view scanned, and not below a key that is a different one in each
+// view (CLSID), where no key can be one both views reach.
+TEST(RegistryWalk, KeysAreAskedWhoTheyAreOnlyWhereTwoViewsMayShareThem) {
+  MemoryRegistry registry;
+  const RootKey hkcr = RootKey::ClassesRoot, hklm = RootKey::LocalMachine;
+  registry.Key(hkcr, L"CLSID\\{a}\\InprocServer32", Sharing::Only32).Text(L"", L"a32.dll");
+  registry.Key(hkcr, L"CLSID\\{b}\\InprocServer32", Sharing::Only32).Text(L"", L"b32.dll");
+  registry.Key(hkcr, L"CLSID\\{a}\\InprocServer32", Sharing::Only64).Text(L"", L"a64.dll");
+  registry.Key(hkcr, L"CLSID\\{c}\\InprocServer32").Text(L"", L"c.dll");  // a key of each view, alike
+  registry.Key(hklm, L"System\\Services\\one").Text(L"ImagePath", L"one.exe");
+  registry.Key(hklm, L"System\\Services\\two").Text(L"ImagePath", L"two.exe");
+  const Place services{L"services", L"",
+                       {{hklm, L"System\\Services\\*", ValueSelect::Listed, {L"ImagePath"}, true}}, true};
+
+  const Walked walked = Walk(registry, kClasses, kBothViews);
+  EXPECT_EQ(walked.values, (std::vector<std::string>{"32|HKCR\\CLSID\\{a}\\InprocServer32||a32.dll",
+                                                     "32|HKCR\\CLSID\\{b}\\InprocServer32||b32.dll",
+                                                     "32|HKCR\\CLSID\\{c}\\InprocServer32||c.dll",
+                                                     "64|HKCR\\CLSID\\{a}\\InprocServer32||a64.dll",
+                                                     "64|HKCR\\CLSID\\{c}\\InprocServer32||c.dll"}));
+  EXPECT_EQ(registry.CallCounts().identities, 2u);  // CLSID in each view
+  EXPECT_EQ(registry.MostOpensOfOneKey(), 1u);
+
+  registry.ResetCounts();
+  const Walked shared = Walk(registry, services, kBothViews);
+  EXPECT_EQ(shared.values, (std::vector<std::string>{"shared|HKLM\\System\\Services\\one|ImagePath|one.exe",
+                                                     "shared|HKLM\\System\\Services\\two|ImagePath|two.exe"}));
+  // Services in each view, found the same; then each service in each view.
+  EXPECT_EQ(registry.CallCounts().identities, 2u + 2u * 2);
+
+  registry.ResetCounts();
+  Walk(registry, kClasses, kNativeView);
+  Walk(registry, services, ViewsToScan(true, L"64"));
+  EXPECT_EQ(registry.CallCounts().identities, 0u);
+}
+
 }  // namespace
 }  // namespace host

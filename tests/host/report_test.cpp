@@ -6,25 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "host/string_output.h"
 #include "report.h"
 #include "text.h"
 
 namespace host {
 namespace {
-
-// An output that keeps what it was given, as the bytes a redirected stream
-// gets (UTF-8), with a mark at every Flush.
-class StringOutput : public Output {
- public:
-  bool IsConsole() const override { return false; }
-  void Write(std::wstring_view text) override { bytes += ToUtf8(text); }
-  void WriteUtf8(std::string_view utf8) override { bytes += utf8; }
-  void Flush() override { ++flushes; }
-  bool Failed() const override { return false; }
-
-  std::string bytes;
-  int flushes = 0;
-};
 
 struct Streams {
   StringOutput out;
