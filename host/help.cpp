@@ -151,11 +151,11 @@ Windows, system and WOW64 system folders and the logical drives.
 )", 0, L""},
 };
 
-bool TakenBy(const OptionSpec& option, Command command) { return (option.commands & Only(command)) != 0; }
-bool IsEveryCommands(const OptionSpec& option) { return option.commands == kEveryCommand; }
+bool TakenBy(const OptionRow& option, Command command) { return (option.commands & Only(command)) != 0; }
+bool IsEveryCommands(const OptionRow& option) { return option.commands == kEveryCommand; }
 
 // What this command's help says of the option, or nullptr.
-const wchar_t* HelpFor(const OptionSpec& option, Command command) {
+const wchar_t* HelpFor(const OptionRow& option, Command command) {
   for (const CommandHelpText& entry : option.helpFor) {
     if (entry.command == command) return entry.text;
   }
@@ -163,7 +163,7 @@ const wchar_t* HelpFor(const OptionSpec& option, Command command) {
 }
 
 // "--quiet, -q" or "--place ID[,ID...]".
-std::wstring Label(const OptionSpec& option) {
+std::wstring Label(const OptionRow& option) {
   std::wstring label = option.name;
   if (option.alias) label += std::wstring(L", ") + option.alias;
   if (option.value) label += std::wstring(L" ") + option.value;
@@ -171,7 +171,7 @@ std::wstring Label(const OptionSpec& option) {
 }
 
 // One option in full: its label, then its help lines from `column` on.
-std::wstring Entry(const OptionSpec& option, const wchar_t* help, size_t column) {
+std::wstring Entry(const OptionRow& option, const wchar_t* help, size_t column) {
   std::wstring line = L"  " + Label(option);
   line.resize(std::max(line.size() + 1, column), L' ');
   for (const wchar_t* at = help; *at; ++at) {
@@ -188,12 +188,12 @@ std::wstring Entry(const OptionSpec& option, const wchar_t* help, size_t column)
 std::wstring OptionsOf(const CommandHelpPage& page) {
   const Command command = page.command;
   const auto& table = OptionTable();
-  const bool ownOptions = std::any_of(table.begin(), table.end(), [&](const OptionSpec& option) {
+  const bool ownOptions = std::any_of(table.begin(), table.end(), [&](const OptionRow& option) {
     return !IsEveryCommands(option) && TakenBy(option, command);
   });
   std::wstring full;
   std::wstring named;
-  for (const OptionSpec& option : table) {
+  for (const OptionRow& option : table) {
     if (!TakenBy(option, command)) continue;
     const wchar_t* help = HelpFor(option, command);
     if (!IsEveryCommands(option)) {
@@ -216,7 +216,7 @@ std::wstring OptionsOf(const CommandHelpPage& page) {
 
 std::wstring ProgramHelp() {
   std::wstring text = std::wstring(kProgramHead) + L"Options of every command:\n";
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     if (IsEveryCommands(option)) text += Entry(option, option.help, kProgramColumn);
   }
   return text + kProgramTail;

@@ -54,15 +54,15 @@ void SetView(Options& options, const std::wstring& value) {
   options.view = value;
 }
 
-const OptionSpec* FindOption(const std::wstring& name) {
-  for (const OptionSpec& option : OptionTable()) {
+const OptionRow* FindOption(const std::wstring& name) {
+  for (const OptionRow& option : OptionTable()) {
     if (name == option.name || (option.alias && name == option.alias)) return &option;
   }
   return nullptr;
 }
 
 struct PendingOption {
-  const OptionSpec* spec;
+  const OptionRow* row;
   std::wstring name;
   std::wstring value;
 };
@@ -110,8 +110,8 @@ void CheckOperands(Options& options) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> table = {
       {L"--input", nullptr, L"FILE", Only(Command::Check), SetInputFile, L"read the texts from FILE"},
       {L"--ansi", nullptr, nullptr, Only(Command::Check), [](Options& o, const std::wstring&) { o.ansiInput = true; },
        L"input without a byte-order mark is in the system's ANSI\n"
@@ -195,7 +195,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
       value = arg.substr(equals + 1);
       hasValue = true;
     }
-    const OptionSpec* option = FindOption(name);
+    const OptionRow* option = FindOption(name);
     if (!option) throw UsageError{L"unknown option '" + name + L"' (see refcheck --help)"};
     if (option->value && !hasValue) {
       if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
@@ -219,11 +219,11 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
   }
   const std::wstring commandName = CommandName(options.command);
   for (const PendingOption& option : pending) {
-    if (!(option.spec->commands & Only(options.command))) {
+    if (!(option.row->commands & Only(options.command))) {
       throw UsageError{L"option " + option.name + L" does not apply to " + commandName + L" (see refcheck " +
                        commandName + L" --help)"};
     }
-    option.spec->apply(options, option.value);
+    option.row->apply(options, option.value);
   }
   if (options.json && options.csv) throw UsageError{L"--json and --csv exclude each other"};
   CheckOperands(options);

@@ -56,7 +56,7 @@ struct CommandHelpText {
   const wchar_t* text;
 };
 
-struct OptionSpec {
+struct OptionRow {
   const wchar_t* name;   // "--place"
   const wchar_t* alias;  // "-q", or nullptr
   const wchar_t* value;  // what help calls its value ("ID[,ID...]"); nullptr for an option without one
@@ -77,6 +77,6 @@ struct OptionSpec {
 };
 
 // In the order the help lists them.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 }  // namespace host

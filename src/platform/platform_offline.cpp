@@ -6,32 +6,19 @@
 
 #include "platform/platform.h"
 
+#include "platform/wide_buffer.h"
+
 namespace offline {
 namespace {
 
 std::mutex g_imageMutex;
 std::shared_ptr<Image> g_image;
 
-size_t Length(const char16_t* text) {
-  size_t n = 0;
-  while (text[n] != u'\0') ++n;
-  return n;
-}
-
-std::u16string Text(const char16_t* text) {
-  return text == nullptr ? std::u16string() : std::u16string(text, Length(text));
-}
-
-bool CopyOut(const std::u16string& text, char16_t* buffer, uint32_t size) {
-  if (buffer == nullptr || text.size() + 1 > size) return false;
-  std::copy(text.begin(), text.end(), buffer);
-  buffer[text.size()] = u'\0';
-  return true;
-}
+std::u16string Text(const char16_t* text) { return platform::TextOf(text); }
 
 uint32_t AnswerFolder(const std::u16string& folder, char16_t* buffer, uint32_t size) {
   if (folder.empty()) return 0;
-  if (!CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
+  if (!platform::CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
   return static_cast<uint32_t>(folder.size());
 }
 
@@ -113,7 +100,7 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
     found = image->Search(name);
   }
   if (found.empty()) return 0;
-  if (!offline::CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
+  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
   return static_cast<uint32_t>(found.size());
 }
 
@@ -157,7 +144,7 @@ bool PathFindOnPath(char16_t* buffer) {
   if (name.empty() || name.find_first_of(u":\\/") != std::u16string::npos) return false;
   const std::u16string found = image->Search(name);
   if (found.empty()) return false;
-  return offline::CopyOut(found, buffer, kPathSearchBufferLength);
+  return CopyOut(found, buffer, kPathSearchBufferLength);
 }
 
 bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size) {
@@ -170,7 +157,7 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   if (found.empty()) return false;
   // A qualified path that does not fit: success and the buffer untouched, as
   // Wine answers (the callers empty the buffer first).
-  offline::CopyOut(found, buffer, size);
+  CopyOut(found, buffer, size);
   return true;
 }
 

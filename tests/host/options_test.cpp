@@ -105,7 +105,7 @@ TEST(Options, EveryCommandHasItsOwnHelp) {
 // every command in the program's, with its alias.
 TEST(Options, TheHelpListsEveryOptionWhereItIsTaken) {
   const Command commands[] = {Command::Check, Command::Scan, Command::Crc, Command::Fingerprint, Command::Info};
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable()) {
     SCOPED_TRACE(std::string(option.name, option.name + std::wcslen(option.name)));
     if (option.commands == kEveryCommand) {
       std::wstring label = option.name;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/wide_buffer.h"
+
 namespace test_platform {
 
 namespace {
@@ -24,23 +26,7 @@ std::u16string UpperASCII(std::u16string_view text) {
   return out;
 }
 
-size_t Length(const char16_t* text) {
-  size_t n = 0;
-  while (text[n] != u'\0') ++n;
-  return n;
-}
-
-std::u16string Text(const char16_t* text) {
-  return text == nullptr ? std::u16string() : std::u16string(text, Length(text));
-}
-
-// Copies `text` and its NUL into `buffer` of `size` characters when it fits.
-bool CopyOut(const std::u16string& text, char16_t* buffer, uint32_t size) {
-  if (buffer == nullptr || text.size() + 1 > size) return false;
-  std::copy(text.begin(), text.end(), buffer);
-  buffer[text.size()] = u'\0';
-  return true;
-}
+std::u16string Text(const char16_t* text) { return platform::TextOf(text); }
 
 // A legacy DOS device: CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an
 // extension or trailing blanks ("nul.txt", "com1 ").
@@ -622,7 +608,6 @@ namespace platform {
 using test_platform::CurrentModel;
 using test_platform::Fn;
 using test_platform::Text;
-using test_platform::CopyOut;
 using test_platform::IsLetter;
 
 namespace {

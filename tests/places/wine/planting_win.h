@@ -81,22 +81,22 @@ inline std::string Utf8(const std::wstring& text) {
 
 // A shortcut saved by the shell's own shortcut object. COM must be up on this
 // thread. An empty target with idList set makes a shortcut to a shell item.
-struct ShortcutSpec {
+struct ShortcutFields {
   std::wstring target = {};
   std::wstring arguments = {};
   std::wstring workingDirectory = {};
 };
 
-inline bool SaveShortcut(const std::wstring& file, const ShortcutSpec& spec, PCIDLIST_ABSOLUTE idList = nullptr) {
+inline bool SaveShortcut(const std::wstring& file, const ShortcutFields& fields, PCIDLIST_ABSOLUTE idList = nullptr) {
   if (!MakeParents(file)) return false;
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link)))) {
     return false;
   }
-  bool ok = idList ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(spec.target.c_str()));
-  if (ok && !spec.arguments.empty()) ok = SUCCEEDED(link->SetArguments(spec.arguments.c_str()));
-  if (ok && !spec.workingDirectory.empty()) ok = SUCCEEDED(link->SetWorkingDirectory(spec.workingDirectory.c_str()));
+  bool ok = idList ? SUCCEEDED(link->SetIDList(idList)) : SUCCEEDED(link->SetPath(fields.target.c_str()));
+  if (ok && !fields.arguments.empty()) ok = SUCCEEDED(link->SetArguments(fields.arguments.c_str()));
+  if (ok && !fields.workingDirectory.empty()) ok = SUCCEEDED(link->SetWorkingDirectory(fields.workingDirectory.c_str()));
   IPersistFile* persist = nullptr;
   ok = ok && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)));
   ok = ok && SUCCEEDED(persist->Save(file.c_str(), TRUE));

@@ -65,7 +65,7 @@ TEST_F(Shortcuts, KnownFoldersAreTheSixThisUserHas) {
 struct Row {
   std::wstring file;  // below the scratch folder
   enum class Make { Shortcut, ShellItem, Advertised, Garbage, PlainFile } make;
-  places_test::ShortcutSpec spec;
+  places_test::ShortcutFields fields;
   ShortcutLink::Target target;  // for shortcuts
   Reference expected;           // the reference read from it
   bool missing = false;         // the program's verdict
@@ -120,7 +120,7 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
     const std::wstring path = root / row.file;
     bool made = false;
     switch (row.make) {
-      case Make::Shortcut: made = places_test::SaveShortcut(path, row.spec); break;
+      case Make::Shortcut: made = places_test::SaveShortcut(path, row.fields); break;
       case Make::ShellItem: made = places_test::SaveShellItemShortcut(path); break;
       case Make::Advertised:
         made = places_test::SaveAdvertisedShortcut(path, L"w_PTC3_J?u(JeY0gsa]>AcmeFeature<{A1B2}");
@@ -186,7 +186,7 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
       EXPECT_EQ(link.error.empty(), row.target != ShortcutLink::Target::Unreadable);
       reference = ShortcutReference(link);
       if (row.make == Make::Shortcut) {
-        EXPECT_EQ(link.workingDirectory, row.spec.workingDirectory);
+        EXPECT_EQ(link.workingDirectory, row.fields.workingDirectory);
       }
     }
     EXPECT_EQ(reference, row.expected);
