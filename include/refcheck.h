@@ -130,7 +130,11 @@ extern "C" {
  * find on its search path or through the App Paths registry key. Under WOW64
  * a path below Program Files is also looked for below Program Files (x86) and
  * the other way round. A path with the NT prefix \??\ (the form of many
- * service image paths) is judged as the path behind the prefix. In a
+ * service image paths) is judged as the path behind the prefix. The text is
+ * first looked up as a whole as written (only the drive letter's case aside),
+ * so a file in a folder that tells letter case apart is found by its exact
+ * name; everything after that reads the text without regard to case, which in
+ * such a folder can still take a path with arguments for missing. In a
  * "file://" URL, "%" and two hex digits stand for the character they encode
  * (file:///C:/Program%20Files/...); elsewhere "%" only marks a variable. An
  * App Paths value counts as Windows reads it: one pair of quotes around it is

@@ -236,21 +236,11 @@ bool JudgeByLength(CString& w, const ValidationOptions& options, QueryMemo& memo
   return ResolveReference(w, options, memo, networkCheck);
 }
 
-bool RunCascade(const CString& text, const ValidationOptions& options, ValidationCall& call) {
+// The cascade from the assembly identities on, for `w`, the trimmed and
+// lower-cased text that no existence check found as a whole.
+bool JudgeLowerCased(const CString& text, CString& w, const ValidationOptions& options,
+                     ValidationCall& call) {
   QueryMemo& memo = call.queries;
-  if (text.GetLength() < kMinimumLength) return true;
-
-  CString w = text;
-  w.MakeLowerASCII();
-  w.Trim();
-
-  // A UNC text such as \\server\share\app.exe, with network paths accepted
-  // unexamined: every step up to the network check either answers true or
-  // keeps the two leading backslashes (a trailing "*" may go), so the cascade
-  // would answer true for it whatever it met on the way. The answer is given
-  // before the first existence check, which would reach out to the server.
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
-  if (AskFileExists(memo, w.c_str())) return true;
   if (w.GetLength() < kMinimumLength) return true;
 
   switch (CheckAssemblyIdentity(w)) {
@@ -332,6 +322,46 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Validatio
   if (ReduceToPatternFolder(w) == Step::kTrue) return true;
 
   return JudgeByLength(w, options, memo, networkCheck);
+}
+
+bool RunCascade(const CString& text, const ValidationOptions& options, ValidationCall& call) {
+  QueryMemo& memo = call.queries;
+  if (text.GetLength() < kMinimumLength) return true;
+
+  CString given = text;
+  given.Trim();
+  CString w = given;
+  w.MakeLowerASCII();
+  // A drive letter names the same drive in either case, so C:\windows\x.dll
+  // and c:\windows\x.dll are one question, and the memo answers the second.
+  if (given.GetLength() >= 2 && given.GetAt(1) == u':' && IsAsciiLetter(given.GetAt(0))) {
+    given.SetAt(0, w.GetAt(0));
+  }
+
+  // A UNC text such as \\server\share\app.exe, with network paths accepted
+  // unexamined: every step up to the network check either answers true or
+  // keeps the two leading backslashes (a trailing "*" may go), so the cascade
+  // would answer true for it whatever it met on the way. The answer is given
+  // before the first existence check, which would reach out to the server.
+  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
+
+  // The exact path is asked about as the caller wrote it, as the program that
+  // reads the value will open it. In a folder that tells letter case apart
+  // (a per-folder setting since Windows 10) the lower-cased text names
+  // another file, and C:\Tools\App.exe read as missing; and on Wine, whose
+  // folders live on a case-sensitive Unix file system, a name in another case
+  // than the one on disk is only found by reading the whole folder (C:\Program
+  // Files\... cost seven bare lookups lower-cased).
+  if (AskFileExists(memo, given.c_str())) return true;
+  CString working = w;
+  if (JudgeLowerCased(text, working, options, call)) return true;
+  // The lower-cased text found as a whole has always answered true, also
+  // where it is not the file the caller named (c:\tools\app.exe beside the
+  // missing C:\Tools\App.exe in such a folder). Where letter case makes no
+  // difference it is missing whenever the text as written is, so it is asked
+  // last, and only before a "missing" (often already answered by the memo:
+  // the resolution asks about the same text).
+  return given != w && AskFileExists(memo, w.c_str());
 }
 
 }  // namespace

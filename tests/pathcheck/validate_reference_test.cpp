@@ -352,6 +352,37 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
   }
 }
 
+// A folder that tells letter case apart (as Windows allows per folder):
+// the exact path is asked as the caller wrote it, so a file named there in
+// its own case is found, where the lower-cased question used to miss it and
+// report it missing. Whatever the lower-cased text finds as a whole still
+// answers true, as it always has.
+TEST(ValidateReference, AFolderThatTellsCaseApart) {
+  const struct {
+    const char16_t* text;
+    bool expected;
+  } rows[] = {
+      {u"C:\\CaseKept\\App.exe", T},        // was false: c:\casekept\app.exe is not there
+      {u"c:\\casekept\\app.exe", F},        // not the file's name in this folder
+      {u"C:\\CaseKept\\lower.exe", T},      // the lower-cased text is the file
+      {u"C:\\CaseKept\\Icon.dll,1", T},     // the lower-cased text as a whole is the file
+      {u"C:\\CaseKept\\Gone.exe", F},
+  };
+  for (bool wow64 : {false, true}) {
+    SCOPED_TRACE(wow64 ? "under WOW64" : "without WOW64");
+    for (const auto& row : rows) {
+      SCOPED_TRACE(Narrow(row.text));
+      Model& model = reference_machine::Build(wow64);
+      model.AddFolder(u"c:\\casekept");
+      model.SetCaseSensitiveFolder(u"c:\\casekept");
+      model.AddFile(u"c:\\casekept\\App.exe");
+      model.AddFile(u"c:\\casekept\\lower.exe");
+      model.AddFile(u"c:\\casekept\\icon.dll,1");
+      EXPECT_EQ(Validate(row.text, kExport), row.expected);
+    }
+  }
+}
+
 TEST(ValidateReference, EachOption) {
   constexpr ValidationOptions kSwapSystemFolders{};
   constexpr ValidationOptions kProgramFilesOnly{.wow64ProgramFilesOnly = true};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pathcheck/validate_reference.h"
 #include "support/reference_machine.h"
@@ -51,8 +52,9 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
     Counts wow64;
   } rows[] = {
       // Was 18: the text three times, then every prefix of C:\GONE\X.DLL.
-      // Now the root's names up to the folder that is not there.
-      {u"C:\\Gone\\x.dll", false, {9, 5, 1, 1, 0}, {9, 5, 1, 1, 0}},
+      // Now the text as written and lower-cased, then the root's names up to
+      // the folder that is not there.
+      {u"C:\\Gone\\x.dll", false, {10, 5, 1, 1, 0}, {10, 5, 1, 1, 0}},
       // Was 16,002: every prefix. Now the folders on the way and the first
       // 255 characters of the name: no name is longer.
       {underSystem32, true, {273, 271, 1, 0, 0}, {273, 271, 1, 0, 0}},
@@ -73,9 +75,10 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
       // The search path is asked once for the name, not twice (was 7, 9).
       {u"missingprog.exe", false, {5, 0, 1, 1, 1}, {6, 0, 1, 1, 1}},
       // Both argument tails are on drive C: one network question (was 1 per
-      // validation of a tail).
-      {u"rundll32 c:\\gone\\a.dll,Entry c:\\gone\\b.txt", false, {10, 5, 1, 1, 0},
-       {10, 5, 1, 1, 0}},
+      // validation of a tail). The tail with "Entry" in it is asked as
+      // written, then lower-cased before its "missing".
+      {u"rundll32 c:\\gone\\a.dll,Entry c:\\gone\\b.txt", false, {11, 5, 1, 1, 0},
+       {11, 5, 1, 1, 0}},
   };
   for (const Row& row : rows) {
     for (bool wow64 : {false, true}) {
@@ -91,6 +94,35 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
       EXPECT_EQ(counts.onPath, expected.onPath);
       EXPECT_EQ(counts.searchPath, expected.searchPath);
     }
+  }
+}
+
+// An exact path is one question, in the caller's letter case (but for the
+// drive letter, which names the same drive in either case): on Wine a name
+// in another case than the one on disk is found only by reading its folder.
+// A text that comes out missing is also asked about lower-cased, once.
+TEST(ValidatorQueries, TheExactPathAsWritten) {
+  const struct {
+    const char16_t* text;
+    bool answer;
+    std::vector<std::u16string> existence;  // the PathFileExists questions, in order
+  } rows[] = {
+      {u"C:\\Program Files\\App\\App.exe", true, {u"c:\\Program Files\\App\\App.exe"}},
+      {u"  C:\\windows\\notepad.exe ", true, {u"c:\\windows\\notepad.exe"}},
+      {u"C:\\windows\\gone.dll", false, {u"c:\\windows\\gone.dll"}},
+      {u"C:\\Gone\\x.dll", false, {u"c:\\Gone\\x.dll", u"c:\\gone\\x.dll"}},
+      {u"C:\\Gone\\App.exe /x", false,
+       {u"c:\\Gone\\App.exe /x", u"c:\\gone\\app.exe", u"c:\\gone\\app.exe /x"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.text));
+    Model& model = reference_machine::Build(false);
+    EXPECT_EQ(Validate(row.text), row.answer);
+    std::vector<std::u16string> existence;
+    for (const test_platform::Call& call : model.CallsTo(Fn::kPathFileExists)) {
+      existence.push_back(call.text);
+    }
+    EXPECT_EQ(existence, row.existence);
   }
 }
 

@@ -133,6 +133,8 @@ struct Model::Impl {
   std::vector<std::u16string> searchFolders;
   std::vector<std::u16string> protectedFiles;  // keys
   std::vector<std::u16string> deniedPaths;     // keys
+  std::vector<std::u16string> caseSensitiveFolders;  // keys
+  std::map<std::u16string, std::u16string> addedNames;  // key => last component as added
 
   std::map<std::u16string, RegistryKeyData> registry[2];
   std::vector<std::pair<RegistryView, std::u16string>> deniedKeys;
@@ -258,6 +260,26 @@ struct Model::Impl {
     return it != entries.end() && (it->second & platform::kFileAttributeDirectory) != 0;
   }
 
+  // Whether a name on the way of `resolved` lies in a case-sensitive folder
+  // and is written in another case than the entry's: 0 when none is, else
+  // the error for the missing name (the last one, or a folder on the way).
+  long HiddenByCase(const ResolvedPath& resolved) const {
+    for (const std::u16string& folder : caseSensitiveFolders) {
+      if (resolved.key.size() <= folder.size() + 1 || resolved.key.compare(0, folder.size(), folder) != 0 ||
+          resolved.key[folder.size()] != u'\\') {
+        continue;
+      }
+      const size_t start = folder.size() + 1;
+      size_t end = resolved.key.find(u'\\', start);
+      if (end == std::u16string::npos) end = resolved.key.size();
+      const auto added = addedNames.find(resolved.key.substr(0, end));
+      if (added == addedNames.end()) continue;  // not there in any case
+      if (resolved.full.compare(start, end - start, added->second) == 0) continue;
+      return end == resolved.key.size() ? platform::kErrorFileNotFound : platform::kErrorPathNotFound;
+    }
+    return 0;
+  }
+
   // What GetFileAttributes answers for `path`, and why it fails.
   uint32_t Attributes(std::u16string_view path, long* error = nullptr) const {
     long ignored = 0;
@@ -275,6 +297,10 @@ struct Model::Impl {
     if (resolved.last.empty()) {
       if (IsFolder(resolved.key)) return platform::kFileAttributeDirectory;
       why = platform::kErrorPathNotFound;
+      return platform::kInvalidFileAttributes;
+    }
+    if (const long hidden = HiddenByCase(resolved); hidden != 0) {
+      why = hidden;
       return platform::kInvalidFileAttributes;
     }
     auto it = entries.find(resolved.key);
@@ -310,6 +336,7 @@ struct Model::Impl {
     ResolvedPath resolved = Resolve(path);
     if (resolved.full.empty()) return;
     entries[resolved.key] = attributes;
+    addedNames[resolved.key] = resolved.last;
     // Parents become folders, up to the root ("c:\\" or "\\\\server").
     std::u16string parent = resolved.parent;
     while (!parent.empty()) {
@@ -337,6 +364,7 @@ struct Model::Impl {
   void Reset() {
     Impl fresh;
     entries = std::move(fresh.entries);
+    addedNames = std::move(fresh.addedNames);
     currentDirectory = fresh.currentDirectory;
     drives = fresh.drives;
     networkDrives.clear();
@@ -347,6 +375,7 @@ struct Model::Impl {
     searchFolders.clear();
     protectedFiles.clear();
     deniedPaths.clear();
+    caseSensitiveFolders.clear();
     registry[0].clear();
     registry[1].clear();
     deniedKeys.clear();
@@ -399,6 +428,11 @@ void Model::Remove(std::u16string_view path) {
 void Model::DenyFileQuery(std::u16string_view path) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->deniedPaths.push_back(impl_->Resolve(path).key);
+}
+
+void Model::SetCaseSensitiveFolder(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->caseSensitiveFolders.push_back(impl_->Resolve(path).key);
 }
 
 void Model::SetCurrentDirectory(std::u16string_view path) {

@@ -126,6 +126,10 @@ class Model {
   // folder whose own attributes this process may not read), while what lies
   // below it answers as before.
   void DenyFileQuery(std::u16string_view path);
+  // The entries directly in this folder are found only by the names they
+  // were added under, letter for letter (a folder that tells letter case
+  // apart, as Windows allows per folder); elsewhere case does not matter.
+  void SetCaseSensitiveFolder(std::u16string_view path);
   void SetCurrentDirectory(std::u16string_view path);
 
   // --- Drives, in the order GetLogicalDriveStrings lists them.
