@@ -54,4 +54,17 @@ enum class FolderItemRole {
 };
 FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName);
 
+struct ShortcutFolder {
+  ShortcutFolderKind kind;
+  bool allUsers;      // the common folder, or the current user's
+  std::wstring path;  // as the shell gives it
+};
+
+// One item of a folder that is a reference.
+struct ShortcutItem {
+  std::wstring file;      // the item's path
+  std::wstring relative;  // below its folder: "Programs\Acme\Acme.lnk"
+  FolderItemRole role;    // Shortcut or SelfReference
+};
+
 }  // namespace host

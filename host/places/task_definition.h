@@ -54,4 +54,17 @@ Reference ExecCommandLine(const TaskExec& exec);
 // without its program or class is not judged.
 std::vector<Reference> TaskReferences(const TaskDefinition& task);
 
+// The largest task file that is read. Definitions are a few kilobytes; a
+// larger file is counted and passed over, its bytes never read.
+inline constexpr unsigned long kMaxTaskFileBytes = 1024 * 1024;
+
+struct TaskFile {
+  std::wstring path;  // the folder given, then the names below it
+  std::wstring name;  // the task's name as the Task Scheduler shows it: "\Acme\Updater"
+  enum class Status { Read, NotATask, TooLarge, Denied, Unreadable };
+  Status status = Status::Unreadable;
+  std::wstring problem;  // for NotATask and Unreadable: why
+  TaskDefinition task;   // when Read
+};
+
 }  // namespace host

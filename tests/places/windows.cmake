@@ -6,4 +6,4 @@ refcheck_add_wine_gtest(places_wine_tests
     ${CMAKE_CURRENT_LIST_DIR}/wine/shortcut_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/task_folder_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/value_formats_wine_test.cpp
-  LIBRARIES refcheck_host_places)
+  LIBRARIES refcheck_host_lib)
