@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "class_id.h"
 #include "text.h"
 
 namespace host {
@@ -232,6 +233,34 @@ class PlaceWalk {
           }
         }
         break;
+      case ValueSelect::ListedLists:
+        for (const wchar_t* name : target.valueNames) {
+          std::vector<std::wstring> items;
+          switch (registry_.ReadMultiString(key, name, items)) {
+            case ReadStatus::Read:
+              for (std::wstring& item : items) leaf.values.emplace_back(name, std::move(item));
+              break;
+            case ReadStatus::Absent: break;
+            case ReadStatus::NotText: ++problems.valuesNotText; break;
+            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
+            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
+          }
+        }
+        break;
+      case ValueSelect::HandlerClass: {
+        std::wstring text;
+        switch (registry_.ReadString(key, L"", text)) {
+          case ReadStatus::Read: break;
+          case ReadStatus::Absent:
+          case ReadStatus::NotText: text.clear(); break;
+          case ReadStatus::TooLarge: ++problems.valuesTooLarge; text.clear(); break;
+          case ReadStatus::Unreadable: ++problems.valuesUnreadable; text.clear(); break;
+        }
+        const size_t slash = path.rfind(L'\\');
+        const std::wstring keyName = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        if (auto classId = HandlerClassId(keyName, text)) leaf.values.emplace_back(L"", std::move(*classId));
+        break;
+      }
     }
     out.push_back(std::move(leaf));
     onProgress_(counts_);
@@ -330,7 +359,7 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
             if (IsBlank(text)) continue;
             ++counts.values;
             onValue({place, leaf.path, name, target.select == ValueSelect::Names, target.commandLines,
-                     shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text});
+                     shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text, &target});
           }
         }
       }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -27,5 +29,23 @@ struct FolderFile {
   std::wstring name;
   unsigned long attributes = 0;
 };
+
+// Lists the files of `folder` (and below it, when recursive, but not in the
+// folders of `skip` nor in links) as WalkFolder does (folder_walk_win.h): a
+// folder that does not exist has no files and is no error.
+using FolderLister = std::function<void(const std::wstring& folder, bool recursive,
+                                        const std::vector<std::wstring>& skip,
+                                        const std::function<void(const FolderFile&)>& onFile,
+                                        FolderWalkCounts& counts)>;
+
+// Reading one file whole, for reading only.
+enum class FileRead {
+  Read,
+  TooLarge,    // larger than the most asked for: not read
+  Denied,      // opening it refused to this user
+  Unreadable,  // another failure; `problem` says which
+};
+using FileReader =
+    std::function<FileRead(const std::wstring& path, size_t maxBytes, std::string& bytes, std::wstring& problem)>;
 
 }  // namespace host

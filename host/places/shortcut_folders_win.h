@@ -16,10 +16,7 @@ namespace host {
 // (never created: a folder this machine does not have is left out).
 std::vector<ShortcutFolder> KnownShortcutFolders();
 
-// The items of `folder` that are references (ItemRole): the Start Menu with
-// its subfolders but without the Startup folders below it, which are read
-// as folders of their own (`otherFolders`: every folder of the scan); the
-// Startup folders and the Desktop without subfolders.
+// ListShortcutItems over this machine's folders (WalkFolder).
 void ListShortcutFolder(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
                         const std::function<void(const ShortcutItem&)>& onItem, FolderWalkCounts& counts);
 

@@ -4,10 +4,12 @@
 // ComHandler action's class.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "folder_walk.h"
 #include "place_reference.h"
 
 namespace host {
@@ -66,5 +68,12 @@ struct TaskFile {
   std::wstring problem;  // for NotATask and Unreadable: why
   TaskDefinition task;   // when Read
 };
+
+// Reads every file below `folder` (with its subfolders, links not followed)
+// through `list` and `read`, and hands each on, read or not, with why not: a
+// file over kMaxTaskFileBytes is not read, one that does not parse is
+// NotATask.
+void ReadTaskFiles(const std::wstring& folder, const FolderLister& list, const FileReader& read,
+                   const std::function<void(const TaskFile&)>& onTask, FolderWalkCounts& counts);
 
 }  // namespace host

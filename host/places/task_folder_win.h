@@ -17,9 +17,11 @@ namespace host {
 //   WOW64: C:\Windows\Sysnative\Tasks;  32-bit Windows: C:\Windows\System32\Tasks
 std::wstring NativeTasksFolder(bool wow64);
 
-// Reads every file below `folder` (with its subfolders, links not followed)
-// and hands each on, read or not, with why not. Files are opened for reading
-// only, sharing read, write and delete with everyone else.
+// One file's bytes (FileReader in folder_walk.h), opened for reading only,
+// sharing read, write and delete with everyone else.
+FileRead ReadFileBytes(const std::wstring& path, size_t maxBytes, std::string& bytes, std::wstring& problem);
+
+// ReadTaskFiles over this machine's files (WalkFolder, ReadFileBytes).
 void ReadTaskFolder(const std::wstring& folder, const std::function<void(const TaskFile&)>& onTask,
                     FolderWalkCounts& counts);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/memory_place_files.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
 #include "host/string_output.h"
@@ -47,8 +48,10 @@ class MemoryMachine : public Machine {
   bool IsWow64() override { return wow64_; }
   Registry& RegistryToScan() override { return registry; }
   const FileLookup& Files() override { return files; }
+  PlaceFiles& PlaceFilesToScan() override { return placeFiles; }
 
   MemoryRegistry registry;
+  MemoryPlaceFiles placeFiles;
   SetOfFiles files;
   std::set<std::wstring> missing;
   std::map<std::wstring, int> asked;
