@@ -1,5 +1,7 @@
 #include "scan_places.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -68,7 +70,9 @@ const std::vector<Place>& ScanPlaces() {
                     {{hkcr, L"CLSID\\*\\InprocServer32", ValueSelect::Listed, {L""}},
                      {hkcr, L"CLSID\\*\\LocalServer32", ValueSelect::Listed, {L""}, true},
                      {hkcr, L"CLSID\\*\\DefaultIcon", ValueSelect::Listed, {L""}}}});
-    list.push_back({L"file-types", L"file types: shell\\<verb>\\command and DefaultIcon of every class",
+    list.push_back({L"file-types",
+                    L"file types: the command of shell\\open\\command and every other verb, and the DefaultIcon, "
+                    L"of every class",
                     {{hkcr, L"*\\shell\\*\\command", ValueSelect::Listed, {L""}, true},
                      {hkcr, L"*\\DefaultIcon", ValueSelect::Listed, {L""}}}});
     list.push_back({L"typelib", L"type libraries: the win32 file of every version and locale",
@@ -128,8 +132,8 @@ const std::vector<Place>& ScanPlaces() {
                     {Handlers(hklm, cv + L"\\Explorer\\Browser Helper Objects\\*"),
                      Handlers(hkcu, cv + L"\\Explorer\\Browser Helper Objects\\*")}});
     list.push_back({L"shell-extensions",
-                    L"shell extension handlers (shellex\\<kind>Handlers of every class): each handler's class id, "
-                    L"judged through its class's server",
+                    L"shell extension handlers (shellex\\ContextMenuHandlers and the other handler lists of every "
+                    L"class): each handler's class id, judged through its class's server",
                     {}});
     for (const wchar_t* handlers : kHandlerLists) {
       list.back().targets.push_back(Handlers(hkcr, std::wstring(L"*\\shellex\\") + handlers + L"\\*"));
@@ -179,7 +183,10 @@ std::vector<std::wstring> PlaceLocations(const Place& place) {
     case FilePlace::None: break;
   }
   std::vector<std::wstring> keys;
-  for (const PlaceTarget& target : place.targets) keys.push_back(std::wstring(RootName(target.root)) + L"\\" + target.pattern);
+  for (const PlaceTarget& target : place.targets) {
+    const std::wstring key = std::wstring(RootName(target.root)) + L"\\" + target.pattern;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
   return keys;
 }
 
