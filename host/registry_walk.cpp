@@ -78,6 +78,13 @@ void Insert(PatternNode& root, const std::wstring& pattern, size_t target) {
   node->leafOf.push_back(target);
 }
 
+// How many of the node's named children are listed keys (a "*" below them).
+size_t ListedBelow(const PatternNode& node) {
+  size_t listed = 0;
+  for (const auto& named : node.names) listed += named->star ? 1 : 0;
+  return listed;
+}
+
 // The subkeys of a key as one listing gave them.
 struct Listing {
   std::vector<std::wstring> names;
@@ -182,10 +189,13 @@ class PlaceWalk {
   // target's and is not listed is not opened itself: the names below it go
   // with it into the open of the key below ("{...}\InprocServer32" below
   // CLSID in one call), as the fixed names at the start of a pattern
-  // ("Software\Microsoft\...\Run") always went in one call.
+  // ("Software\Microsoft\...\Run") always went in one call. Except above
+  // several keys that are listed, which are opened each in any case: there
+  // the key is opened first, and when it is not there (shellex below most
+  // classes) one open fails instead of one for each list below it.
   void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey,
              bool apart) {
-    if (node.leafOf.empty() && !node.star) {
+    if (node.leafOf.empty() && !node.star && ListedBelow(node) < 2) {
       for (const auto& named : node.names) Reach(*named, parent, parentPath, subkey + L"\\" + named->name, apart);
       return;
     }

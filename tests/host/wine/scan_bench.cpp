@@ -60,7 +60,8 @@ HKEY RootHandle(host::RootKey root) {
 // The bare walk. A place's targets are merged into one tree of key names, so
 // that a key on the way of several targets is opened and listed once; a key
 // is opened together with the names below it that lead to no list and no
-// values ("CLSID\*" then "{...}\InprocServer32" in one call); a root, listed
+// values ("CLSID\*" then "{...}\InprocServer32" in one call) unless it is
+// above several lists (shellex); a root, listed
 // through its own handle, which has no view, is listed once for every view.
 class BareWalk {
  public:
@@ -128,7 +129,10 @@ class BareWalk {
 
   // `node` is the key `subkey` below the open key `parent`, not opened yet.
   void Reach(const Node& node, HKEY parent, const std::wstring& subkey) {
-    if (node.leafOf.empty() && !node.star) {
+    // As the scan's walk: a key above several lists is opened itself.
+    size_t listedBelow = 0;
+    for (const auto& literal : node.literals) listedBelow += literal->star ? 1 : 0;
+    if (node.leafOf.empty() && !node.star && listedBelow < 2) {
       for (const auto& literal : node.literals) Reach(*literal, parent, subkey + L"\\" + literal->name);
       return;
     }
