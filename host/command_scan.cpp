@@ -262,7 +262,8 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     report.Progress(L"scanning: " + std::to_wstring(now.placesDone) + L"/" + std::to_wstring(places.size()) +
                     L" places, " + std::to_wstring(now.keysRead) + L" keys read, " +
                     std::to_wstring(files.files) + L" files read, " + std::to_wstring(now.values) +
-                    L" values checked, " + std::to_wstring(missing + notRegistered) + L" found missing");
+                    L" values checked, " + std::to_wstring(missing) + L" missing" +
+                    (notRegistered ? L", " + std::to_wstring(notRegistered) + L" classes not registered" : L""));
   };
   auto onReference = [&](const Found& where, Reference reference) {
     if (where.place->servicePaths && reference.kind != ReferenceKind::ClassId) {
