@@ -133,14 +133,20 @@ std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size
          std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
 }
 
-// The view whose classes a reference's class id is looked up in: the
-// reference's own, or for what 64-bit programs read (a key both views share,
-// a file), the 64-bit one first.
-std::vector<ViewKind> ClassViews(const std::wstring& view, bool wow64) {
+// The views whose classes a reference's class id is looked up in: the
+// reference's own, or for what programs of either view read (a key both views
+// share, a file), the 64-bit one first: of those scanned (--view).
+std::vector<ViewKind> ClassViews(const std::wstring& view, bool wow64, const std::vector<RegistryView>& scanned) {
   if (!wow64) return {ViewKind::Native};
   if (view == L"32") return {ViewKind::Bit32};
   if (view == L"64") return {ViewKind::Bit64};
-  return {ViewKind::Bit64, ViewKind::Bit32};
+  std::vector<ViewKind> out;
+  for (ViewKind kind : {ViewKind::Bit64, ViewKind::Bit32}) {
+    for (const RegistryView& one : scanned) {
+      if (one.kind == kind) out.push_back(kind);
+    }
+  }
+  return out;
 }
 
 // Where a reference was found, as a row of the report shows it.
@@ -265,15 +271,12 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                     L" values checked, " + std::to_wstring(missing) + L" missing" +
                     (notRegistered ? L", " + std::to_wstring(notRegistered) + L" classes not registered" : L""));
   };
-  auto onReference = [&](const Found& where, Reference reference) {
-    if (where.place->servicePaths && reference.kind != ReferenceKind::ClassId) {
-      if (auto win32 = ServicePathAsWin32(reference.text)) reference.text = *win32;
-    }
+  auto onReference = [&](const Found& where, const Reference& reference) {
     // A 64-bit program reads the 64-bit view and the keys both views share,
     // and opens the shortcuts and starts the tasks.
     const bool nativeView = where.view != L"32";
     Judged judged;
-    for (ViewKind classView : ClassViews(where.view, wow64)) {
+    for (ViewKind classView : ClassViews(where.view, wow64, views)) {
       judged = judge.Judge(reference, nativeView, classView);
       if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
@@ -308,7 +311,16 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   };
   auto onValue = [&](const ScanValue& value) {
     const Found where{value.place, value.key, value.valueName, value.nameIsText, value.view, value.text};
-    for (Reference& reference : ValueReferences(value, folders)) onReference(where, std::move(reference));
+    // Service image paths (ImagePath, ServiceDll) in the forms only the
+    // system understands are judged as the Win32 paths they stand for; a
+    // FailureCommand is a command line like any other.
+    const bool imagePath = value.place->servicePaths && value.target && value.target->format == ValueFormat::Text;
+    for (Reference& reference : ValueReferences(value, folders)) {
+      if (imagePath) {
+        if (auto win32 = ServicePathAsWin32(reference.text)) reference.text = *win32;
+      }
+      onReference(where, std::move(reference));
+    }
   };
 
   std::vector<const Place*> registryPlaces;

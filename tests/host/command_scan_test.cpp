@@ -67,7 +67,8 @@ struct Scanned {
   nlohmann::json json;
 };
 
-Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool all = true) {
+Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool all = true,
+             const std::wstring& view = L"") {
   StringOutput out, err;
   ProgressLine progress(err, true);
   Io io{out, err, progress};
@@ -75,6 +76,7 @@ Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool
   options.command = Command::Scan;
   options.json = true;
   options.all = all;
+  options.view = view;
   options.places = std::move(places);
   const int status = RunScan(options, machine, io);
   EXPECT_EQ(err.bytes, "");
@@ -263,6 +265,12 @@ TEST(ScanCommand, AClassThatIsNotRegisteredIsAFindingOfItsOwn) {
     EXPECT_EQ(VerdictsByCheckedText(scan.json), c.verdicts);
     EXPECT_EQ(scan.json["summary"]["classes_not_registered"], c.wow64 ? 1 : 2);
     EXPECT_EQ(scan.json["summary"]["missing"], 1);
+    if (c.wow64) {
+      // With only the 64-bit view scanned, the classes of the 32-bit one
+      // are not looked at either.
+      const Scanned only64 = Scan(machine, {L"shell-service-objects"}, true, L"64");
+      EXPECT_EQ(VerdictsByCheckedText(only64.json).at(ToUtf8(only32)), "class-not-registered class-lookup");
+    }
   }
 
   // Alone, a class that is not registered still makes the exit status 1,
