@@ -2,13 +2,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
 #include "commands.h"
 #include "errors.h"
+#include "place_values.h"
+#include "reference_judge.h"
 #include "registry_walk.h"
 #include "service_path.h"
+#include "task_definition.h"
 #include "text.h"
 #include "verdict.h"
 
@@ -29,16 +33,13 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids) {
   return chosen;
 }
 
-std::wstring KeyPath(const PlaceTarget& target) { return std::wstring(RootName(target.root)) + L"\\" + target.pattern; }
-
 // --list-places: CSV has no columns for it, so it is listed as text.
 int ListPlaces(const Options& options, Io& io) {
   Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "scan");
   report.Head({});
   report.BeginRows("places");
   for (const Place& place : ScanPlaces()) {
-    std::vector<std::wstring> keys;
-    for (const PlaceTarget& target : place.targets) keys.push_back(KeyPath(target));
+    const std::vector<std::wstring> keys = PlaceLocations(place);
     report.Row({{"place", Value::Text(place.id)}, {"description", Value::Text(place.description)},
                 {"keys", Value::Texts(keys)}},
                [&] {
@@ -54,13 +55,17 @@ int ListPlaces(const Options& options, Io& io) {
   return 0;
 }
 
-std::wstring ValueLabel(const ScanValue& value) {
-  if (value.nameIsText) return std::wstring();
-  return value.valueName.empty() ? std::wstring(L"(default)") : L"\"" + EscapeControlChars(value.valueName) + L"\"";
-}
+// What the walk over the folder places read and could not.
+struct FileCounts {
+  size_t files = 0;              // shortcuts, files of Startup folders and task files read
+  size_t filesUnreadable = 0;    // shortcuts and task files that could not be read
+  size_t filesTooLarge = 0;      // task files over kMaxTaskFileBytes
+  size_t filesNotTasks = 0;      // files of the Tasks folder that are no task definition
+  FolderWalkCounts folders;
+};
 
 // One line naming everything the walk passed over, empty when it read all.
-std::wstring NotReadSummary(const ScanCounts& counts) {
+std::wstring NotReadSummary(const ScanCounts& counts, const FileCounts& files) {
   std::vector<std::wstring> parts;
   auto add = [&](size_t n, const wchar_t* one, const wchar_t* many) {
     if (n) parts.push_back(std::to_wstring(n) + L" " + (n == 1 ? one : many));
@@ -72,6 +77,15 @@ std::wstring NotReadSummary(const ScanCounts& counts) {
   add(counts.valuesTooLarge, (L"text value" + limit).c_str(), (L"text values" + limit).c_str());
   add(counts.valuesNotText, L"value that is not text (such as a number) where a text belongs",
       L"values that are not text (such as numbers) where a text belongs");
+  add(files.folders.foldersDenied, L"folder denied to this user", L"folders denied to this user");
+  add(files.folders.foldersUnreadable, L"folder that could not be listed", L"folders that could not be listed");
+  add(files.folders.foldersNotEntered, L"subfolder not entered (a link, or too deep)",
+      L"subfolders not entered (links, or too deep)");
+  add(files.filesUnreadable, L"file that could not be read", L"files that could not be read");
+  const std::wstring taskLimit = L" over the limit of " + std::to_wstring(kMaxTaskFileBytes / 1024) + L" KiB";
+  add(files.filesTooLarge, (L"task file" + taskLimit).c_str(), (L"task files" + taskLimit).c_str());
+  add(files.filesNotTasks, L"file of the Tasks folder that is no task definition",
+      L"files of the Tasks folder that are no task definitions");
   if (parts.empty()) return std::wstring();
   std::wstring line = L"not checked: ";
   for (size_t i = 0; i < parts.size(); ++i) line += (i ? L", " : L"") + parts[i];
@@ -100,16 +114,126 @@ std::wstring FormatSeconds(double seconds) {
 
 // The summary's lines: what the walk could not read, then the counts and
 // the rate.
-std::wstring SummaryText(const ScanCounts& counts, size_t missing, size_t distinct,
-                         const std::vector<RegistryView>& views, double seconds, double rate) {
-  std::wstring text = NotReadSummary(counts);
+std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size_t missing, size_t notRegistered,
+                         size_t distinct, const std::vector<RegistryView>& views, double seconds, double rate) {
+  std::wstring text = NotReadSummary(counts, files);
   if (!text.empty()) text += L"\n";
   std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
   for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
-  return text + std::to_wstring(missing) + L" missing; checked " + std::to_wstring(counts.values) + L" values (" +
-         std::to_wstring(distinct) + L" distinct texts) in " + std::to_wstring(counts.keysRead) + L" keys of " +
-         std::to_wstring(counts.placesDone) + L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
+  std::wstring findings = std::to_wstring(missing) + L" missing";
+  if (notRegistered) {
+    findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
+                L" not registered";
+  }
+  std::wstring where = std::to_wstring(counts.keysRead) + L" keys";
+  if (files.files) where += L" and " + std::to_wstring(files.files) + L" files";
+  return text + findings + L"; checked " + std::to_wstring(counts.values) + L" values (" +
+         std::to_wstring(distinct) + L" distinct texts) in " + where + L" of " + std::to_wstring(counts.placesDone) +
+         L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
          std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
+}
+
+// The views whose classes a reference's class id is looked up in: the
+// reference's own, or for what programs of either view read (a key both views
+// share, a file), the 64-bit one first: of those scanned (--view).
+std::vector<ViewKind> ClassViews(const std::wstring& view, bool wow64, const std::vector<RegistryView>& scanned) {
+  if (!wow64) return {ViewKind::Native};
+  if (view == L"32") return {ViewKind::Bit32};
+  if (view == L"64") return {ViewKind::Bit64};
+  std::vector<ViewKind> out;
+  for (ViewKind kind : {ViewKind::Bit64, ViewKind::Bit32}) {
+    for (const RegistryView& one : scanned) {
+      if (one.kind == kind) out.push_back(kind);
+    }
+  }
+  return out;
+}
+
+// Where a reference was found, as a row of the report shows it.
+struct Found {
+  const Place* place;
+  std::wstring key;        // the registry key, or the file that holds the reference
+  std::wstring valueName;  // the value, or the file's field (a shortcut's target, a task's action)
+  bool nameIsText;
+  std::wstring view;       // a registry view's name, "shared", or "file" for the folder places
+  std::wstring text;       // what the place holds
+};
+
+const wchar_t* TaskField(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::CommandLine: return L"Exec";
+    case ReferenceKind::Folder: return L"WorkingDirectory";
+    case ReferenceKind::ClassId: return L"ComHandler";
+    case ReferenceKind::File:
+    case ReferenceKind::NotJudged: break;
+  }
+  return L"action";
+}
+
+// The references of one folder place, each with the file that holds it.
+// Files are not per registry view: their view is "file".
+void ScanFilePlace(const Place& place, PlaceFiles& placeFiles, FileCounts& files,
+                   const std::function<void(const Found&, Reference)>& onReference) {
+  const FolderLister list = [&](const std::wstring& folder, bool recursive, const std::vector<std::wstring>& skip,
+                                const std::function<void(const FolderFile&)>& onFile, FolderWalkCounts& counts) {
+    placeFiles.ListFiles(folder, recursive, skip, onFile, counts);
+  };
+  if (place.files == FilePlace::Shortcuts) {
+    const std::vector<ShortcutFolder> shortcutFolders = placeFiles.ShortcutFolders();
+    std::vector<std::wstring> paths;
+    for (const ShortcutFolder& folder : shortcutFolders) paths.push_back(folder.path);
+    for (const ShortcutFolder& folder : shortcutFolders) {
+      ListShortcutItems(
+          folder, paths, list,
+          [&](const ShortcutItem& item) {
+            ++files.files;
+            if (item.role == FolderItemRole::SelfReference) {
+              onReference({&place, item.file, L"file", false, L"file", item.file},
+                          {item.file, ReferenceKind::File, {}});
+              return;
+            }
+            const ShortcutLink link = placeFiles.ReadShortcut(item.file);
+            const wchar_t* field = L"target";
+            std::wstring text = link.path;
+            if (!link.arguments.empty()) text += L" " + link.arguments;
+            switch (link.target) {
+              case ShortcutLink::Target::FileSystem: break;
+              case ShortcutLink::Target::ShellItem: field = L"shell item"; break;
+              case ShortcutLink::Target::Advertised: field = L"advertised"; break;
+              case ShortcutLink::Target::Unreadable:
+                ++files.filesUnreadable;
+                field = L"unreadable";
+                text = link.error;
+                break;
+            }
+            onReference({&place, item.file, field, false, L"file", text}, ShortcutReference(link));
+          },
+          files.folders);
+    }
+    return;
+  }
+  const std::wstring tasksFolder = placeFiles.TasksFolder();
+  if (tasksFolder.empty()) return;
+  const FileReader read = [&](const std::wstring& path, size_t maxBytes, std::string& bytes, std::wstring& problem) {
+    return placeFiles.ReadBytes(path, maxBytes, bytes, problem);
+  };
+  ReadTaskFiles(
+      tasksFolder, list, read,
+      [&](const TaskFile& task) {
+        switch (task.status) {
+          case TaskFile::Status::Read: break;
+          case TaskFile::Status::NotATask: ++files.filesNotTasks; return;
+          case TaskFile::Status::TooLarge: ++files.filesTooLarge; return;
+          case TaskFile::Status::Denied:
+          case TaskFile::Status::Unreadable: ++files.filesUnreadable; return;
+        }
+        ++files.files;
+        for (Reference& reference : TaskReferences(task.task)) {
+          const Found where{&place, task.path, TaskField(reference.kind), false, L"file", reference.text};
+          onReference(where, std::move(reference));
+        }
+      },
+      files.folders);
 }
 
 }  // namespace
@@ -127,64 +251,92 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   const std::vector<RegistryView> views = ViewsToScan(wow64, options.view);
   std::vector<std::wstring> viewNames;
   for (const RegistryView& view : views) viewNames.emplace_back(view.name);
+  const PlaceFolders folders{machine.Files().SystemFolder(), machine.Files().WindowsFolder()};
+  ReferenceJudge judge(checker, machine.RegistryToScan(), wow64);
 
   Report report(FormatOf(options), options.quiet, io, "scan");
   report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
   report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
 
-  // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and its context alone, so it
-  // is asked once for each.
-  std::unordered_map<std::wstring, Verdict> verdicts;
   size_t missing = 0;
-  auto showProgress = [&](const ScanCounts& counts) {
+  size_t notRegistered = 0;
+  ScanCounts counts;
+  FileCounts files;
+  auto showProgress = [&](const ScanCounts& now) {
     // Values are checked once a place's keys are read in every view, so the
     // keys read show progress in between.
-    report.Progress(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
-                    L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
-                    std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
+    report.Progress(L"scanning: " + std::to_wstring(now.placesDone) + L"/" + std::to_wstring(places.size()) +
+                    L" places, " + std::to_wstring(now.keysRead) + L" keys read, " +
+                    std::to_wstring(files.files) + L" files read, " + std::to_wstring(now.values) +
+                    L" values checked, " + std::to_wstring(missing) + L" missing" +
+                    (notRegistered ? L", " + std::to_wstring(notRegistered) + L" classes not registered" : L""));
   };
-  auto onValue = [&](const ScanValue& value) {
-    std::wstring checkedText = value.text;
-    if (value.place->servicePaths) {
-      if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
+  auto onReference = [&](const Found& where, const Reference& reference) {
+    // A 64-bit program reads the 64-bit view and the keys both views share,
+    // and opens the shortcuts and starts the tasks.
+    const bool nativeView = where.view != L"32";
+    Judged judged;
+    for (ViewKind classView : ClassViews(where.view, wow64, views)) {
+      judged = judge.Judge(reference, nativeView, classView);
+      if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
-    // A 64-bit program reads the 64-bit view and the keys both views share;
-    // and a 64-bit one starts every command line, whichever view holds it
-    // (explorer both Run keys, the service manager every image).
-    const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
-    const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
-    const std::wstring cacheKey = contextMark + checkedText;
-    auto found = verdicts.find(cacheKey);
-    if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker.Decide(checkedText, context)).first;
-    const Verdict& verdict = found->second;
+    const Verdict& verdict = judged.verdict;
     if (verdict.missing) ++missing;
-    if (!verdict.missing && !options.all) return;
-    const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
+    if (verdict.kind == VerdictKind::ClassNotRegistered) ++notRegistered;
+    if (!IsFinding(verdict) && !options.all) return;
+    const std::wstring& checkedText = judged.checkedText;
+    const std::wstring valueName = where.nameIsText ? std::wstring() : where.valueName;
     const std::wstring word = VerdictWord(verdict);
-    report.Row({{"place", Value::Text(value.place->id)},
-                {"key", Value::Text(value.key)},
+    report.Row({{"place", Value::Text(where.place->id)},
+                {"key", Value::Text(where.key)},
                 {"value_name", Value::Text(valueName)},
-                {"name_is_text", Value::Bool(value.nameIsText)},
-                {"view", Value::Text(value.view)},
-                {"text", Value::Text(value.text)},
+                {"name_is_text", Value::Bool(where.nameIsText)},
+                {"view", Value::Text(where.view)},
+                {"text", Value::Text(where.text)},
                 {"checked_text", Value::Text(checkedText)},
                 {"verdict", Value::Text(word)},
                 {"check", Value::Text(DecidingCheckName(verdict.check))}},
                [&] {
-                 std::wstring line = word + L"  " + value.place->id + L"  [" + value.view + L"]  " +
-                                     EscapeControlChars(value.key) + L"  ";
-                 const std::wstring label = ValueLabel(value);
-                 if (!label.empty()) line += label + L" = ";
-                 line += EscapeControlChars(value.text);
-                 if (checkedText != value.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+                 std::wstring line = word + L"  " + where.place->id + L"  [" + where.view + L"]  " +
+                                     EscapeControlChars(where.key) + L"  ";
+                 if (!where.nameIsText) {
+                   line += (where.valueName.empty() ? std::wstring(L"(default)")
+                                                    : L"\"" + EscapeControlChars(where.valueName) + L"\"") +
+                           L" = ";
+                 }
+                 line += EscapeControlChars(where.text);
+                 if (checkedText != where.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
                  return line + CheckNote(verdict) + L"\n";
                });
   };
+  auto onValue = [&](const ScanValue& value) {
+    const Found where{value.place, value.key, value.valueName, value.nameIsText, value.view, value.text};
+    // Service image paths (ImagePath, ServiceDll) in the forms only the
+    // system understands are judged as the Win32 paths they stand for; a
+    // FailureCommand is a command line like any other.
+    const bool imagePath = value.place->servicePaths && value.target && value.target->format == ValueFormat::Text;
+    for (Reference& reference : ValueReferences(value, folders)) {
+      if (imagePath) {
+        if (auto win32 = ServicePathAsWin32(reference.text)) reference.text = *win32;
+      }
+      onReference(where, std::move(reference));
+    }
+  };
 
-  ScanCounts counts;
+  std::vector<const Place*> registryPlaces;
+  std::vector<const Place*> filePlaces;
+  for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : filePlaces).push_back(place);
   const auto start = std::chrono::steady_clock::now();
-  WalkRegistry(machine.RegistryToScan(), places, views, onValue, showProgress, counts);
+  WalkRegistry(machine.RegistryToScan(), registryPlaces, views, onValue, showProgress, counts);
+  for (const Place* place : filePlaces) {
+    ScanFilePlace(*place, machine.PlaceFilesToScan(), files, [&](const Found& where, Reference reference) {
+      ++counts.values;
+      onReference(where, std::move(reference));
+      showProgress(counts);
+    });
+    ++counts.placesDone;
+    showProgress(counts);
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
@@ -197,14 +349,22 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                   {"values_too_large", Value::Count(counts.valuesTooLarge)},
                   {"values_not_text", Value::Count(counts.valuesNotText)},
                   {"value_size_limit", Value::Count(kMaxValueBytes)},
+                  {"files_read", Value::Count(files.files)},
+                  {"folders_denied", Value::Count(files.folders.foldersDenied)},
+                  {"folders_unreadable", Value::Count(files.folders.foldersUnreadable)},
+                  {"folders_not_entered", Value::Count(files.folders.foldersNotEntered)},
+                  {"files_unreadable", Value::Count(files.filesUnreadable)},
+                  {"files_too_large", Value::Count(files.filesTooLarge)},
+                  {"files_not_tasks", Value::Count(files.filesNotTasks)},
                   {"values_checked", Value::Count(counts.values)},
-                  {"distinct_texts", Value::Count(verdicts.size())},
+                  {"distinct_texts", Value::Count(judge.DistinctTexts())},
                   {"missing", Value::Count(missing)},
+                  {"classes_not_registered", Value::Count(notRegistered)},
                   {"seconds", Value::Real(seconds)},
                   {"values_per_second", Value::Real(rate)}},
-                 SummaryText(counts, missing, verdicts.size(), views, seconds, rate));
+                 SummaryText(counts, files, missing, notRegistered, judge.DistinctTexts(), views, seconds, rate));
   report.End();
-  return missing ? 1 : 0;
+  return missing + notRegistered ? 1 : 0;
 }
 
 }  // namespace host

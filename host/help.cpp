@@ -27,8 +27,9 @@ Commands:
   check TEXT...        the verdict on each text (a path or a command line)
   check -              ... on each line of standard input
   check --input FILE   ... on each line of FILE (UTF-8, or UTF-16 with a BOM)
-  scan                 walk the registry places where references live and
-                       report every reference to a missing file
+  scan                 walk the registry places, shortcuts and scheduled tasks
+                       where references live and report every reference to
+                       a missing file or an unregistered class
   crc FILE|-           CRC-64 (ECMA-182) of a file or of standard input
   fingerprint FILE...  the executable and entry-point fingerprints of files
   info                 WOW64, internet connection, system folders, drives
@@ -86,15 +87,23 @@ are refused. Put -- before texts that begin with a dash.
 )", 19, L""},
     {Command::Scan, LR"(Usage: refcheck scan [OPTIONS]
 
-Reads the registry places where references to files live and reports each
-value whose text refers to a missing file. Under WOW64 both registry views are
-read (32-bit and 64-bit); a key that both views share is read once and shown
-as "shared". Nothing is ever written. What cannot be read is passed over and
-counted, and the walk goes on: keys that cannot be opened or listed, values
-that cannot be read, text values over 16 MiB (the limit for one value; no
-reference is anywhere near it) and values of another type where a text
-belongs. Then prints those counts, how many values were checked and how fast
-(with --csv on standard error, so that standard output holds only records).
+Reads the places where references to files live (registry keys, the
+shortcuts of the Startup folders, the Start Menu and the Desktop, the
+scheduled tasks; --list-places says what each holds) and reports each
+reference to a missing file, and each class id that no class registers
+(verdict class-not-registered, counted in the exit status as missing is).
+Each place's values are read in its own format: a list of DLLs, a name in a
+known folder, a class id judged through its class's server. Under WOW64 both
+registry views are read (32-bit and 64-bit); a key that both views share is
+read once and shown as "shared"; files show as "file". Nothing is ever
+written: a shortcut is loaded and its stored target read, never resolved.
+What cannot be read is passed over and counted, and the walk goes on: keys
+that cannot be opened or listed, values that cannot be read, text values over
+16 MiB (the limit for one value; no reference is anywhere near it), values of
+another type where a text belongs, folders that cannot be listed, shortcuts
+and task files that cannot be read. Then prints those counts, how many values
+were checked and how fast (with --csv on standard error, so that standard
+output holds only records).
 
 )", 22, LR"(
 Service image paths in the forms only the system understands are checked as
@@ -110,6 +119,11 @@ Besides the checks of refcheck check --help, two depend on where a value is:
                 file-type commands, COM local servers) a program without
                 extension is looked up with .exe added, as process start does
                 (acmeagent, C:\Windows\system32\acmegone -install)
+  class-lookup  a class id was looked up in HKCR\CLSID and decided itself:
+                not registered, or registered with no server to judge
+  format        an entry that is not of a form its place's entries are
+                judged in (a cmd.exe built-in, a RunOnceEx function without
+                its DLL): not judged
 
 A progress line is shown on standard error when it is a console.
 )"},

@@ -103,6 +103,15 @@ class Registry {
   // empty name is the key's default value. Absent: no value of that name.
   virtual ReadStatus ReadString(KeyHandle key, const std::wstring& name, std::wstring& text) = 0;
 
+  // One REG_MULTI_SZ value as the list of its strings: each string up to its
+  // NUL, the list up to the empty string that ends it (or the end of the
+  // data when the closing NULs are missing); an odd last byte is no character
+  // and is dropped. The same size limit as for texts (TooLarge over
+  // kMaxValueBytes, never read). NotText: a value of another type, REG_SZ
+  // included (what reads a list, LSA say, reads no single string as one).
+  // Absent: no value of that name. `items` is set only on Read.
+  virtual ReadStatus ReadMultiString(KeyHandle key, const std::wstring& name, std::vector<std::wstring>& items) = 0;
+
   // What makes the key itself known, whichever view and path reached it:
   // two views of one path that give the same identity are one shared key.
   // Empty when it cannot be told.

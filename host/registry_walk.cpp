@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "class_id.h"
 #include "text.h"
 
 namespace host {
@@ -75,6 +76,13 @@ void Insert(PatternNode& root, const std::wstring& pattern, size_t target) {
     node = child->get();
   }
   node->leafOf.push_back(target);
+}
+
+// How many of the node's named children are listed keys (a "*" below them).
+size_t ListedBelow(const PatternNode& node) {
+  size_t listed = 0;
+  for (const auto& named : node.names) listed += named->star ? 1 : 0;
+  return listed;
 }
 
 // The subkeys of a key as one listing gave them.
@@ -181,10 +189,13 @@ class PlaceWalk {
   // target's and is not listed is not opened itself: the names below it go
   // with it into the open of the key below ("{...}\InprocServer32" below
   // CLSID in one call), as the fixed names at the start of a pattern
-  // ("Software\Microsoft\...\Run") always went in one call.
+  // ("Software\Microsoft\...\Run") always went in one call. Except above
+  // several keys that are listed, which are opened each in any case: there
+  // the key is opened first, and when it is not there (shellex below most
+  // classes) one open fails instead of one for each list below it.
   void Reach(const PatternNode& node, KeyHandle parent, const std::wstring& parentPath, const std::wstring& subkey,
              bool apart) {
-    if (node.leafOf.empty() && !node.star) {
+    if (node.leafOf.empty() && !node.star && ListedBelow(node) < 2) {
       for (const auto& named : node.names) Reach(*named, parent, parentPath, subkey + L"\\" + named->name, apart);
       return;
     }
@@ -232,6 +243,34 @@ class PlaceWalk {
           }
         }
         break;
+      case ValueSelect::ListedLists:
+        for (const wchar_t* name : target.valueNames) {
+          std::vector<std::wstring> items;
+          switch (registry_.ReadMultiString(key, name, items)) {
+            case ReadStatus::Read:
+              for (std::wstring& item : items) leaf.values.emplace_back(name, std::move(item));
+              break;
+            case ReadStatus::Absent: break;
+            case ReadStatus::NotText: ++problems.valuesNotText; break;
+            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
+            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
+          }
+        }
+        break;
+      case ValueSelect::HandlerClass: {
+        std::wstring text;
+        switch (registry_.ReadString(key, L"", text)) {
+          case ReadStatus::Read: break;
+          case ReadStatus::Absent:
+          case ReadStatus::NotText: text.clear(); break;
+          case ReadStatus::TooLarge: ++problems.valuesTooLarge; text.clear(); break;
+          case ReadStatus::Unreadable: ++problems.valuesUnreadable; text.clear(); break;
+        }
+        const size_t slash = path.rfind(L'\\');
+        const std::wstring keyName = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        if (auto classId = HandlerClassId(keyName, text)) leaf.values.emplace_back(L"", std::move(*classId));
+        break;
+      }
     }
     out.push_back(std::move(leaf));
     onProgress_(counts_);
@@ -330,7 +369,7 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
             if (IsBlank(text)) continue;
             ++counts.values;
             onValue({place, leaf.path, name, target.select == ValueSelect::Names, target.commandLines,
-                     shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text});
+                     shared[v][k] ? std::wstring(L"shared") : std::wstring(views[v].name), text, &target});
           }
         }
       }

@@ -33,6 +33,7 @@ struct ScanValue {
   bool commandLine;        // the text is a command line Windows starts (PlaceTarget::commandLines)
   std::wstring view;       // a view's name, or "shared" when both views read the same key
   std::wstring text;
+  const PlaceTarget* target = nullptr;  // the place's target that yielded it (its format)
 };
 
 // What the walk read and what it could not. A key or value that both views

@@ -52,6 +52,8 @@ const wchar_t* DecidingCheckName(DecidingCheck check) {
     case DecidingCheck::Rundll32Path: return L"rundll32-path";
     case DecidingCheck::Rundll32Dll: return L"rundll32-dll";
     case DecidingCheck::ImpliedExe: return L"implied-exe";
+    case DecidingCheck::ClassLookup: return L"class-lookup";
+    case DecidingCheck::Format: return L"format";
   }
   return L"library";
 }
@@ -63,6 +65,7 @@ std::wstring VerdictWord(const Verdict& verdict) {
     case VerdictKind::Found: return L"found";
     case VerdictKind::NotJudged: return L"not-judged";
     case VerdictKind::Unconfirmed: return L"unconfirmed";
+    case VerdictKind::ClassNotRegistered: return L"class-not-registered";
   }
   return L"unconfirmed";
 }
@@ -78,6 +81,8 @@ std::wstring CheckNote(const Verdict& verdict) {
     case DecidingCheck::Rundll32Path: return L"  [judged as the rundll32 line it is]";
     case DecidingCheck::Rundll32Dll: return L"  [rundll32's DLL checked alone]";
     case DecidingCheck::ImpliedExe: return L"  [program checked with .exe, as process start does]";
+    case DecidingCheck::ClassLookup: return L"  [class id looked up in HKCR\\CLSID]";
+    case DecidingCheck::Format: return L"  [not of a form this place's entries are judged in]";
   }
   return std::wstring();
 }

@@ -44,10 +44,24 @@
 
 namespace host {
 
-enum class DecidingCheck { Library, QuotedProgram, Sysnative, NativeView, Rundll32Path, Rundll32Dll, ImpliedExe };
+// ClassLookup: a class id was looked up and decided the verdict itself (not
+// registered, or registered with no server to judge). Format: the entry is not
+// of a form its place's format judges (place_values.h).
+enum class DecidingCheck {
+  Library,
+  QuotedProgram,
+  Sysnative,
+  NativeView,
+  Rundll32Path,
+  Rundll32Dll,
+  ImpliedExe,
+  ClassLookup,
+  Format,
+};
 
 // "library", "quoted-program", "sysnative", "native-view", "rundll32-path",
-// "rundll32-dll", "implied-exe": the names used in every output.
+// "rundll32-dll", "implied-exe", "class-lookup", "format": the names used in
+// every output.
 const wchar_t* DecidingCheckName(DecidingCheck check);
 
 // What is known about the file a text names.
@@ -56,9 +70,14 @@ enum class VerdictKind {
   Found,        // the program has seen the file
   NotJudged,    // a kind of text that is not examined (web address, network path, placeholder, ...)
   Unconfirmed,  // not shown missing, but the program has not seen the file itself
+  // A class id that no key HKCR\CLSID\{...} registers in the view that reads
+  // it: nothing can create the class. A finding, counted as missing is.
+  ClassNotRegistered,
 };
 
 struct Verdict {
+  // Shown missing (kind Missing). A class that is not registered is a finding
+  // too, of its own kind, with `missing` false: IsFinding tells both.
   bool missing = false;
   VerdictKind kind = VerdictKind::Unconfirmed;
   DecidingCheck check = DecidingCheck::Library;
@@ -76,7 +95,12 @@ struct TextContext {
   bool commandLine = false;
 };
 
-// "missing", "found", "not-judged" or "unconfirmed".
+// Whether the verdict is one to act on: missing, or a class not registered.
+inline bool IsFinding(const Verdict& verdict) {
+  return verdict.missing || verdict.kind == VerdictKind::ClassNotRegistered;
+}
+
+// "missing", "found", "not-judged", "unconfirmed" or "class-not-registered".
 std::wstring VerdictWord(const Verdict& verdict);
 
 // For the plain-text output: a note naming the check that decided, empty

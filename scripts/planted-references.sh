@@ -6,7 +6,13 @@
 #     argument (the library alone passes that form unexamined);
 #   - an App Paths key whose default value names a missing file;
 #   - an Uninstall entry whose DisplayIcon lies under Program Files (x86) (in
-#     a 32-bit prefix: Program Files) and exists: it must not be reported.
+#     a 32-bit prefix: Program Files) and exists: it must not be reported;
+#   - a shortcut in the all-users Startup folder to a deleted program, written
+#     byte by byte in the shell link format (a header and a LinkInfo with the
+#     local path: no tool of the prefix makes shortcuts from a script);
+#   - a scheduled task in the native Tasks folder whose program is deleted,
+#     and another file in that Startup folder, which exists and is not
+#     reported.
 # Under WOW64 the App Paths and Uninstall keys go into the 32-bit view, where
 # a 32-bit installer writes them; the Run entry into HKCU.
 #
@@ -36,7 +42,54 @@ fi
 present_unix="$WINEPREFIX/drive_c/$present_dir/RefcheckPlanted"
 present_text="C:\\$present_dir\\RefcheckPlanted\\present.exe,0"
 
+startup_windows='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp'
+startup_unix="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp"
+shortcut_name='refcheck-planted-deleted.lnk'
+shortcut_target='C:\RefcheckPlanted\deleted shortcut\deleted.exe'
+startup_file='refcheck-planted-present.txt'
+# The Task Scheduler's folder is the native system32's: what a 32-bit
+# process reaches under WOW64 through Sysnative.
+# Wine names it in lower case; the file system below the prefix tells case.
+tasks_unix=$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -type d -iname tasks | head -n 1)
+[ -n "$tasks_unix" ] || tasks_unix="$WINEPREFIX/drive_c/windows/system32/tasks"
+if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  tasks_windows='C:\windows\Sysnative\Tasks'
+else
+  tasks_windows='C:\windows\system32\Tasks'
+fi
+task_name='RefcheckPlanted'
+
 reg() { wine reg "$@" </dev/null >/dev/null 2>&1; }
+
+# Four little-endian bytes.
+le32() {
+  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
+  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
+}
+
+# A shell link whose only target is a LinkInfo holding the local path (ANSI):
+# the header (HasLinkInfo), the LinkInfo with its VolumeID, the path and an
+# empty common suffix, and the terminal block.
+write_shortcut() {
+  local file=$1 target=$2
+  local volume=17 base suffix size
+  base=$((0x1C + volume))
+  suffix=$((base + ${#target} + 1))
+  size=$((suffix + 1))
+  {
+    le32 0x4C
+    printf '\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46'  # CLSID_ShellLink
+    le32 0x02                      # LinkFlags: HasLinkInfo
+    le32 0x20                      # FileAttributes
+    printf '%.0s\x00' $(seq 24)    # creation, access and write times
+    le32 0; le32 0; le32 1         # FileSize, IconIndex, ShowCommand
+    printf '%.0s\x00' $(seq 12)    # HotKey, reserved
+    le32 $size; le32 0x1C; le32 1; le32 0x1C; le32 $base; le32 0; le32 $suffix
+    le32 $volume; le32 3; le32 0; le32 0x10; printf '\x00'  # VolumeID: fixed drive, no label
+    printf '%s\x00\x00' "$target"
+    le32 0
+  } >"$file"
+}
 
 case ${1:-} in
   plant)
@@ -47,16 +100,33 @@ case ${1:-} in
     reg add "$app_key" /ve /d "$app_text" /f "${view[@]}"
     reg add "$uninstall_key" /v DisplayName /d 'Refcheck planted program (present)' /f "${view[@]}"
     reg add "$uninstall_key" /v DisplayIcon /d "$present_text" /f "${view[@]}"
+    mkdir -p "$startup_unix" "$tasks_unix"
+    write_shortcut "$startup_unix/$shortcut_name" "$shortcut_target"
+    echo 'notes' >"$startup_unix/$startup_file"
+    cat >"$tasks_unix/$task_name" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
+  <Actions Context="Author">
+    <Exec>
+      <Command>"C:\RefcheckPlanted\deleted task\task.exe"</Command>
+      <Arguments>/run</Arguments>
+    </Exec>
+  </Actions>
+</Task>
+XML
     ;;
   remove)
     reg delete "$run_key" /v "$run_name" /f || true
     reg delete "$app_key" /f "${view[@]}" || true
     reg delete "$uninstall_key" /f "${view[@]}" || true
     rm -rf "$present_unix"
+    rm -f "$startup_unix/$shortcut_name" "$startup_unix/$startup_file" "$tasks_unix/$task_name"
     ;;
   expect)
     echo "$run_key,$run_name"
     echo "$app_key,"
+    echo "$startup_windows\\$shortcut_name,target"
+    echo "$tasks_windows\\$task_name,Exec"
     ;;
   *)
     echo "usage: $0 plant|remove|expect" >&2

@@ -7,27 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "folder_walk.h"
+
 namespace host {
-
-// What a walk could not read or chose not to enter. Nothing here ends it.
-struct FolderWalkCounts {
-  size_t foldersRead = 0;
-  size_t foldersDenied = 0;      // listing refused to this user
-  size_t foldersUnreadable = 0;  // listing failed for another reason
-  // Subfolders not entered: links (junctions, symbolic links), which can lead
-  // anywhere on the disk or round in a circle, and folders deeper than
-  // kMaxFolderDepth.
-  size_t foldersNotEntered = 0;
-};
-
-inline constexpr int kMaxFolderDepth = 32;
-
-struct FolderFile {
-  std::wstring path;      // the folder's path as given, then "\" and the names below it
-  std::wstring relative;  // below the folder: "Sub\name.lnk"
-  std::wstring name;
-  unsigned long attributes = 0;
-};
 
 // Calls onFile for each file (not folder) in `folder`, in the order the
 // system lists them; with `recursive`, also below it, except in the folders

@@ -48,13 +48,7 @@ std::vector<ShortcutFolder> KnownShortcutFolders() {
 
 void ListShortcutFolder(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
                         const std::function<void(const ShortcutItem&)>& onItem, FolderWalkCounts& counts) {
-  const bool recursive = folder.kind == ShortcutFolderKind::StartMenu;
-  WalkFolder(folder.path, recursive, otherFolders,
-             [&](const FolderFile& file) {
-               const FolderItemRole role = ItemRole(folder.kind, file.name);
-               if (role != FolderItemRole::Ignored) onItem({file.path, file.relative, role});
-             },
-             counts);
+  ListShortcutItems(folder, otherFolders, WalkFolder, onItem, counts);
 }
 
 }  // namespace host

@@ -11,28 +11,12 @@
 
 namespace host {
 
-struct ShortcutFolder {
-  ShortcutFolderKind kind;
-  bool allUsers;      // the common folder, or the current user's
-  std::wstring path;  // as the shell gives it
-};
-
 // The Startup folders, the Start Menu and the Desktop, each for all users
 // and for the current user, in that order, as SHGetKnownFolderPath gives them
 // (never created: a folder this machine does not have is left out).
 std::vector<ShortcutFolder> KnownShortcutFolders();
 
-// One item of a folder that is a reference.
-struct ShortcutItem {
-  std::wstring file;      // the item's path
-  std::wstring relative;  // below its folder: "Programs\Acme\Acme.lnk"
-  FolderItemRole role;    // Shortcut or SelfReference
-};
-
-// The items of `folder` that are references (ItemRole): the Start Menu with
-// its subfolders but without the Startup folders below it, which are read
-// as folders of their own (`otherFolders`: every folder of the scan); the
-// Startup folders and the Desktop without subfolders.
+// ListShortcutItems over this machine's folders (WalkFolder).
 void ListShortcutFolder(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
                         const std::function<void(const ShortcutItem&)>& onItem, FolderWalkCounts& counts);
 

@@ -40,4 +40,16 @@ FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName) {
   return folder == ShortcutFolderKind::Startup ? FolderItemRole::SelfReference : FolderItemRole::Ignored;
 }
 
+void ListShortcutItems(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
+                       const FolderLister& list, const std::function<void(const ShortcutItem&)>& onItem,
+                       FolderWalkCounts& counts) {
+  const bool recursive = folder.kind == ShortcutFolderKind::StartMenu;
+  list(folder.path, recursive, otherFolders,
+       [&](const FolderFile& file) {
+         const FolderItemRole role = ItemRole(folder.kind, file.name);
+         if (role != FolderItemRole::Ignored) onItem({file.path, file.relative, role});
+       },
+       counts);
+}
+
 }  // namespace host

@@ -3,9 +3,12 @@
 // through the shell; the rules here are plain logic.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "folder_walk.h"
 #include "place_reference.h"
 
 namespace host {
@@ -53,5 +56,26 @@ enum class FolderItemRole {
   Ignored,        // the folder's desktop.ini, and files that are not shortcuts elsewhere
 };
 FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName);
+
+struct ShortcutFolder {
+  ShortcutFolderKind kind;
+  bool allUsers;      // the common folder, or the current user's
+  std::wstring path;  // as the shell gives it
+};
+
+// One item of a folder that is a reference.
+struct ShortcutItem {
+  std::wstring file;      // the item's path
+  std::wstring relative;  // below its folder: "Programs\Acme\Acme.lnk"
+  FolderItemRole role;    // Shortcut or SelfReference
+};
+
+// The items of `folder` that are references (ItemRole), from the files `list`
+// gives: the Start Menu with its subfolders but without the Startup folders
+// below it, which are read as folders of their own (`otherFolders`: every
+// folder of the scan); the Startup folders and the Desktop without subfolders.
+void ListShortcutItems(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
+                       const FolderLister& list, const std::function<void(const ShortcutItem&)>& onItem,
+                       FolderWalkCounts& counts);
 
 }  // namespace host

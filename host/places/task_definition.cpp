@@ -84,4 +84,32 @@ std::vector<Reference> TaskReferences(const TaskDefinition& task) {
   return out;
 }
 
+void ReadTaskFiles(const std::wstring& folder, const FolderLister& list, const FileReader& read,
+                   const std::function<void(const TaskFile&)>& onTask, FolderWalkCounts& counts) {
+  list(folder, true, {},
+       [&](const FolderFile& file) {
+         TaskFile task;
+         task.path = file.path;
+         task.name = L"\\" + file.relative;
+         std::string bytes;
+         switch (read(file.path, kMaxTaskFileBytes, bytes, task.problem)) {
+           case FileRead::Read: task.status = TaskFile::Status::Read; break;
+           case FileRead::TooLarge: task.status = TaskFile::Status::TooLarge; break;
+           case FileRead::Denied: task.status = TaskFile::Status::Denied; break;
+           case FileRead::Unreadable: task.status = TaskFile::Status::Unreadable; break;
+         }
+         if (task.status == TaskFile::Status::Read) {
+           TaskParse parsed = ParseTaskFile(bytes);
+           if (parsed.ok) {
+             task.task = std::move(parsed.task);
+           } else {
+             task.status = TaskFile::Status::NotATask;
+             task.problem = std::move(parsed.error);
+           }
+         }
+         onTask(task);
+       },
+       counts);
+}
+
 }  // namespace host

@@ -4,10 +4,12 @@
 // ComHandler action's class.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "folder_walk.h"
 #include "place_reference.h"
 
 namespace host {
@@ -53,5 +55,25 @@ Reference ExecCommandLine(const TaskExec& exec);
 // it), in their order, then each ComHandler action's class id. An action
 // without its program or class is not judged.
 std::vector<Reference> TaskReferences(const TaskDefinition& task);
+
+// The largest task file that is read. Definitions are a few kilobytes; a
+// larger file is counted and passed over, its bytes never read.
+inline constexpr unsigned long kMaxTaskFileBytes = 1024 * 1024;
+
+struct TaskFile {
+  std::wstring path;  // the folder given, then the names below it
+  std::wstring name;  // the task's name as the Task Scheduler shows it: "\Acme\Updater"
+  enum class Status { Read, NotATask, TooLarge, Denied, Unreadable };
+  Status status = Status::Unreadable;
+  std::wstring problem;  // for NotATask and Unreadable: why
+  TaskDefinition task;   // when Read
+};
+
+// Reads every file below `folder` (with its subfolders, links not followed)
+// through `list` and `read`, and hands each on, read or not, with why not: a
+// file over kMaxTaskFileBytes is not read, one that does not parse is
+// NotATask.
+void ReadTaskFiles(const std::wstring& folder, const FolderLister& list, const FileReader& read,
+                   const std::function<void(const TaskFile&)>& onTask, FolderWalkCounts& counts);
 
 }  // namespace host

@@ -27,21 +27,23 @@ std::wstring ErrorText(const wchar_t* what, DWORD error) {
   return std::wstring(what) + L" failed, error " + std::to_wstring(error);
 }
 
-TaskFile::Status ReadBytes(const std::wstring& path, std::string& bytes, std::wstring& problem) {
+}  // namespace
+
+FileRead ReadFileBytes(const std::wstring& path, size_t maxBytes, std::string& bytes, std::wstring& problem) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED) return TaskFile::Status::Denied;
+    if (error == ERROR_ACCESS_DENIED) return FileRead::Denied;
     problem = ErrorText(L"opening", error);
-    return TaskFile::Status::Unreadable;
+    return FileRead::Unreadable;
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) {
     problem = ErrorText(L"asking the size", GetLastError());
-    return TaskFile::Status::Unreadable;
+    return FileRead::Unreadable;
   }
-  if (size.QuadPart > static_cast<LONGLONG>(kMaxTaskFileBytes)) return TaskFile::Status::TooLarge;
+  if (size.QuadPart > static_cast<LONGLONG>(maxBytes)) return FileRead::TooLarge;
   // One byte more than the size said, to see a file that grew meanwhile.
   bytes.resize(static_cast<size_t>(size.QuadPart) + 1);
   size_t got = 0;
@@ -49,17 +51,15 @@ TaskFile::Status ReadBytes(const std::wstring& path, std::string& bytes, std::ws
     DWORD chunk = 0;
     if (!ReadFile(file.Get(), &bytes[got], static_cast<DWORD>(bytes.size() - got), &chunk, nullptr)) {
       problem = ErrorText(L"reading", GetLastError());
-      return TaskFile::Status::Unreadable;
+      return FileRead::Unreadable;
     }
     if (chunk == 0) break;
     got += chunk;
   }
-  if (got > kMaxTaskFileBytes) return TaskFile::Status::TooLarge;
+  if (got > maxBytes) return FileRead::TooLarge;
   bytes.resize(got);
-  return TaskFile::Status::Read;
+  return FileRead::Read;
 }
-
-}  // namespace
 
 std::wstring NativeTasksFolder(bool wow64) {
   wchar_t buffer[MAX_PATH];
@@ -75,25 +75,7 @@ std::wstring NativeTasksFolder(bool wow64) {
 
 void ReadTaskFolder(const std::wstring& folder, const std::function<void(const TaskFile&)>& onTask,
                     FolderWalkCounts& counts) {
-  WalkFolder(folder, true, {},
-             [&](const FolderFile& file) {
-               TaskFile task;
-               task.path = file.path;
-               task.name = L"\\" + file.relative;
-               std::string bytes;
-               task.status = ReadBytes(file.path, bytes, task.problem);
-               if (task.status == TaskFile::Status::Read) {
-                 TaskParse parsed = ParseTaskFile(bytes);
-                 if (parsed.ok) {
-                   task.task = std::move(parsed.task);
-                 } else {
-                   task.status = TaskFile::Status::NotATask;
-                   task.problem = std::move(parsed.error);
-                 }
-               }
-               onTask(task);
-             },
-             counts);
+  ReadTaskFiles(folder, WalkFolder, ReadFileBytes, onTask, counts);
 }
 
 }  // namespace host

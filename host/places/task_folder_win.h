@@ -17,22 +17,11 @@ namespace host {
 //   WOW64: C:\Windows\Sysnative\Tasks;  32-bit Windows: C:\Windows\System32\Tasks
 std::wstring NativeTasksFolder(bool wow64);
 
-// The largest task file that is read. Definitions are a few kilobytes; a
-// larger file is counted and passed over, its bytes never read.
-inline constexpr unsigned long kMaxTaskFileBytes = 1024 * 1024;
+// One file's bytes (FileReader in folder_walk.h), opened for reading only,
+// sharing read, write and delete with everyone else.
+FileRead ReadFileBytes(const std::wstring& path, size_t maxBytes, std::string& bytes, std::wstring& problem);
 
-struct TaskFile {
-  std::wstring path;  // the folder given, then the names below it
-  std::wstring name;  // the task's name as the Task Scheduler shows it: "\Acme\Updater"
-  enum class Status { Read, NotATask, TooLarge, Denied, Unreadable };
-  Status status = Status::Unreadable;
-  std::wstring problem;  // for NotATask and Unreadable: why
-  TaskDefinition task;   // when Read
-};
-
-// Reads every file below `folder` (with its subfolders, links not followed)
-// and hands each on, read or not, with why not. Files are opened for reading
-// only, sharing read, write and delete with everyone else.
+// ReadTaskFiles over this machine's files (WalkFolder, ReadFileBytes).
 void ReadTaskFolder(const std::wstring& folder, const std::function<void(const TaskFile&)>& onTask,
                     FolderWalkCounts& counts);
 

@@ -14,4 +14,9 @@ LibraryCheck Win32Machine::CheckPathReference() {
 
 bool Win32Machine::IsWow64() { return Loaded().IsWow64()(); }
 
+PlaceFiles& Win32Machine::PlaceFilesToScan() {
+  if (!placeFiles_) placeFiles_.emplace(IsWow64());
+  return *placeFiles_;
+}
+
 }  // namespace host

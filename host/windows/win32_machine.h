@@ -8,6 +8,7 @@
 #include "library.h"
 #include "machine.h"
 #include "win32_file_lookup.h"
+#include "win32_place_files.h"
 #include "win32_registry.h"
 
 namespace host {
@@ -18,6 +19,7 @@ class Win32Machine : public Machine {
   bool IsWow64() override;
   Registry& RegistryToScan() override { return registry_; }
   const FileLookup& Files() override { return files_; }
+  PlaceFiles& PlaceFilesToScan() override;
 
  private:
   Library& Loaded();
@@ -25,6 +27,7 @@ class Win32Machine : public Machine {
   std::optional<Library> library_;
   Win32Registry registry_;
   Win32FileLookup files_;
+  std::optional<Win32PlaceFiles> placeFiles_;
 };
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "value_formats.h"
+
 namespace host {
 namespace {
 
@@ -247,20 +249,24 @@ std::vector<std::wstring> Win32Registry::ValueNames(KeyHandle handle, ReadProble
   return names;
 }
 
-ReadStatus Win32Registry::ReadString(KeyHandle handle, const std::wstring& name, std::wstring& text) {
-  const HKEY key = Handle(handle);
-  std::vector<BYTE> data(kFirstDataBuffer);
+namespace {
+
+// One value's data when its type is one of `wanted` (REG_SZ and
+// REG_EXPAND_SZ, or REG_MULTI_SZ), type and size asked first when the first
+// buffer is too small, so that a value too large is never read.
+ReadStatus ReadTyped(HKEY key, const std::wstring& name, bool (*wanted)(DWORD), std::vector<BYTE>& data, DWORD& size,
+                     Win32RegistryCalls& calls) {
+  data.assign(kFirstDataBuffer, 0);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     DWORD type = 0;
-    DWORD size = static_cast<DWORD>(data.size());
-    ++calls_.queryValue;
+    size = static_cast<DWORD>(data.size());
+    ++calls.queryValue;
     LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
     if (status == ERROR_MORE_DATA) {
-      // Type and size first, so that a value too large is never read.
-      ++calls_.queryValue;
+      ++calls.queryValue;
       status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
       if (status == ERROR_SUCCESS) {
-        if (!IsStringType(type)) return ReadStatus::NotText;
+        if (!wanted(type)) return ReadStatus::NotText;
         if (size > kMaxValueBytes) return ReadStatus::TooLarge;
         data.resize(std::max<size_t>(size, data.size()));
         continue;
@@ -268,11 +274,33 @@ ReadStatus Win32Registry::ReadString(KeyHandle handle, const std::wstring& name,
     }
     if (status == ERROR_FILE_NOT_FOUND) return ReadStatus::Absent;
     if (status != ERROR_SUCCESS) return ReadStatus::Unreadable;
-    if (!IsStringType(type)) return ReadStatus::NotText;
-    text = TextFromData(data, size);
+    if (!wanted(type)) return ReadStatus::NotText;
     return ReadStatus::Read;
   }
   return ReadStatus::Unreadable;
+}
+
+bool IsMultiStringType(DWORD type) { return type == REG_MULTI_SZ; }
+
+}  // namespace
+
+ReadStatus Win32Registry::ReadString(KeyHandle handle, const std::wstring& name, std::wstring& text) {
+  std::vector<BYTE> data;
+  DWORD size = 0;
+  const ReadStatus status = ReadTyped(Handle(handle), name, IsStringType, data, size, calls_);
+  if (status == ReadStatus::Read) text = TextFromData(data, size);
+  return status;
+}
+
+ReadStatus Win32Registry::ReadMultiString(KeyHandle handle, const std::wstring& name, std::vector<std::wstring>& items) {
+  std::vector<BYTE> data;
+  DWORD size = 0;
+  const ReadStatus status = ReadTyped(Handle(handle), name, IsMultiStringType, data, size, calls_);
+  if (status != ReadStatus::Read) return status;
+  std::wstring units(size / sizeof(wchar_t), L'\0');
+  if (!units.empty()) std::memcpy(&units[0], data.data(), units.size() * sizeof(wchar_t));
+  items = MultiStringItems(units);
+  return status;
 }
 
 std::wstring Win32Registry::Identity(KeyHandle key) {

@@ -30,6 +30,7 @@ class Win32Registry : public Registry {
   std::vector<StringValue> StringValues(KeyHandle key, ReadProblems& problems) override;
   std::vector<std::wstring> ValueNames(KeyHandle key, ReadProblems& problems) override;
   ReadStatus ReadString(KeyHandle key, const std::wstring& name, std::wstring& text) override;
+  ReadStatus ReadMultiString(KeyHandle key, const std::wstring& name, std::vector<std::wstring>& items) override;
   // The key's name in the kernel's namespace, such as
   // \REGISTRY\MACHINE\SOFTWARE\Wow6432Node\Microsoft, upper-cased; empty when
   // the system cannot say (a root's predefined handle).

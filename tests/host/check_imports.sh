@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # refcheck.exe reaches refcheck.dll only through LoadLibraryW: it must not
-# import it (nor anything but Windows system DLLs), so it starts, and says
+# import it (nor anything but Windows system DLLs; ole32 and shell32 for the
+# shell's shortcut object and known folders), so it starts, and says
 # what is wrong, even when the DLL is missing.
 set -euo pipefail
 exe=$1
@@ -8,7 +9,7 @@ imports=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: 
 status=0
 for lib in $imports; do
   case "$lib" in
-    kernel32.dll|advapi32.dll|msvcrt.dll|user32.dll|ntdll.dll) ;;
+    kernel32.dll|advapi32.dll|msvcrt.dll|user32.dll|ntdll.dll|ole32.dll|shell32.dll) ;;
     *) echo "refcheck.exe imports $lib"; status=1 ;;
   esac
 done

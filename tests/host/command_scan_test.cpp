@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/memory_place_files.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
 #include "host/string_output.h"
@@ -24,6 +25,7 @@ namespace {
 class SetOfFiles : public FileLookup {
  public:
   PathKind Kind(const std::wstring& path) const override {
+    if (folders.count(ToLowerAscii(path))) return PathKind::Folder;
     return files.count(ToLowerAscii(path)) ? PathKind::File : PathKind::Nothing;
   }
   bool IsNetworkDrive(const std::wstring&) const override { return false; }
@@ -32,7 +34,8 @@ class SetOfFiles : public FileLookup {
   std::wstring SystemFolder() const override { return L"C:\\windows\\system32"; }
   std::wstring WindowsFolder() const override { return L"C:\\windows"; }
 
-  std::set<std::wstring> files;  // lower case
+  std::set<std::wstring> files;    // lower case
+  std::set<std::wstring> folders;  // lower case
 };
 
 class MemoryMachine : public Machine {
@@ -47,8 +50,10 @@ class MemoryMachine : public Machine {
   bool IsWow64() override { return wow64_; }
   Registry& RegistryToScan() override { return registry; }
   const FileLookup& Files() override { return files; }
+  PlaceFiles& PlaceFilesToScan() override { return placeFiles; }
 
   MemoryRegistry registry;
+  MemoryPlaceFiles placeFiles;
   SetOfFiles files;
   std::set<std::wstring> missing;
   std::map<std::wstring, int> asked;
@@ -62,14 +67,16 @@ struct Scanned {
   nlohmann::json json;
 };
 
-Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}) {
+Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool all = true,
+             const std::wstring& view = L"") {
   StringOutput out, err;
   ProgressLine progress(err, true);
   Io io{out, err, progress};
   Options options;
   options.command = Command::Scan;
   options.json = true;
-  options.all = true;
+  options.all = all;
+  options.view = view;
   options.places = std::move(places);
   const int status = RunScan(options, machine, io);
   EXPECT_EQ(err.bytes, "");
@@ -130,6 +137,246 @@ TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {
   // The services' two targets both meet the denied key: it is counted once.
   EXPECT_EQ(summary["keys_denied"], 1);
   EXPECT_EQ(scan.json["views"], nlohmann::json::array({"native"}));
+}
+
+// What each judged reference came to, by the text judged: "verdict check".
+std::map<std::string, std::string> VerdictsByCheckedText(const nlohmann::json& scan) {
+  std::map<std::string, std::string> out;
+  for (const auto& row : scan["results"]) {
+    out[row["checked_text"].get<std::string>()] =
+        row["verdict"].get<std::string>() + " " + row["check"].get<std::string>();
+  }
+  return out;
+}
+
+TEST(ScanCommand, EachPlaceFormatBecomesTheReferencesItHolds) {
+  MemoryMachine machine(false);
+  const std::wstring cv = L"Software\\Microsoft\\Windows\\CurrentVersion";
+  const std::wstring nt = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+  for (const wchar_t* path : {L"c:\\windows\\system32\\kerberos.dll", L"c:\\x\\a.dll", L"c:\\windows\\fonts\\arial.ttf",
+                              L"c:\\x\\run.exe", L"c:\\x\\monitor.dll", L"c:\\windows\\system32\\localspl.dll"}) {
+    machine.files.files.insert(path);
+  }
+  for (const wchar_t* text : {L"C:\\windows\\system32\\gonepkg.dll", L"C:\\x\\gone.dll", L"C:\\windows\\Fonts\\gone.fon",
+                              L"C:\\x\\gone.cmd", L"C:\\x\\gone-section.dll", L"\"C:\\x\\gone app.exe\" /s",
+                              L"C:\\x\\gone app.exe", L"C:\\windows\\system32\\gonemon.dll"}) {
+    machine.missing.insert(text);
+  }
+  machine.registry.Key(RootKey::LocalMachine, L"System\\CurrentControlSet\\Control\\Lsa")
+      .MultiText(L"Security Packages", {L"kerberos", L"gonepkg", L"\"\""})
+      .Text(L"Authentication Packages", L"msv1_0");  // a list, not a text: counted, not read
+  machine.registry.Key(RootKey::LocalMachine, nt + L"\\Windows").Text(L"AppInit_DLLs", L"C:\\x\\a.dll,C:\\x\\gone");
+  machine.registry.Key(RootKey::LocalMachine, nt + L"\\Fonts")
+      .Text(L"Arial (TrueType)", L"arial.ttf")
+      .Text(L"Gone", L"gone.fon");
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Command Processor")
+      .Text(L"AutoRun", L"@echo off & C:\\x\\gone.cmd 2>nul");
+  machine.registry.Key(RootKey::LocalMachine, cv + L"\\RunOnceEx\\0001")
+      .Text(L"", L"Setting up")
+      .Text(L"1", L"C:\\x\\gone-section.dll|DllInstall")
+      .Text(L"2", L"||\"C:\\x\\gone app.exe\" /s");
+  machine.registry.Key(RootKey::LocalMachine, cv + L"\\RunOnceEx\\Depend").Text(L"1", L"C:\\x\\a.dll");
+  machine.registry.Key(RootKey::LocalMachine, L"System\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port")
+      .Text(L"Driver", L"localspl.dll");
+  machine.registry.Key(RootKey::LocalMachine, L"System\\CurrentControlSet\\Control\\Print\\Monitors\\Gone")
+      .Text(L"Driver", L"gonemon.dll");
+
+  const Scanned scan = Scan(machine, {L"lsa-packages", L"appinit", L"fonts", L"cmd-autorun", L"run-once-ex",
+                                      L"print-monitors"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(VerdictsByCheckedText(scan.json),
+            (std::map<std::string, std::string>{
+                {"C:\\windows\\system32\\kerberos.dll", "found library"},
+                {"C:\\windows\\system32\\gonepkg.dll", "missing library"},
+                {"C:\\x\\a.dll", "found library"},
+                {"C:\\x\\gone.dll", "missing library"},
+                {"C:\\windows\\Fonts\\arial.ttf", "found library"},
+                {"C:\\windows\\Fonts\\gone.fon", "missing library"},
+                {"echo off", "not-judged format"},
+                {"C:\\x\\gone.cmd", "missing library"},
+                {"C:\\x\\gone-section.dll", "missing library"},
+                {"\"C:\\x\\gone app.exe\" /s", "missing library"},
+                {"C:\\windows\\system32\\localspl.dll", "found library"},
+                {"C:\\windows\\system32\\gonemon.dll", "missing library"},
+            }));
+  EXPECT_EQ(scan.json["summary"]["missing"], 7);
+  EXPECT_EQ(scan.json["summary"]["values_not_text"], 1);
+  // Each reference keeps the value it came from.
+  for (const auto& row : scan.json["results"]) {
+    if (row["checked_text"] == "C:\\x\\gone.dll") {
+      EXPECT_EQ(row["text"], "C:\\x\\a.dll,C:\\x\\gone");
+      EXPECT_EQ(row["value_name"], "AppInit_DLLs");
+    }
+  }
+}
+
+TEST(ScanCommand, AClassThatIsNotRegisteredIsAFindingOfItsOwn) {
+  const std::wstring delayLoad = L"Software\\Microsoft\\Windows\\CurrentVersion\\ShellServiceObjectDelayLoad";
+  const std::wstring gone = L"{5EFC7A11-0000-4000-8000-0000000000A1}";
+  const std::wstring live = L"{5EFC7A11-0000-4000-8000-0000000000A2}";
+  const std::wstring treated = L"{5EFC7A11-0000-4000-8000-0000000000A3}";
+  const std::wstring serverGone = L"{5EFC7A11-0000-4000-8000-0000000000A4}";
+  const std::wstring only32 = L"{5EFC7A11-0000-4000-8000-0000000000A5}";
+  struct Case {
+    bool wow64;
+    std::map<std::string, std::string> verdicts;  // by checked text
+  };
+  for (const Case& c : {Case{false,
+                             {{ToUtf8(gone), "class-not-registered class-lookup"},
+                              {"C:\\x\\live.dll", "found library"},
+                              {"C:\\x\\gone.dll", "missing library"},
+                              {ToUtf8(only32), "class-not-registered class-lookup"}}},
+                        // Under WOW64 a key both views share is read by
+                        // programs of either: a class of the 32-bit view is
+                        // registered for it.
+                        Case{true,
+                             {{ToUtf8(gone), "class-not-registered class-lookup"},
+                              {"C:\\x\\live.dll", "found library"},
+                              {"C:\\x\\gone.dll", "missing library"},
+                              {"C:\\x\\only32.dll", "found library"}}}}) {
+    SCOPED_TRACE(c.wow64 ? "WOW64" : "32-bit Windows");
+    MemoryMachine machine(c.wow64);
+    machine.files.files.insert(L"c:\\x\\live.dll");
+    machine.files.files.insert(L"c:\\x\\only32.dll");
+    machine.missing.insert(L"C:\\x\\gone.dll");
+    auto classKey = [&](const std::wstring& id, Sharing sharing) {
+      return machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + id, sharing);
+    };
+    for (Sharing sharing : {Sharing::Only32, Sharing::Only64}) {
+      classKey(live, sharing).Text(L"", L"Live");
+      machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + live + L"\\InprocServer32", sharing)
+          .Text(L"", L"C:\\x\\live.dll");
+      classKey(treated, sharing).Text(L"", L"Treated");
+      machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + treated + L"\\TreatAs", sharing).Text(L"", serverGone);
+      machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + serverGone + L"\\InprocServer32", sharing)
+          .Text(L"", L"C:\\x\\gone.dll");
+    }
+    machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + only32 + L"\\InprocServer32",
+                         c.wow64 ? Sharing::Only32 : Sharing::Only64)
+        .Text(L"", L"C:\\x\\only32.dll");
+    machine.registry.Key(RootKey::CurrentUser, delayLoad)
+        .Text(L"gone", gone)
+        .Text(L"live", live)
+        .Text(L"treated", treated)
+        .Text(L"only32", only32);
+
+    const Scanned scan = Scan(machine, {L"shell-service-objects"});
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(VerdictsByCheckedText(scan.json), c.verdicts);
+    EXPECT_EQ(scan.json["summary"]["classes_not_registered"], c.wow64 ? 1 : 2);
+    EXPECT_EQ(scan.json["summary"]["missing"], 1);
+    if (c.wow64) {
+      // With only the 64-bit view scanned, the classes of the 32-bit one
+      // are not looked at either.
+      const Scanned only64 = Scan(machine, {L"shell-service-objects"}, true, L"64");
+      EXPECT_EQ(VerdictsByCheckedText(only64.json).at(ToUtf8(only32)), "class-not-registered class-lookup");
+    }
+  }
+
+  // Alone, a class that is not registered still makes the exit status 1,
+  // and is reported without --all.
+  MemoryMachine machine(false);
+  machine.registry.Key(RootKey::CurrentUser, delayLoad).Text(L"gone", gone);
+  const Scanned scan = Scan(machine, {L"shell-service-objects"}, false);
+  EXPECT_EQ(scan.status, 1);
+  ASSERT_EQ(scan.json["results"].size(), 1u);
+  EXPECT_EQ(scan.json["results"][0]["verdict"], "class-not-registered");
+  EXPECT_EQ(scan.json["results"][0]["text"], ToUtf8(gone));
+}
+
+TEST(ScanCommand, HandlerKeysNameTheirClassByValueOrByName) {
+  MemoryMachine machine(false);
+  const std::wstring handlers = L"*\\shellex\\ContextMenuHandlers\\";
+  const std::wstring gone = L"{5EFC7A11-0000-4000-8000-0000000000B1}";
+  const std::wstring byName = L"{5EFC7A11-0000-4000-8000-0000000000B2}";
+  machine.registry.Key(RootKey::ClassesRoot, handlers + L"Acme Menu").Text(L"", gone);
+  machine.registry.Key(RootKey::ClassesRoot, handlers + byName);
+  machine.registry.Key(RootKey::ClassesRoot, handlers + L"Switched off").Text(L"", L"--" + gone);
+  machine.registry.Key(RootKey::ClassesRoot, L"CLSID\\" + byName + L"\\InprocServer32").Text(L"", L"C:\\x\\m.dll");
+  machine.files.files.insert(L"c:\\x\\m.dll");
+
+  const Scanned scan = Scan(machine, {L"shell-extensions"});
+  EXPECT_EQ(VerdictsByCheckedText(scan.json),
+            (std::map<std::string, std::string>{{ToUtf8(gone), "class-not-registered class-lookup"},
+                                                {"C:\\x\\m.dll", "found library"}}));
+}
+
+// A task definition with one Exec action and one COM handler.
+std::string TaskFile(const std::wstring& command, const std::wstring& workingDirectory, const std::wstring& classId) {
+  std::wstring xml = L"<?xml version=\"1.0\"?><Task><Actions><Exec><Command>" + command + L"</Command>";
+  if (!workingDirectory.empty()) xml += L"<WorkingDirectory>" + workingDirectory + L"</WorkingDirectory>";
+  xml += L"</Exec><ComHandler><ClassId>" + classId + L"</ClassId></ComHandler></Actions></Task>";
+  return ToUtf8(xml);
+}
+
+TEST(ScanCommand, ShortcutsAndTasksAreReadFromTheirFolders) {
+  MemoryMachine machine(false);
+  MemoryPlaceFiles& files = machine.placeFiles;
+  auto link = [](ShortcutLink::Target target, const std::wstring& path, const std::wstring& arguments = L"") {
+    ShortcutLink out;
+    out.target = target;
+    out.path = path;
+    out.arguments = arguments;
+    return out;
+  };
+  files.folders = {{ShortcutFolderKind::Startup, true, L"C:\\Menu\\Programs\\Startup"},
+                   {ShortcutFolderKind::StartMenu, true, L"C:\\Menu"},
+                   {ShortcutFolderKind::Desktop, false, L"C:\\Desk"}};
+  files.shortcuts[L"C:\\Menu\\Programs\\Startup\\agent.lnk"] =
+      link(ShortcutLink::Target::FileSystem, L"C:\\x\\gone agent.exe", L"/tray");
+  files.shortcuts[L"C:\\Menu\\Programs\\Acme\\Acme.lnk"] = link(ShortcutLink::Target::FileSystem, L"C:\\x\\acme.exe");
+  files.shortcuts[L"C:\\Menu\\Programs\\Computer.lnk"] = link(ShortcutLink::Target::ShellItem, L"");
+  files.shortcuts[L"C:\\Desk\\readme.lnk"] = link(ShortcutLink::Target::FileSystem, L"C:\\x\\gone readme.txt", L"x");
+  files.shortcuts[L"C:\\Desk\\Sub\\deep.lnk"] = link(ShortcutLink::Target::FileSystem, L"C:\\x\\gone deep.exe");
+  files.files[L"C:\\Menu\\Programs\\Startup\\notes.txt"] = "hello";
+  files.files[L"C:\\Menu\\Programs\\Startup\\desktop.ini"] = "[.ShellClassInfo]";
+  files.files[L"C:\\Menu\\Programs\\Startup\\damaged.lnk"] = "not a shortcut";
+  files.tasksFolder = L"C:\\Tasks";
+  files.files[L"C:\\Tasks\\Acme\\Updater"] =
+      TaskFile(L"C:\\x\\gone-task.exe", L"", L"{5EFC7A11-0000-4000-8000-0000000000C1}");
+  files.files[L"C:\\Tasks\\Tool"] = TaskFile(L"tool.exe", L"C:\\Tools", L"");
+  files.files[L"C:\\Tasks\\notes.txt"] = "not a task";
+  for (const wchar_t* path : {L"c:\\x\\acme.exe", L"c:\\menu\\programs\\startup\\notes.txt",
+                              L"c:\\tools\\tool.exe"}) {
+    machine.files.files.insert(path);
+  }
+  machine.files.folders.insert(L"c:\\tools");
+  for (const wchar_t* text : {L"\"C:\\x\\gone agent.exe\" /tray", L"C:\\x\\gone agent.exe", L"C:\\x\\gone readme.txt",
+                              L"C:\\x\\gone-task.exe", L"tool.exe"}) {
+    machine.missing.insert(text);
+  }
+
+  const Scanned scan = Scan(machine, {L"shortcuts", L"tasks"});
+  EXPECT_EQ(scan.status, 1);
+  std::multiset<std::string> rows;
+  for (const auto& row : scan.json["results"]) {
+    EXPECT_EQ(row["view"], "file");
+    rows.insert(row["key"].get<std::string>() + " | " + row["value_name"].get<std::string>() + " | " +
+                row["checked_text"].get<std::string>() + " | " + row["verdict"].get<std::string>());
+  }
+  // The Startup folder below the Start Menu is read once, as itself; the
+  // Desktop without its subfolders; a class id and a working folder of a
+  // task each judged; a bare program found in the task's working folder.
+  EXPECT_EQ(rows, (std::multiset<std::string>{
+                      "C:\\Menu\\Programs\\Startup\\agent.lnk | target | \"C:\\x\\gone agent.exe\" /tray | missing",
+                      "C:\\Menu\\Programs\\Startup\\notes.txt | file | C:\\Menu\\Programs\\Startup\\notes.txt | found",
+                      "C:\\Menu\\Programs\\Startup\\damaged.lnk | unreadable |  | not-judged",
+                      "C:\\Menu\\Programs\\Acme\\Acme.lnk | target | C:\\x\\acme.exe | found",
+                      "C:\\Menu\\Programs\\Computer.lnk | shell item |  | not-judged",
+                      "C:\\Desk\\readme.lnk | target | C:\\x\\gone readme.txt | missing",
+                      "C:\\Tasks\\Acme\\Updater | Exec | C:\\x\\gone-task.exe | missing",
+                      "C:\\Tasks\\Acme\\Updater | ComHandler | {5EFC7A11-0000-4000-8000-0000000000C1} | "
+                      "class-not-registered",
+                      "C:\\Tasks\\Tool | Exec | C:\\Tools\\tool.exe | found",
+                      "C:\\Tasks\\Tool | WorkingDirectory | C:\\Tools | found",
+                      "C:\\Tasks\\Tool | action |  | not-judged",
+                  }));
+  const auto& summary = scan.json["summary"];
+  EXPECT_EQ(summary["missing"], 3);
+  EXPECT_EQ(summary["classes_not_registered"], 1);
+  EXPECT_EQ(summary["files_read"], 8);  // 6 items of the shortcut folders and 2 task files
+  EXPECT_EQ(summary["files_unreadable"], 1);
+  EXPECT_EQ(summary["files_not_tasks"], 1);
 }
 
 }  // namespace

@@ -11,25 +11,31 @@ namespace {
 constexpr KeyHandle RootHandle(RootKey root) { return static_cast<KeyHandle>(root) + 1; }
 constexpr bool IsRootHandle(KeyHandle key) { return key >= 1 && key <= 3; }
 
-void SetValue(MemoryRegistry::Node& node, const std::wstring& name, ReadStatus status, const std::wstring& text) {
+void SetValue(MemoryRegistry::Node& node, const MemoryRegistry::Value& set) {
   for (MemoryRegistry::Value& value : node.values) {
-    if (ToLowerAscii(value.name) == ToLowerAscii(name)) {
-      value = {name, status, text};
+    if (ToLowerAscii(value.name) == ToLowerAscii(set.name)) {
+      value = set;
       return;
     }
   }
-  node.values.push_back({name, status, text});
+  node.values.push_back(set);
 }
 
 void SetValue(const std::vector<MemoryRegistry::Node*>& nodes, const std::wstring& name, ReadStatus status,
               const std::wstring& text) {
-  for (MemoryRegistry::Node* node : nodes) SetValue(*node, name, status, text);
+  for (MemoryRegistry::Node* node : nodes) SetValue(*node, {name, status, text, false, {}});
 }
 
 }  // namespace
 
 MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::Text(const std::wstring& name, const std::wstring& text) {
   SetValue(nodes_, name, ReadStatus::Read, text);
+  return *this;
+}
+
+MemoryRegistry::KeyBuilder& MemoryRegistry::KeyBuilder::MultiText(const std::wstring& name,
+                                                                   const std::vector<std::wstring>& items) {
+  for (Node* node : nodes_) SetValue(*node, {name, ReadStatus::Read, L"", true, items});
   return *this;
 }
 
@@ -189,6 +195,10 @@ std::vector<StringValue> MemoryRegistry::StringValues(KeyHandle key, ReadProblem
   Node* node = NodeOf(key, ViewKind::Native);
   if (!node) return values;
   for (const Value& value : node->values) {
+    if (value.multi && value.status == ReadStatus::Read) {
+      ++problems.valuesNotText;
+      continue;
+    }
     switch (value.status) {
       case ReadStatus::Read: values.push_back({value.name, value.text}); break;
       case ReadStatus::NotText: ++problems.valuesNotText; break;
@@ -221,7 +231,21 @@ ReadStatus MemoryRegistry::ReadString(KeyHandle key, const std::wstring& name, s
   if (!node) return ReadStatus::Unreadable;
   for (const Value& value : node->values) {
     if (ToLowerAscii(value.name) != ToLowerAscii(name)) continue;
+    if (value.multi && value.status == ReadStatus::Read) return ReadStatus::NotText;
     if (value.status == ReadStatus::Read) text = value.text;
+    return value.status;
+  }
+  return ReadStatus::Absent;
+}
+
+ReadStatus MemoryRegistry::ReadMultiString(KeyHandle key, const std::wstring& name, std::vector<std::wstring>& items) {
+  ++calls_.reads;
+  Node* node = NodeOf(key, ViewKind::Native);
+  if (!node) return ReadStatus::Unreadable;
+  for (const Value& value : node->values) {
+    if (ToLowerAscii(value.name) != ToLowerAscii(name)) continue;
+    if (!value.multi && value.status == ReadStatus::Read) return ReadStatus::NotText;
+    if (value.status == ReadStatus::Read) items = value.items;
     return value.status;
   }
   return ReadStatus::Absent;

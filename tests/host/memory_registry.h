@@ -31,6 +31,7 @@ class MemoryRegistry : public Registry {
     explicit KeyBuilder(std::vector<Node*> nodes) : nodes_(std::move(nodes)) {}
     KeyBuilder& Text(const std::wstring& name, const std::wstring& text);
     KeyBuilder& NotText(const std::wstring& name);       // a REG_DWORD, say
+    KeyBuilder& MultiText(const std::wstring& name, const std::vector<std::wstring>& items);  // a REG_MULTI_SZ
     KeyBuilder& TooLarge(const std::wstring& name);      // a string over kMaxValueBytes
     KeyBuilder& Unreadable(const std::wstring& name);    // its name or data cannot be read
     KeyBuilder& Denied();                                // opening it is refused
@@ -76,12 +77,16 @@ class MemoryRegistry : public Registry {
   std::vector<StringValue> StringValues(KeyHandle key, ReadProblems& problems) override;
   std::vector<std::wstring> ValueNames(KeyHandle key, ReadProblems& problems) override;
   ReadStatus ReadString(KeyHandle key, const std::wstring& name, std::wstring& text) override;
+  ReadStatus ReadMultiString(KeyHandle key, const std::wstring& name, std::vector<std::wstring>& items) override;
   std::wstring Identity(KeyHandle key) override;
 
   struct Value {
     std::wstring name;
-    ReadStatus status;  // Read for a text; what reading it gives otherwise
+    ReadStatus status;  // Read for a text or a list; what reading it gives otherwise
     std::wstring text;
+    // A REG_MULTI_SZ: read as a list, not text to ReadString.
+    bool multi = false;
+    std::vector<std::wstring> items;
   };
   struct Node {
     size_t id = 0;

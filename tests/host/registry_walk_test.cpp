@@ -275,5 +275,31 @@ TEST(RegistryWalk, KeysAreAskedWhoTheyAreOnlyWhereTwoViewsMayShareThem) {
   EXPECT_EQ(registry.CallCounts().identities, 0u);
 }
 
+// Handler keys: the class a handler names, by its default value or its own
+// name; a key above several lists (shellex) opened once, so that a class
+// without it costs one failed open, not one for each list below it.
+TEST(RegistryWalk, HandlerKeysGiveTheirClassAndAKeyAboveListsIsOpenedOnce) {
+  MemoryRegistry registry;
+  const std::wstring id = L"{5EFC7A11-0000-4000-8000-000000000071}";
+  registry.Key(RootKey::ClassesRoot, L"A\\shellex\\ContextMenuHandlers\\Menu").Text(L"", id);
+  registry.Key(RootKey::ClassesRoot, L"A\\shellex\\PropertySheetHandlers\\" + id);
+  registry.Key(RootKey::ClassesRoot, L"A\\shellex\\PropertySheetHandlers\\NoClass").Text(L"", L"not a class");
+  for (int n = 0; n < 10; ++n) registry.Key(RootKey::ClassesRoot, L"Plain" + std::to_wstring(n) + L"\\DefaultIcon");
+  Place place{L"test", L"", {}};
+  for (const wchar_t* list : {L"ContextMenuHandlers", L"PropertySheetHandlers", L"DragDropHandlers"}) {
+    place.targets.push_back({RootKey::ClassesRoot, std::wstring(L"*\\shellex\\") + list + L"\\*",
+                             ValueSelect::HandlerClass, {}});
+  }
+  const Walked walked = Walk(registry, place, kNativeView);
+  EXPECT_EQ(walked.values,
+            (std::vector<std::string>{
+                "native|HKCR\\A\\shellex\\ContextMenuHandlers\\Menu||" + ToUtf8(id),
+                "native|HKCR\\A\\shellex\\PropertySheetHandlers\\" + ToUtf8(id) + "||" + ToUtf8(id),
+            }));
+  // A\shellex, its two lists there (the third is not), their three
+  // handlers; and shellex of each of the ten other classes.
+  EXPECT_EQ(registry.CallCounts().opens, 1u + 3 + 3 + 10);
+}
+
 }  // namespace
 }  // namespace host

@@ -1,15 +1,12 @@
-# The portable readers of the host's places (host/places, all but *_win.cpp)
-# with their unit tests, under the sanitizers: the task file parser reads
-# files anyone could have written. One program of its own, since these are
-# the host's sources, not the library's.
+# The portable readers of the host's places (host/places, all but *_win.cpp,
+# part of refcheck_host_core) with their unit tests, under the sanitizers:
+# the task file parser reads files anyone could have written.
 file(GLOB places_portable_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/places/*.cpp)
 list(FILTER places_portable_sources EXCLUDE REGEX "_win\\.cpp$")
 file(GLOB places_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-add_executable(host_places_unit_tests ${places_unit_tests} ${places_portable_sources}
-  ${PROJECT_SOURCE_DIR}/host/text.cpp ${PROJECT_SOURCE_DIR}/host/command_line.cpp)
+add_executable(host_places_unit_tests ${places_unit_tests})
 set_target_properties(host_places_unit_tests PROPERTIES CXX_STANDARD 20)
-target_include_directories(host_places_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
-target_link_libraries(host_places_unit_tests PRIVATE gtest gtest_main pthread)
+target_link_libraries(host_places_unit_tests PRIVATE refcheck_host_core gtest gtest_main pthread)
 target_compile_options(host_places_unit_tests PRIVATE ${warnings})
 gtest_discover_tests(host_places_unit_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "refcheck.h"
+#include "scan_places.h"
 #include "support/program_runner_win.h"
 #include "support/scratch_win.h"
 #include "text.h"
@@ -517,10 +518,16 @@ TEST(Program, ScanListsItsPlaces) {
   const Result r = RunProgram({L"scan", L"--list-places", L"--json"});
   EXPECT_EQ(r.status, 0u);
   const auto json = nlohmann::json::parse(r.out);
-  std::vector<std::string> ids;
-  for (const auto& place : json["places"]) ids.push_back(place["place"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"run", "app-paths", "uninstall", "shared-dlls", "clsid", "file-types",
-                                           "typelib", "services", "winlogon"}));
+  // Every place of the table, in its order, with where it is read (the
+  // README's table is compared with the same list in the native tests).
+  std::vector<std::string> ids, expected;
+  for (const auto& place : json["places"]) {
+    ids.push_back(place["place"]);
+    EXPECT_FALSE(place["keys"].empty()) << place["place"];
+  }
+  for (const Place& place : ScanPlaces()) expected.push_back(ToUtf8(place.id));
+  EXPECT_EQ(ids, expected);
+  EXPECT_GE(ids.size(), 28u);
 }
 
 }  // namespace

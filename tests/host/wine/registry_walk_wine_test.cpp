@@ -177,5 +177,50 @@ TEST_F(RegistryWalkOnWin32, EveryPlaceGivesWhatItsTargetsGiveOneByOne) {
   EXPECT_LT(together.Calls().enumKey, alone.Calls().enumKey);
 }
 
+// A list (REG_MULTI_SZ) as the Win32 registry stores it, however it ends:
+// each string up to its NUL, the list up to the empty string, the odd last
+// byte dropped; a value of another type is no list, a list is no text.
+TEST_F(RegistryWalkOnWin32, ListsAreReadAsTheirStringsHoweverTheyEnd) {
+  const struct {
+    const char* what;
+    std::wstring units;  // the value's data, as code units
+    size_t extraByte;    // 1: one byte more than the code units
+    ReadStatus status;
+    std::vector<std::wstring> items;
+  } kCases[] = {
+      {"closed by two NULs", std::wstring(L"msv1_0\0kerberos\0\0", 17), 0, ReadStatus::Read, {L"msv1_0", L"kerberos"}},
+      {"closing NULs missing", std::wstring(L"msv1_0\0kerberos", 15), 0, ReadStatus::Read, {L"msv1_0", L"kerberos"}},
+      {"an odd last byte", std::wstring(L"a\0b", 3), 1, ReadStatus::Read, {L"a", L"b"}},
+      {"strings after the empty one", std::wstring(L"a\0\0hidden\0\0", 12), 0, ReadStatus::Read, {L"a"}},
+      {"empty", std::wstring(L"\0", 1), 0, ReadStatus::Read, {}},
+  };
+  for (const auto& c : kCases) {
+    std::string bytes(reinterpret_cast<const char*>(c.units.data()), c.units.size() * sizeof(wchar_t));
+    bytes.append(c.extraByte, 'x');
+    SetValue(HKEY_CURRENT_USER, 0, L"\\Lists", L"list", REG_MULTI_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+    Win32Registry registry;
+    OpenKey key(registry);
+    ASSERT_EQ(key.Open(registry.Root(RootKey::CurrentUser), std::wstring(kTestKey) + L"\\Lists", ViewKind::Native),
+              OpenStatus::Opened);
+    std::vector<std::wstring> items = {L"left over"};
+    EXPECT_EQ(registry.ReadMultiString(key.Get(), L"list", items), c.status) << c.what;
+    EXPECT_EQ(items, c.items) << c.what;
+    std::wstring text;
+    EXPECT_EQ(registry.ReadString(key.Get(), L"list", text), ReadStatus::NotText) << c.what;
+  }
+  SetString(HKEY_CURRENT_USER, 0, L"\\Lists", L"text", L"msv1_0");
+  Win32Registry registry;
+  OpenKey key(registry);
+  ASSERT_EQ(key.Open(registry.Root(RootKey::CurrentUser), std::wstring(kTestKey) + L"\\Lists", ViewKind::Native),
+            OpenStatus::Opened);
+  std::vector<std::wstring> items;
+  EXPECT_EQ(registry.ReadMultiString(key.Get(), L"text", items), ReadStatus::NotText);
+  EXPECT_EQ(registry.ReadMultiString(key.Get(), L"absent", items), ReadStatus::Absent);
+  // A list larger than any reference list is counted, never read.
+  const std::string huge(kMaxValueBytes + 2, 'a');
+  SetValue(HKEY_CURRENT_USER, 0, L"\\Lists", L"huge", REG_MULTI_SZ, huge.data(), static_cast<DWORD>(huge.size()));
+  EXPECT_EQ(registry.ReadMultiString(key.Get(), L"huge", items), ReadStatus::TooLarge);
+}
+
 }  // namespace
 }  // namespace host

@@ -60,7 +60,8 @@ HKEY RootHandle(host::RootKey root) {
 // The bare walk. A place's targets are merged into one tree of key names, so
 // that a key on the way of several targets is opened and listed once; a key
 // is opened together with the names below it that lead to no list and no
-// values ("CLSID\*" then "{...}\InprocServer32" in one call); a root, listed
+// values ("CLSID\*" then "{...}\InprocServer32" in one call) unless it is
+// above several lists (shellex); a root, listed
 // through its own handle, which has no view, is listed once for every view.
 class BareWalk {
  public:
@@ -128,7 +129,10 @@ class BareWalk {
 
   // `node` is the key `subkey` below the open key `parent`, not opened yet.
   void Reach(const Node& node, HKEY parent, const std::wstring& subkey) {
-    if (node.leafOf.empty() && !node.star) {
+    // As the scan's walk: a key above several lists is opened itself.
+    size_t listedBelow = 0;
+    for (const auto& literal : node.literals) listedBelow += literal->star ? 1 : 0;
+    if (node.leafOf.empty() && !node.star && listedBelow < 2) {
       for (const auto& literal : node.literals) Reach(*literal, parent, subkey + L"\\" + literal->name);
       return;
     }
@@ -155,6 +159,18 @@ class BareWalk {
   }
 
   void Take(DWORD type, DWORD size) {
+    if (type == REG_MULTI_SZ) {
+      // Each string of the list is a text of its own (LSA's packages).
+      const wchar_t* units = reinterpret_cast<const wchar_t*>(data_.data());
+      const size_t count = size / sizeof(wchar_t);
+      for (size_t at = 0; at < count && units[at];) {
+        size_t end = at;
+        while (end < count && units[end]) ++end;
+        ++*values_;
+        at = end + 1;
+      }
+      return;
+    }
     if (type != REG_SZ && type != REG_EXPAND_SZ) return;
     std::wstring text(reinterpret_cast<const wchar_t*>(data_.data()), size / sizeof(wchar_t));
     text.resize(std::min(text.size(), text.find(L'\0')));
@@ -162,8 +178,12 @@ class BareWalk {
   }
 
   void Read(HKEY key, const host::PlaceTarget& target) {
-    if (target.select == host::ValueSelect::Listed) {
-      for (const wchar_t* name : target.valueNames) {
+    // A handler key's class is its default value (or its name, which the
+    // bare walk does not look at).
+    static const std::vector<const wchar_t*> kDefault = {L""};
+    const bool handler = target.select == host::ValueSelect::HandlerClass;
+    if (handler || target.select == host::ValueSelect::Listed || target.select == host::ValueSelect::ListedLists) {
+      for (const wchar_t* name : handler ? kDefault : target.valueNames) {
         DWORD type = 0, size = static_cast<DWORD>(data_.size());
         ++calls_.queryValue;
         if (RegQueryValueExW(key, name, nullptr, &type, data_.data(), &size) == ERROR_SUCCESS) Take(type, size);

@@ -4,8 +4,9 @@
 #      that known_findings.txt lists and the README explains;
 #   2. with them it reports each planted broken reference and passes over the
 #      planted one that exists;
-#   3. it changes nothing: a `wine reg export` of every root and a listing of
-#      drive_c are the same before and after the scans.
+#   3. it changes nothing: a `wine reg export` of every root, a listing of
+#      drive_c (sizes, times, modes) and the bytes of every shortcut and task
+#      file are the same before and after the scans.
 # Arguments: the folder of refcheck.exe, the planted-references script.
 set -uo pipefail
 bin=$1
@@ -34,7 +35,15 @@ snapshot() {
   done
   [ "$(find "$WINEPREFIX/drive_c" -maxdepth 2 | wc -l)" -gt 10 ] || fail "drive_c is all but empty"
   (cd "$WINEPREFIX/drive_c" && find . -printf '%p %s %T@ %m\n' | LC_ALL=C sort) >"$out/drive_c.txt"
+  # The files the scan opens itself: every shortcut, every file of a Startup
+  # folder and of the Tasks folders, by their bytes (links not followed).
+  (cd "$WINEPREFIX/drive_c" &&
+    find . -type f \( -iname '*.lnk' -o -ipath '*/startup/*' -o -ipath '*/windows/system32/tasks/*' \
+      -o -ipath '*/windows/syswow64/tasks/*' \) -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$out/opened.txt"
+  if [ -n "$opened_expected" ] && ! [ -s "$out/opened.txt" ]; then fail "no shortcut or task file to compare"; fi
 }
+opened_expected=''
+summary_pattern='^[0-9]+ missing(, [0-9]+ class(es)? not registered)?; checked [0-9]+ values.*values/s\)$'
 
 # The findings of a CSV scan (without --all every record is one) as
 # "key,value_name" lines. Key and value name come before the text, so a
@@ -54,7 +63,7 @@ fi
 # With --csv standard error holds the summary line and nothing else: on a
 # fresh prefix every key and value can be read.
 if [ "$(wc -l <"$work/fresh.err")" -ne 1 ] ||
-  ! grep -q -E '^[0-9]+ missing; checked [0-9]+ values.*values/s\)$' "$work/fresh.err"; then
+  ! grep -q -E "$summary_pattern" "$work/fresh.err"; then
   fail "scan --csv wrote more than its summary to standard error:"
   sed 's/^/    /' "$work/fresh.err"
 fi
@@ -64,6 +73,7 @@ expected_status=0
 
 # 2. With the planted references, and 3. nothing changed meanwhile.
 bash "$plant" plant
+opened_expected=yes
 snapshot "$work/before"
 scan --csv >"$work/planted.csv" 2>/dev/null
 status=$?
@@ -94,11 +104,11 @@ extra=$(comm -13 <(findings "$work/fresh.csv") <(findings "$work/planted.csv") |
 [ -z "$extra" ] || fail "unexpected findings with the planted references: $extra"
 
 summary=$(tail -n 1 "$work/plain.txt")
-[[ $summary =~ ^[0-9]+\ missing\;\ checked\ [0-9]+\ values.*values/s\)$ ]] ||
+[[ $summary =~ $summary_pattern ]] ||
   fail "no summary line with the count and the rate: $summary"
 echo "scan: $summary"
 
-for file in HKLM.reg HKCU.reg HKCR.reg HKU.reg HKCC.reg drive_c.txt; do
+for file in HKLM.reg HKCU.reg HKCR.reg HKU.reg HKCC.reg drive_c.txt opened.txt; do
   if ! cmp -s "$work/before/$file" "$work/after/$file"; then
     fail "the scans changed $file:"
     diff <(iconv -f UTF-16LE -t UTF-8 "$work/before/$file" 2>/dev/null || cat "$work/before/$file") \

@@ -1,0 +1,75 @@
+#include "reference_judge.h"
+
+#include "registry_classes.h"
+#include "text.h"
+
+namespace host {
+
+const Verdict& ReferenceJudge::Decide(const std::wstring& text, const TextContext& context) {
+  // The same text turns up in many keys (hundreds of classes name the same
+  // system DLL); the verdict depends on the text and its context alone.
+  const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
+  const std::wstring cacheKey = contextMark + text;
+  auto found = verdicts_.find(cacheKey);
+  if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, checker_.Decide(text, context)).first;
+  return found->second;
+}
+
+Judged ReferenceJudge::JudgeText(const Reference& reference, bool nativeView) {
+  const bool commandLine = reference.kind == ReferenceKind::CommandLine;
+  // A 64-bit program starts every command line, whichever view holds it
+  // (explorer both Run keys, the service manager every image).
+  const TextContext context{wow64_ && (nativeView || commandLine), commandLine};
+  Judged judged{Decide(reference.text, context), reference.text};
+  if (!judged.verdict.missing) return judged;
+  for (const std::wstring& other : reference.alsoFoundAt) {
+    const Verdict& verdict = Decide(other, context);
+    if (!verdict.missing) return {verdict, other};
+  }
+  return judged;
+}
+
+Judged ReferenceJudge::Judge(const Reference& reference, bool nativeView, ViewKind classView) {
+  switch (reference.kind) {
+    case ReferenceKind::File:
+    case ReferenceKind::Folder:
+    case ReferenceKind::CommandLine: return JudgeText(reference, nativeView);
+    case ReferenceKind::NotJudged: {
+      Verdict verdict;
+      verdict.kind = VerdictKind::NotJudged;
+      verdict.check = DecidingCheck::Format;
+      return {verdict, reference.text};
+    }
+    case ReferenceKind::ClassId: break;
+  }
+  const std::pair<ViewKind, std::wstring> key{classView, ToLowerAscii(TrimBlanks(reference.text))};
+  auto found = classes_.find(key);
+  if (found == classes_.end()) {
+    found = classes_.emplace(key, FollowClassId(reference.text, RegistryClassReader(registry_, classView))).first;
+  }
+  const ClassServers& servers = found->second;
+  Verdict lookup;
+  lookup.check = DecidingCheck::ClassLookup;
+  switch (servers.status) {
+    case ClassServers::Status::Registered: break;
+    case ClassServers::Status::NotRegistered:
+      lookup.kind = VerdictKind::ClassNotRegistered;
+      return {lookup, servers.classId};
+    case ClassServers::Status::NoServer:
+    case ClassServers::Status::NotAClassId:
+    case ClassServers::Status::Unreadable:
+      lookup.kind = VerdictKind::NotJudged;
+      return {lookup, servers.classId.empty() ? reference.text : servers.classId};
+  }
+  // The server is read by a program of the class's view.
+  const bool serverNative = classView != ViewKind::Bit32;
+  Judged first;
+  for (size_t i = 0; i < servers.servers.size(); ++i) {
+    Judged judged = JudgeText(servers.servers[i], serverNative);
+    if (!judged.verdict.missing) return judged;
+    if (i == 0) first = std::move(judged);
+  }
+  return first;
+}
+
+}  // namespace host

@@ -1,0 +1,64 @@
+// The verdict on one reference of a place (place_reference.h), by its kind:
+// a file, a folder or a command line through the checker (verdict.h), a
+// class id through the server its class registers, found in the registry
+// view that reads it (class_id.h), and what is not judged as not judged.
+// Verdicts are kept for the judge's lifetime (one scan): the same text in the
+// same context, and the same class in the same view, are judged once.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "class_id.h"
+#include "place_reference.h"
+#include "registry.h"
+#include "verdict.h"
+
+namespace host {
+
+struct Judged {
+  Verdict verdict;
+  // What was judged: the reference's text, one of the places it is also
+  // looked for at, or the server of its class.
+  std::wstring checkedText;
+};
+
+class ReferenceJudge {
+ public:
+  // wow64: whether this process runs under WOW64. The checker and the
+  // registry must outlive the judge.
+  ReferenceJudge(const Checker& checker, Registry& registry, bool wow64)
+      : checker_(checker), registry_(registry), wow64_(wow64) {}
+
+  // nativeView: the reference is read by 64-bit programs (a value of the
+  // 64-bit view or of a key both views share, under WOW64); a command line
+  // is started by one in any case. classView: the view of HKEY_CLASSES_ROOT
+  // in which a class id is looked up.
+  //  - File, Folder, CommandLine: the checker's verdict; when that is missing,
+  //    each place of alsoFoundAt is judged too, and the first not missing
+  //    decides;
+  //  - ClassId: not registered is a verdict of its own; a class with servers
+  //    is judged by them (its InprocServer32 as a file, its LocalServer32 as
+  //    a command line): missing only when each one is; a class with no server
+  //    to judge, or that cannot be read, is not judged;
+  //  - NotJudged: not judged.
+  Judged Judge(const Reference& reference, bool nativeView, ViewKind classView);
+
+  // How many distinct texts (in their contexts) the checker was asked about.
+  size_t DistinctTexts() const { return verdicts_.size(); }
+
+ private:
+  const Verdict& Decide(const std::wstring& text, const TextContext& context);
+  Judged JudgeText(const Reference& reference, bool nativeView);
+
+  const Checker& checker_;
+  Registry& registry_;
+  bool wow64_;
+  std::unordered_map<std::wstring, Verdict> verdicts_;
+  // By view and lower-case class id.
+  std::map<std::pair<ViewKind, std::wstring>, ClassServers> classes_;
+};
+
+}  // namespace host
