@@ -112,15 +112,37 @@ std::wstring SummaryText(const ScanCounts& counts, size_t missing, size_t distin
          std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
 }
 
+// The places as a further user's pass reads them: only their keys of HKCU,
+// with the keys of HKCR read where that user's own classes lie. Places left
+// without targets are dropped.
+std::vector<Place> UserPlaces(const std::vector<const Place*>& places) {
+  std::vector<Place> own;
+  for (const Place* place : places) {
+    Place copy = *place;
+    copy.targets.clear();
+    for (PlaceTarget target : place->targets) {
+      if (target.root == RootKey::LocalMachine) continue;
+      if (target.root == RootKey::ClassesRoot) {
+        target.root = RootKey::CurrentUser;
+        target.pattern = L"Software\\Classes\\" + target.pattern;
+      }
+      copy.targets.push_back(std::move(target));
+    }
+    if (!copy.targets.empty()) own.push_back(std::move(copy));
+  }
+  return own;
+}
+
 }  // namespace
 
 int RunScan(const Options& options, Machine& machine, Io& io) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places);
 
-  LibraryCheck check = AskedOnce(machine.CheckPathReference());
+  const std::vector<std::wstring> users = machine.UsersToScan();
+  const bool nameUsers = users.size() > 1;
+  if (!users.empty()) machine.BecomeUser(users.front());
   const bool wow64 = machine.IsWow64();
-  const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
@@ -129,62 +151,113 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   for (const RegistryView& view : views) viewNames.emplace_back(view.name);
 
   Report report(FormatOf(options), options.quiet, io, "scan");
-  report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
-  report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
+  if (nameUsers) {
+    report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}, {"users", Value::Texts(users)}});
+    report.BeginRows("results",
+                     {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text", "user"});
+  } else {
+    report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
+    report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
+  }
 
-  // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and its context alone, so it
-  // is asked once for each.
-  std::unordered_map<std::wstring, Verdict> verdicts;
   size_t missing = 0;
-  auto showProgress = [&](const ScanCounts& counts) {
-    // Values are checked once a place's keys are read in every view, so the
-    // keys read show progress in between.
-    report.Progress(L"scanning: " + std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(places.size()) +
-                    L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
-                    std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
-  };
-  auto onValue = [&](const ScanValue& value) {
-    std::wstring checkedText = value.text;
-    if (value.place->servicePaths) {
-      if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
-    }
-    // A 64-bit program reads the 64-bit view and the keys both views share;
-    // and a 64-bit one starts every command line, whichever view holds it
-    // (explorer both Run keys, the service manager every image).
-    const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
-    const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
-    const std::wstring cacheKey = contextMark + checkedText;
-    auto found = verdicts.find(cacheKey);
-    if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker.Decide(checkedText, context)).first;
-    const Verdict& verdict = found->second;
-    if (verdict.missing) ++missing;
-    if (!verdict.missing && !options.all) return;
-    const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
-    const std::wstring word = VerdictWord(verdict);
-    report.Row({{"place", Value::Text(value.place->id)},
-                {"key", Value::Text(value.key)},
-                {"value_name", Value::Text(valueName)},
-                {"name_is_text", Value::Bool(value.nameIsText)},
-                {"view", Value::Text(value.view)},
-                {"text", Value::Text(value.text)},
-                {"checked_text", Value::Text(checkedText)},
-                {"verdict", Value::Text(word)},
-                {"check", Value::Text(DecidingCheckName(verdict.check))}},
-               [&] {
-                 std::wstring line = word + L"  " + value.place->id + L"  [" + value.view + L"]  " +
-                                     EscapeControlChars(value.key) + L"  ";
-                 const std::wstring label = ValueLabel(value);
-                 if (!label.empty()) line += label + L" = ";
-                 line += EscapeControlChars(value.text);
-                 if (checkedText != value.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
-                 return line + CheckNote(verdict) + L"\n";
-               });
-  };
-
+  size_t distinct = 0;
   ScanCounts counts;
+  size_t placesDone = 0;
   const auto start = std::chrono::steady_clock::now();
-  WalkRegistry(machine.RegistryToScan(), places, views, onValue, showProgress, counts);
+  // One pass for the user this process runs as (no users listed), or one
+  // for each user listed.
+  const size_t passes = users.empty() ? 1 : users.size();
+  for (size_t pass = 0; pass < passes; ++pass) {
+    const std::wstring user = users.empty() ? std::wstring() : users[pass];
+    if (pass > 0) machine.BecomeUser(user);
+    std::vector<Place> ownPlaces;
+    std::vector<const Place*> passPlaces = places;
+    if (pass > 0) {
+      ownPlaces = UserPlaces(places);
+      passPlaces.clear();
+      for (const Place& place : ownPlaces) passPlaces.push_back(&place);
+    }
+    LibraryCheck check = AskedOnce(machine.CheckPathReference());
+    const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
+
+    // The same text turns up in many keys (hundreds of classes name the same
+    // system DLL); the verdict depends on the text and its context alone, so
+    // it is asked once for each, in each user's pass.
+    std::unordered_map<std::wstring, Verdict> verdicts;
+    auto showProgress = [&](const ScanCounts& now) {
+      // Values are checked once a place's keys are read in every view, so
+      // the keys read show progress in between.
+      std::wstring line = L"scanning: ";
+      if (nameUsers) line += L"user " + user + L", ";
+      report.Progress(line + std::to_wstring(now.placesDone - placesDone) + L"/" +
+                      std::to_wstring(passPlaces.size()) + L" places, " + std::to_wstring(now.keysRead) +
+                      L" keys read, " + std::to_wstring(now.values) + L" values checked, " +
+                      std::to_wstring(missing) + L" missing");
+    };
+    auto onValue = [&](const ScanValue& value) {
+      std::wstring checkedText = value.text;
+      if (value.place->servicePaths) {
+        if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
+      }
+      // A 64-bit program reads the 64-bit view and the keys both views share;
+      // and a 64-bit one starts every command line, whichever view holds it
+      // (explorer both Run keys, the service manager every image).
+      const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
+      const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
+      const std::wstring cacheKey = contextMark + checkedText;
+      auto found = verdicts.find(cacheKey);
+      if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker.Decide(checkedText, context)).first;
+      const Verdict& verdict = found->second;
+      if (verdict.missing) ++missing;
+      if (!verdict.missing && !options.all) return;
+      const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
+      const std::wstring word = VerdictWord(verdict);
+      // A key of HKLM is the machine's, whoever's pass read it.
+      const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
+      const std::wstring rowUser = value.key.rfind(machineRoot, 0) == 0 ? std::wstring() : user;
+      auto line = [&] {
+        std::wstring text = word + L"  " + value.place->id + L"  [" + value.view + L"]  ";
+        if (nameUsers && !rowUser.empty()) text += L"user " + EscapeControlChars(rowUser) + L"  ";
+        text += EscapeControlChars(value.key) + L"  ";
+        const std::wstring label = ValueLabel(value);
+        if (!label.empty()) text += label + L" = ";
+        text += EscapeControlChars(value.text);
+        if (checkedText != value.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+        return text + CheckNote(verdict) + L"\n";
+      };
+      if (nameUsers) {
+        report.Row({{"place", Value::Text(value.place->id)},
+                    {"key", Value::Text(value.key)},
+                    {"value_name", Value::Text(valueName)},
+                    {"name_is_text", Value::Bool(value.nameIsText)},
+                    {"view", Value::Text(value.view)},
+                    {"text", Value::Text(value.text)},
+                    {"checked_text", Value::Text(checkedText)},
+                    {"verdict", Value::Text(word)},
+                    {"check", Value::Text(DecidingCheckName(verdict.check))},
+                    {"user", Value::Text(rowUser)}},
+                   line);
+      } else {
+        report.Row({{"place", Value::Text(value.place->id)},
+                    {"key", Value::Text(value.key)},
+                    {"value_name", Value::Text(valueName)},
+                    {"name_is_text", Value::Bool(value.nameIsText)},
+                    {"view", Value::Text(value.view)},
+                    {"text", Value::Text(value.text)},
+                    {"checked_text", Value::Text(checkedText)},
+                    {"verdict", Value::Text(word)},
+                    {"check", Value::Text(DecidingCheckName(verdict.check))}},
+                   line);
+      }
+    };
+    WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
+    distinct += verdicts.size();
+    // The places are counted once: a further user's pass walks some of them
+    // again.
+    if (pass == 0) placesDone = counts.placesDone;
+  }
+  counts.placesDone = placesDone;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
@@ -198,11 +271,11 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                   {"values_not_text", Value::Count(counts.valuesNotText)},
                   {"value_size_limit", Value::Count(kMaxValueBytes)},
                   {"values_checked", Value::Count(counts.values)},
-                  {"distinct_texts", Value::Count(verdicts.size())},
+                  {"distinct_texts", Value::Count(distinct)},
                   {"missing", Value::Count(missing)},
                   {"seconds", Value::Real(seconds)},
                   {"values_per_second", Value::Real(rate)}},
-                 SummaryText(counts, missing, verdicts.size(), views, seconds, rate));
+                 SummaryText(counts, missing, distinct, views, seconds, rate));
   report.End();
   return missing ? 1 : 0;
 }

@@ -1,0 +1,59 @@
+// The machine of check and scan (host/machine.h) as refcheck-image has it:
+// the offline installation behind the platform seam, the library's
+// validator called directly (the function behind the CheckPathReference
+// export), the registry and the file lookups through the seam.
+//
+// For a scan of several profiles the image is opened once for each user
+// (the machine's hives with that user's NTUSER.DAT, UsrClass.dat and
+// environment), and BecomeUser hands the seam the one asked for.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "platform/offline/offline_image.h"
+#include "seam_file_lookup.h"
+#include "seam_registry.h"
+
+namespace image {
+
+class ImageMachine : public host::Machine {
+ public:
+  // Opens the image as `options` say (with its --user, if any) and hands it
+  // to the seam. Each problem of a hive goes to `report` once, however often
+  // the hive is opened. Throws host::RuntimeError when the image cannot be
+  // opened.
+  ImageMachine(offline::ImageOptions options, std::function<void(const std::string&)> report);
+
+  // The users a scan reads (UsersToScan): by name, or every profile the
+  // installation lists; each is opened when it is first asked for.
+  void ScanUsers(std::vector<std::u16string> users) { users_ = std::move(users); }
+
+  const offline::Image& Current() const { return *current_; }
+
+  host::LibraryCheck CheckPathReference() override;
+  bool IsWow64() override;
+  host::Registry& RegistryToScan() override { return registry_; }
+  const host::FileLookup& Files() override { return files_; }
+  std::vector<std::wstring> UsersToScan() override;
+  void BecomeUser(const std::wstring& user) override;
+
+ private:
+  void Use(std::shared_ptr<offline::Image> image);
+  std::shared_ptr<offline::Image> Open(const std::string& user);
+
+  offline::ImageOptions options_;
+  std::function<void(const std::string&)> report_;
+  std::vector<std::string> reported_;
+  std::vector<std::u16string> users_;
+  std::shared_ptr<offline::Image> current_;
+  std::map<std::wstring, std::shared_ptr<offline::Image>> byUser_;
+  SeamRegistry registry_;
+  SeamFileLookup files_;
+};
+
+}  // namespace image
