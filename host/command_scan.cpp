@@ -142,6 +142,8 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   const std::vector<std::wstring> users = machine.UsersToScan();
   const bool nameUsers = users.size() > 1;
   if (!users.empty()) machine.BecomeUser(users.front());
+  // The library first: without it nothing else is asked.
+  const LibraryCheck library = machine.CheckPathReference();
   const bool wow64 = machine.IsWow64();
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
@@ -178,7 +180,9 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
       passPlaces.clear();
       for (const Place& place : ownPlaces) passPlaces.push_back(&place);
     }
-    LibraryCheck check = AskedOnce(machine.CheckPathReference());
+    // The library's answers depend on the user's environment: asked once
+    // per text in each pass.
+    LibraryCheck check = AskedOnce(library);
     const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
 
     // The same text turns up in many keys (hundreds of classes name the same
