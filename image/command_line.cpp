@@ -35,8 +35,8 @@ bool HostOptionTakesValue(const std::string& name) {
   return false;
 }
 
-// The host parser's messages send the reader to refcheck's help; this
-// program's help is refcheck-image's.
+}  // namespace
+
 std::wstring OwnHelpNamed(std::wstring message) {
   const std::wstring from = L"see refcheck ";
   for (size_t at = message.find(from); at != std::wstring::npos; at = message.find(from, at + from.size())) {
@@ -44,8 +44,6 @@ std::wstring OwnHelpNamed(std::wstring message) {
   }
   return message;
 }
-
-}  // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options options;
@@ -89,11 +87,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.image.drives.push_back(ParseDrive(value));
     }
   }
-  try {
-    options.host = host::ParseCommandLine(rest);
-  } catch (const UsageError& e) {
-    throw UsageError{OwnHelpNamed(e.message)};
-  }
+  options.host = host::ParseCommandLine(rest);
   const host::Options& o = options.host;
   if (o.help || o.version) return options;
   const std::wstring command = host::CommandName(o.command);
@@ -104,7 +98,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   if (o.ansiInput) {
     throw UsageError{L"option --ansi is not offered offline: give the texts as UTF-8, or UTF-16 with a byte-order mark"};
   }
-  if (!imageGiven) throw UsageError{command + L" needs --image FOLDER, the mounted Windows volume"};
+  // The places are this program's own: listing them needs no image.
+  const bool listing = o.command == host::Command::Scan && o.listPlaces;
+  if (!imageGiven && !listing) throw UsageError{command + L" needs --image FOLDER, the mounted Windows volume"};
   return options;
 }
 

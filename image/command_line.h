@@ -20,6 +20,11 @@ struct Options {
 // Throws host::UsageError.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
+// A usage message of refcheck.exe's code sends the reader to this
+// program's help: "(see refcheck scan --help)" => "(see refcheck-image scan
+// --help)".
+std::wstring OwnHelpNamed(std::wstring message);
+
 std::string ProgramHelp();
 std::string CommandHelp(host::Command command);
 

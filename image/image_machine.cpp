@@ -12,8 +12,11 @@
 namespace image {
 
 ImageMachine::ImageMachine(offline::ImageOptions options, std::function<void(const std::string&)> report)
-    : options_(std::move(options)), report_(std::move(report)) {
-  Use(Open(options_.user));
+    : options_(std::move(options)), report_(std::move(report)) {}
+
+offline::Image& ImageMachine::Opened() {
+  if (!current_) Use(Open(options_.user));
+  return *current_;
 }
 
 std::shared_ptr<offline::Image> ImageMachine::Open(const std::string& user) {
@@ -41,6 +44,7 @@ void ImageMachine::Use(std::shared_ptr<offline::Image> image) {
 }
 
 host::LibraryCheck ImageMachine::CheckPathReference() {
+  Opened();
   return [](const wchar_t* text) {
     std::u16string units;
     for (const wchar_t* p = text; *p != L'\0'; ++p) units.push_back(static_cast<char16_t>(*p));
@@ -48,16 +52,18 @@ host::LibraryCheck ImageMachine::CheckPathReference() {
   };
 }
 
-bool ImageMachine::IsWow64() { return current_->Is64Bit(); }
+bool ImageMachine::IsWow64() { return Opened().Is64Bit(); }
 
 std::vector<std::wstring> ImageMachine::UsersToScan() {
+  const offline::Image& image = Opened();
+  if (!options_.user.empty()) return {FromSeamText(image.UserName())};
   std::vector<std::wstring> users;
-  for (const std::u16string& user : users_) users.push_back(FromSeamText(user));
+  for (const std::u16string& user : image.Profiles()) users.push_back(FromSeamText(user));
   return users;
 }
 
 void ImageMachine::BecomeUser(const std::wstring& user) {
-  if (FromSeamText(current_->UserName()) == user) return;
+  if (FromSeamText(Opened().UserName()) == user) return;
   auto found = byUser_.find(user);
   if (found == byUser_.end()) {
     found = byUser_.emplace(user, Open(host::ToUtf8(user))).first;

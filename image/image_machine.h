@@ -23,33 +23,32 @@ namespace image {
 
 class ImageMachine : public host::Machine {
  public:
-  // Opens the image as `options` say (with its --user, if any) and hands it
-  // to the seam. Each problem of a hive goes to `report` once, however often
-  // the hive is opened. Throws host::RuntimeError when the image cannot be
-  // opened.
+  // The image as `options` say (with its --user, if any), opened and handed
+  // to the seam when it is first asked for (scan --list-places needs none).
+  // Each problem of a hive goes to `report` once, however often the hive is
+  // opened. Whatever asks for the image throws host::RuntimeError when it
+  // cannot be opened.
   ImageMachine(offline::ImageOptions options, std::function<void(const std::string&)> report);
 
-  // The users a scan reads (UsersToScan): by name, or every profile the
-  // installation lists; each is opened when it is first asked for.
-  void ScanUsers(std::vector<std::u16string> users) { users_ = std::move(users); }
-
-  const offline::Image& Current() const { return *current_; }
+  const offline::Image& Current() { return Opened(); }
 
   host::LibraryCheck CheckPathReference() override;
   bool IsWow64() override;
   host::Registry& RegistryToScan() override { return registry_; }
   const host::FileLookup& Files() override { return files_; }
+  // The profile --user names, or every profile the installation lists;
+  // each is opened when the scan first becomes that user.
   std::vector<std::wstring> UsersToScan() override;
   void BecomeUser(const std::wstring& user) override;
 
  private:
+  offline::Image& Opened();
   void Use(std::shared_ptr<offline::Image> image);
   std::shared_ptr<offline::Image> Open(const std::string& user);
 
   offline::ImageOptions options_;
   std::function<void(const std::string&)> report_;
   std::vector<std::string> reported_;
-  std::vector<std::u16string> users_;
   std::shared_ptr<offline::Image> current_;
   std::map<std::wstring, std::shared_ptr<offline::Image>> byUser_;
   SeamRegistry registry_;

@@ -130,11 +130,6 @@ int Dispatch(const Options& options, const std::function<std::string()>& readSta
   }
   if (o.command == host::Command::Scan) {
     const auto machine = OpenMachine(options, err);
-    if (!options.image.user.empty()) {
-      machine->ScanUsers({machine->Current().UserName()});
-    } else {
-      machine->ScanUsers(machine->Current().Profiles());
-    }
     return host::RunScan(o, *machine, io);
   }
   throw host::UsageError{L"no command given (see refcheck-image --help)"};
@@ -151,7 +146,7 @@ int RunImageProgram(const std::vector<std::string>& args, const std::function<st
   try {
     status = Dispatch(ParseCommandLine(args), readStandardInput, out, err);
   } catch (const host::UsageError& e) {
-    failure = e.message;
+    failure = OwnHelpNamed(e.message);
   } catch (const host::RuntimeError& e) {
     failure = e.message;
   } catch (const std::bad_alloc&) {

@@ -156,3 +156,22 @@ TEST_F(ImageScan, AUserWhoseHiveIsGoneIsReportedAndTheOthersAreScanned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The places are the program's own: listing them needs no image, and the
+// help names refcheck-image.
+TEST(ImageScanCommandLine, ThePlacesAreListedWithoutAnImage) {
+  const Outcome list = RunProgram({"scan", "--list-places", "--quiet"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("clsid"), std::string::npos) << list.out;
+  const Outcome scan = RunProgram({"scan"});
+  EXPECT_EQ(scan.status, 2);
+  EXPECT_EQ(scan.err, "refcheck-image: scan needs --image FOLDER, the mounted Windows volume\n");
+  const Outcome unknown = RunProgram({"scan", "--image", "/nonexistent", "--place", "nowhere"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("unknown place 'nowhere' (see refcheck-image scan --list-places)"), std::string::npos)
+      << unknown.err;
+}
+
+}  // namespace
