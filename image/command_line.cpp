@@ -92,8 +92,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   if (o.help || o.version) return options;
   const std::wstring command = host::CommandName(o.command);
   if (o.command == host::Command::Crc || o.command == host::Command::Fingerprint) {
-    throw UsageError{command + L" reads files of this machine: run refcheck " + command +
-                     L" on Windows, or on the image's files here (see refcheck-image --help)"};
+    throw UsageError{command + L" is refcheck.exe's alone: refcheck-image offers scan, check and info"
+                               L" (see refcheck-image --help)"};
   }
   if (o.ansiInput) {
     throw UsageError{L"option --ansi is not offered offline: give the texts as UTF-8, or UTF-16 with a byte-order mark"};
