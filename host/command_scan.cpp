@@ -142,7 +142,6 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   const std::vector<std::wstring> users = machine.UsersToScan();
   const bool nameUsers = users.size() > 1;
   if (!users.empty()) machine.BecomeUser(users.front());
-  // The library first: without it nothing else is asked.
   const LibraryCheck library = machine.CheckPathReference();
   const bool wow64 = machine.IsWow64();
   if (!wow64 && !options.view.empty() && options.view != L"32") {
@@ -162,106 +161,110 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
   }
 
-  size_t missing = 0;
+  // What one pass over the places judges with: the user's (see RunScan in
+  // commands.h), the places of the pass, and the library's answers and the
+  // verdicts for that user's environment.
+  std::wstring user;
+  std::vector<const Place*> passPlaces = places;
+  std::unique_ptr<Checker> checker;
   size_t distinct = 0;
+
+  // The same text turns up in many keys (hundreds of classes name the same
+  // system DLL); the verdict depends on the text and its context alone, so it
+  // is asked once for each (in each user's pass).
+  std::unordered_map<std::wstring, Verdict> verdicts;
+  size_t missing = 0;
+  auto showProgress = [&](const ScanCounts& counts) {
+    // Values are checked once a place's keys are read in every view, so the
+    // keys read show progress in between.
+    report.Progress(L"scanning: " + (nameUsers ? L"user " + user + L", " : std::wstring()) +
+                    std::to_wstring(counts.placesDone) + L"/" + std::to_wstring(passPlaces.size()) +
+                    L" places, " + std::to_wstring(counts.keysRead) + L" keys read, " +
+                    std::to_wstring(counts.values) + L" values checked, " + std::to_wstring(missing) + L" missing");
+  };
+  auto onValue = [&](const ScanValue& value) {
+    std::wstring checkedText = value.text;
+    if (value.place->servicePaths) {
+      if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
+    }
+    // A 64-bit program reads the 64-bit view and the keys both views share;
+    // and a 64-bit one starts every command line, whichever view holds it
+    // (explorer both Run keys, the service manager every image).
+    const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
+    const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
+    const std::wstring cacheKey = contextMark + checkedText;
+    auto found = verdicts.find(cacheKey);
+    if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker->Decide(checkedText, context)).first;
+    const Verdict& verdict = found->second;
+    if (verdict.missing) ++missing;
+    if (!verdict.missing && !options.all) return;
+    const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
+    const std::wstring word = VerdictWord(verdict);
+    // A key of HKLM is the machine's, whichever user's pass read it.
+    const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
+    const std::wstring rowUser = value.key.rfind(machineRoot, 0) == 0 ? std::wstring() : user;
+    auto line = [&] {
+      std::wstring text = word + L"  " + value.place->id + L"  [" + value.view + L"]  ";
+      if (nameUsers && !rowUser.empty()) text += L"user " + EscapeControlChars(rowUser) + L"  ";
+      text += EscapeControlChars(value.key) + L"  ";
+      const std::wstring label = ValueLabel(value);
+      if (!label.empty()) text += label + L" = ";
+      text += EscapeControlChars(value.text);
+      if (checkedText != value.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+      return text + CheckNote(verdict) + L"\n";
+    };
+    if (nameUsers) {
+      report.Row({{"place", Value::Text(value.place->id)},
+                  {"key", Value::Text(value.key)},
+                  {"value_name", Value::Text(valueName)},
+                  {"name_is_text", Value::Bool(value.nameIsText)},
+                  {"view", Value::Text(value.view)},
+                  {"text", Value::Text(value.text)},
+                  {"checked_text", Value::Text(checkedText)},
+                  {"verdict", Value::Text(word)},
+                  {"check", Value::Text(DecidingCheckName(verdict.check))},
+                  {"user", Value::Text(rowUser)}},
+                 line);
+      return;
+    }
+    report.Row({{"place", Value::Text(value.place->id)},
+                {"key", Value::Text(value.key)},
+                {"value_name", Value::Text(valueName)},
+                {"name_is_text", Value::Bool(value.nameIsText)},
+                {"view", Value::Text(value.view)},
+                {"text", Value::Text(value.text)},
+                {"checked_text", Value::Text(checkedText)},
+                {"verdict", Value::Text(word)},
+                {"check", Value::Text(DecidingCheckName(verdict.check))}},
+               line);
+  };
+
   ScanCounts counts;
-  size_t placesDone = 0;
   const auto start = std::chrono::steady_clock::now();
   // One pass for the user this process runs as (no users listed), or one
-  // for each user listed.
-  const size_t passes = users.empty() ? 1 : users.size();
-  for (size_t pass = 0; pass < passes; ++pass) {
-    const std::wstring user = users.empty() ? std::wstring() : users[pass];
-    if (pass > 0) machine.BecomeUser(user);
-    std::vector<Place> ownPlaces;
-    std::vector<const Place*> passPlaces = places;
+  // for each user listed. The places are counted once: a further user's
+  // pass walks some of them again.
+  size_t placesDone = 0;
+  std::vector<Place> ownPlaces;
+  for (size_t pass = 0; pass < std::max<size_t>(users.size(), 1); ++pass) {
     if (pass > 0) {
+      user = users[pass];
+      machine.BecomeUser(user);
       ownPlaces = UserPlaces(places);
       passPlaces.clear();
       for (const Place& place : ownPlaces) passPlaces.push_back(&place);
+      distinct += verdicts.size();
+      verdicts.clear();
+      counts.placesDone = 0;
+    } else if (!users.empty()) {
+      user = users.front();
     }
-    // The library's answers depend on the user's environment: asked once
-    // per text in each pass.
-    LibraryCheck check = AskedOnce(library);
-    const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
-
-    // The same text turns up in many keys (hundreds of classes name the same
-    // system DLL); the verdict depends on the text and its context alone, so
-    // it is asked once for each, in each user's pass.
-    std::unordered_map<std::wstring, Verdict> verdicts;
-    auto showProgress = [&](const ScanCounts& now) {
-      // Values are checked once a place's keys are read in every view, so
-      // the keys read show progress in between.
-      std::wstring line = L"scanning: ";
-      if (nameUsers) line += L"user " + user + L", ";
-      report.Progress(line + std::to_wstring(now.placesDone - placesDone) + L"/" +
-                      std::to_wstring(passPlaces.size()) + L" places, " + std::to_wstring(now.keysRead) +
-                      L" keys read, " + std::to_wstring(now.values) + L" values checked, " +
-                      std::to_wstring(missing) + L" missing");
-    };
-    auto onValue = [&](const ScanValue& value) {
-      std::wstring checkedText = value.text;
-      if (value.place->servicePaths) {
-        if (auto win32 = ServicePathAsWin32(value.text)) checkedText = *win32;
-      }
-      // A 64-bit program reads the 64-bit view and the keys both views share;
-      // and a 64-bit one starts every command line, whichever view holds it
-      // (explorer both Run keys, the service manager every image).
-      const TextContext context{wow64 && (value.view != L"32" || value.commandLine), value.commandLine};
-      const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
-      const std::wstring cacheKey = contextMark + checkedText;
-      auto found = verdicts.find(cacheKey);
-      if (found == verdicts.end()) found = verdicts.emplace(cacheKey, checker.Decide(checkedText, context)).first;
-      const Verdict& verdict = found->second;
-      if (verdict.missing) ++missing;
-      if (!verdict.missing && !options.all) return;
-      const std::wstring valueName = value.nameIsText ? std::wstring() : value.valueName;
-      const std::wstring word = VerdictWord(verdict);
-      // A key of HKLM is the machine's, whoever's pass read it.
-      const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
-      const std::wstring rowUser = value.key.rfind(machineRoot, 0) == 0 ? std::wstring() : user;
-      auto line = [&] {
-        std::wstring text = word + L"  " + value.place->id + L"  [" + value.view + L"]  ";
-        if (nameUsers && !rowUser.empty()) text += L"user " + EscapeControlChars(rowUser) + L"  ";
-        text += EscapeControlChars(value.key) + L"  ";
-        const std::wstring label = ValueLabel(value);
-        if (!label.empty()) text += label + L" = ";
-        text += EscapeControlChars(value.text);
-        if (checkedText != value.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";
-        return text + CheckNote(verdict) + L"\n";
-      };
-      if (nameUsers) {
-        report.Row({{"place", Value::Text(value.place->id)},
-                    {"key", Value::Text(value.key)},
-                    {"value_name", Value::Text(valueName)},
-                    {"name_is_text", Value::Bool(value.nameIsText)},
-                    {"view", Value::Text(value.view)},
-                    {"text", Value::Text(value.text)},
-                    {"checked_text", Value::Text(checkedText)},
-                    {"verdict", Value::Text(word)},
-                    {"check", Value::Text(DecidingCheckName(verdict.check))},
-                    {"user", Value::Text(rowUser)}},
-                   line);
-      } else {
-        report.Row({{"place", Value::Text(value.place->id)},
-                    {"key", Value::Text(value.key)},
-                    {"value_name", Value::Text(valueName)},
-                    {"name_is_text", Value::Bool(value.nameIsText)},
-                    {"view", Value::Text(value.view)},
-                    {"text", Value::Text(value.text)},
-                    {"checked_text", Value::Text(checkedText)},
-                    {"verdict", Value::Text(word)},
-                    {"check", Value::Text(DecidingCheckName(verdict.check))}},
-                   line);
-      }
-    };
+    checker = std::make_unique<Checker>(AskedOnce(library), wow64, options.libraryOnly, machine.Files());
     WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
-    distinct += verdicts.size();
-    // The places are counted once: a further user's pass walks some of them
-    // again.
     if (pass == 0) placesDone = counts.placesDone;
   }
   counts.placesDone = placesDone;
+  distinct += verdicts.size();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
