@@ -129,9 +129,12 @@ compare check-json "$work/texts.txt" check --json -
 
 # The same outputs could be the same failure twice: the planted references
 # must be in them as the scan test expects.
+# Key and value name as "key,value_name" lines (grep -q would end the pipe
+# early, and pipefail take awk's broken pipe for a failure).
+awk -F, 'NR > 1 { print $2 "," $3 }' "$work/scan-csv.offline.out" >"$work/findings.txt"
 while IFS= read -r expected; do
-  awk -F, 'NR > 1 { print $2 "," $3 }' "$work/scan-csv.offline.out" | grep -q -x -F "$expected" ||
-    fail "planted reference not in the offline scan: $expected"
+  grep -q -x -F "$expected" "$work/findings.txt" ||
+    { fail "planted reference not in the offline scan: $expected"; grep -i refcheck "$work/scan-csv.offline.out" | sed 's/^/    /'; }
 done < <(bash "$plant" expect)
 grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,found,' "$work/scan-csv.offline.out" ||
   fail "the planted DisplayIcon that exists is not found offline"
