@@ -236,15 +236,39 @@ void ScanFilePlace(const Place& place, PlaceFiles& placeFiles, FileCounts& files
       files.folders);
 }
 
+// The places as a further user's pass reads them: only their keys of HKCU,
+// with the keys of HKCR read where that user's own classes lie. Places left
+// without targets are dropped (the folder places among them: their files are
+// read once, in the first pass).
+std::vector<Place> UserPlaces(const std::vector<const Place*>& places) {
+  std::vector<Place> own;
+  for (const Place* place : places) {
+    Place copy = *place;
+    copy.targets.clear();
+    for (PlaceTarget target : place->targets) {
+      if (target.root == RootKey::LocalMachine) continue;
+      if (target.root == RootKey::ClassesRoot) {
+        target.root = RootKey::CurrentUser;
+        target.pattern = L"Software\\Classes\\" + target.pattern;
+      }
+      copy.targets.push_back(std::move(target));
+    }
+    if (!copy.targets.empty()) own.push_back(std::move(copy));
+  }
+  return own;
+}
+
 }  // namespace
 
 int RunScan(const Options& options, Machine& machine, Io& io) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places);
 
-  LibraryCheck check = AskedOnce(machine.CheckPathReference());
+  const std::vector<std::wstring> users = machine.UsersToScan();
+  const bool nameUsers = users.size() > 1;
+  if (!users.empty()) machine.BecomeUser(users.front());
+  const LibraryCheck library = machine.CheckPathReference();
   const bool wow64 = machine.IsWow64();
-  const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
@@ -252,11 +276,29 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   std::vector<std::wstring> viewNames;
   for (const RegistryView& view : views) viewNames.emplace_back(view.name);
   const PlaceFolders folders{machine.Files().SystemFolder(), machine.Files().WindowsFolder()};
-  ReferenceJudge judge(checker, machine.RegistryToScan(), wow64);
 
   Report report(FormatOf(options), options.quiet, io, "scan");
-  report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
-  report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
+  if (nameUsers) {
+    report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}, {"users", Value::Texts(users)}});
+    report.BeginRows("results",
+                     {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text", "user"});
+  } else {
+    report.Head({{"wow64", Value::Bool(wow64)}, {"views", Value::Texts(viewNames)}});
+    report.BeginRows("results", {"place", "key", "value_name", "view", "text", "verdict", "check", "checked_text"});
+  }
+
+  // What one pass over the places judges with: the user's (see RunScan in
+  // commands.h), the places of the pass, and the library's answers and the
+  // verdicts for that user's environment.
+  std::wstring user;
+  std::vector<const Place*> registryPlaces;
+  std::vector<const Place*> filePlaces;
+  for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : filePlaces).push_back(place);
+  std::vector<const Place*> passPlaces = registryPlaces;
+  size_t passTotal = places.size();
+  std::unique_ptr<Checker> checker;
+  std::unique_ptr<ReferenceJudge> judge;
+  size_t distinct = 0;
 
   size_t missing = 0;
   size_t notRegistered = 0;
@@ -265,10 +307,11 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   auto showProgress = [&](const ScanCounts& now) {
     // Values are checked once a place's keys are read in every view, so the
     // keys read show progress in between.
-    report.Progress(L"scanning: " + std::to_wstring(now.placesDone) + L"/" + std::to_wstring(places.size()) +
-                    L" places, " + std::to_wstring(now.keysRead) + L" keys read, " +
-                    std::to_wstring(files.files) + L" files read, " + std::to_wstring(now.values) +
-                    L" values checked, " + std::to_wstring(missing) + L" missing" +
+    report.Progress(L"scanning: " + (nameUsers ? L"user " + user + L", " : std::wstring()) +
+                    std::to_wstring(now.placesDone) + L"/" + std::to_wstring(passTotal) + L" places, " +
+                    std::to_wstring(now.keysRead) + L" keys read, " + std::to_wstring(files.files) +
+                    L" files read, " + std::to_wstring(now.values) + L" values checked, " +
+                    std::to_wstring(missing) + L" missing" +
                     (notRegistered ? L", " + std::to_wstring(notRegistered) + L" classes not registered" : L""));
   };
   auto onReference = [&](const Found& where, const Reference& reference) {
@@ -277,7 +320,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     const bool nativeView = where.view != L"32";
     Judged judged;
     for (ViewKind classView : ClassViews(where.view, wow64, views)) {
-      judged = judge.Judge(reference, nativeView, classView);
+      judged = judge->Judge(reference, nativeView, classView);
       if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
     const Verdict& verdict = judged.verdict;
@@ -287,6 +330,38 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     const std::wstring& checkedText = judged.checkedText;
     const std::wstring valueName = where.nameIsText ? std::wstring() : where.valueName;
     const std::wstring word = VerdictWord(verdict);
+    // A key of HKLM is the machine's, whichever user's pass read it; the
+    // folder places' files are read once, not per user.
+    const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
+    const bool machineWide = where.view == L"file" || where.key.rfind(machineRoot, 0) == 0;
+    const std::wstring rowUser = machineWide ? std::wstring() : user;
+    auto line = [&] {
+      std::wstring text = word + L"  " + where.place->id + L"  [" + where.view + L"]  ";
+      if (nameUsers && !rowUser.empty()) text += L"user " + EscapeControlChars(rowUser) + L"  ";
+      text += EscapeControlChars(where.key) + L"  ";
+      if (!where.nameIsText) {
+        text += (where.valueName.empty() ? std::wstring(L"(default)")
+                                         : L"\"" + EscapeControlChars(where.valueName) + L"\"") +
+                L" = ";
+      }
+      text += EscapeControlChars(where.text);
+      if (checkedText != where.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";
+      return text + CheckNote(verdict) + L"\n";
+    };
+    if (nameUsers) {
+      report.Row({{"place", Value::Text(where.place->id)},
+                  {"key", Value::Text(where.key)},
+                  {"value_name", Value::Text(valueName)},
+                  {"name_is_text", Value::Bool(where.nameIsText)},
+                  {"view", Value::Text(where.view)},
+                  {"text", Value::Text(where.text)},
+                  {"checked_text", Value::Text(checkedText)},
+                  {"verdict", Value::Text(word)},
+                  {"check", Value::Text(DecidingCheckName(verdict.check))},
+                  {"user", Value::Text(rowUser)}},
+                 line);
+      return;
+    }
     report.Row({{"place", Value::Text(where.place->id)},
                 {"key", Value::Text(where.key)},
                 {"value_name", Value::Text(valueName)},
@@ -296,19 +371,9 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                 {"checked_text", Value::Text(checkedText)},
                 {"verdict", Value::Text(word)},
                 {"check", Value::Text(DecidingCheckName(verdict.check))}},
-               [&] {
-                 std::wstring line = word + L"  " + where.place->id + L"  [" + where.view + L"]  " +
-                                     EscapeControlChars(where.key) + L"  ";
-                 if (!where.nameIsText) {
-                   line += (where.valueName.empty() ? std::wstring(L"(default)")
-                                                    : L"\"" + EscapeControlChars(where.valueName) + L"\"") +
-                           L" = ";
-                 }
-                 line += EscapeControlChars(where.text);
-                 if (checkedText != where.text) line += L"  (checked as " + EscapeControlChars(checkedText) + L")";
-                 return line + CheckNote(verdict) + L"\n";
-               });
+               line);
   };
+
   auto onValue = [&](const ScanValue& value) {
     const Found where{value.place, value.key, value.valueName, value.nameIsText, value.view, value.text};
     // Service image paths (ImagePath, ServiceDll) in the forms only the
@@ -323,20 +388,42 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     }
   };
 
-  std::vector<const Place*> registryPlaces;
-  std::vector<const Place*> filePlaces;
-  for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : filePlaces).push_back(place);
   const auto start = std::chrono::steady_clock::now();
-  WalkRegistry(machine.RegistryToScan(), registryPlaces, views, onValue, showProgress, counts);
-  for (const Place* place : filePlaces) {
-    ScanFilePlace(*place, machine.PlaceFilesToScan(), files, [&](const Found& where, Reference reference) {
-      ++counts.values;
-      onReference(where, std::move(reference));
+  // One pass for the user this process runs as (no users listed), or one
+  // for each user listed. The places are counted once: a further user's
+  // pass walks some of them again.
+  size_t placesDone = 0;
+  std::vector<Place> ownPlaces;
+  for (size_t pass = 0; pass < std::max<size_t>(users.size(), 1); ++pass) {
+    if (pass > 0) {
+      user = users[pass];
+      machine.BecomeUser(user);
+      ownPlaces = UserPlaces(registryPlaces);
+      passPlaces.clear();
+      for (const Place& place : ownPlaces) passPlaces.push_back(&place);
+      passTotal = passPlaces.size();
+      distinct += judge->DistinctTexts();
+      counts.placesDone = 0;
+    } else if (!users.empty()) {
+      user = users.front();
+    }
+    checker = std::make_unique<Checker>(AskedOnce(library), wow64, options.libraryOnly, machine.Files());
+    judge = std::make_unique<ReferenceJudge>(*checker, machine.RegistryToScan(), wow64);
+    WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
+    if (pass > 0) continue;
+    for (const Place* place : filePlaces) {
+      ScanFilePlace(*place, machine.PlaceFilesToScan(), files, [&](const Found& where, Reference reference) {
+        ++counts.values;
+        onReference(where, std::move(reference));
+        showProgress(counts);
+      });
+      ++counts.placesDone;
       showProgress(counts);
-    });
-    ++counts.placesDone;
-    showProgress(counts);
+    }
+    placesDone = counts.placesDone;
   }
+  counts.placesDone = placesDone;
+  distinct += judge->DistinctTexts();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
@@ -357,12 +444,12 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                   {"files_too_large", Value::Count(files.filesTooLarge)},
                   {"files_not_tasks", Value::Count(files.filesNotTasks)},
                   {"values_checked", Value::Count(counts.values)},
-                  {"distinct_texts", Value::Count(judge.DistinctTexts())},
+                  {"distinct_texts", Value::Count(distinct)},
                   {"missing", Value::Count(missing)},
                   {"classes_not_registered", Value::Count(notRegistered)},
                   {"seconds", Value::Real(seconds)},
                   {"values_per_second", Value::Real(rate)}},
-                 SummaryText(counts, files, missing, notRegistered, judge.DistinctTexts(), views, seconds, rate));
+                 SummaryText(counts, files, missing, notRegistered, distinct, views, seconds, rate));
   report.End();
   return missing + notRegistered ? 1 : 0;
 }

@@ -28,6 +28,14 @@ inline ReportFormat FormatOf(const Options& options) {
 // is told before anything about the input.
 int RunCheck(const Options& options, Machine& machine, const std::function<std::unique_ptr<TextSource>()>& openTexts,
              Io& io);
+// With the users a machine lists (Machine::UsersToScan), the scan reads the
+// machine's keys once, as the first user sees them (HKLM, and HKCR with that
+// user's classes), then each further user's own keys: HKCU, and the user's
+// classes as HKCU\Software\Classes. Each pass judges with its user's
+// environment. With more than one user, every row names its user (empty for
+// a key of HKLM), in a "user" field at the end of the CSV record and the JSON
+// object and as "user NAME" on the text line; with one user or none the
+// report is refcheck.exe's, unchanged.
 int RunScan(const Options& options, Machine& machine, Io& io);
 
 }  // namespace host

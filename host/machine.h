@@ -8,6 +8,9 @@
 // name) works and is told without one.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "file_lookup.h"
 #include "place_files.h"
 #include "registry.h"
@@ -26,6 +29,16 @@ class Machine {
   virtual const FileLookup& Files() = 0;
   // The files of the places that are folders (shortcuts, scheduled tasks).
   virtual PlaceFiles& PlaceFilesToScan() = 0;
+
+  // The users whose own keys a scan reads, one after the other. Empty, as
+  // for refcheck.exe: the one user this process runs as, whom no output
+  // names. A machine that can read several profiles (an offline
+  // installation) lists them; RunScan (commands.h) says how it reads them.
+  virtual std::vector<std::wstring> UsersToScan() { return {}; }
+  // From now on HKCU, HKCR (the user's classes merged over the machine's),
+  // the environment and the library's answers are those of `user`, one of
+  // UsersToScan.
+  virtual void BecomeUser(const std::wstring& user) {}
 };
 
 }  // namespace host

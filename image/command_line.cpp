@@ -2,35 +2,13 @@
 
 #include <algorithm>
 
+#include "errors.h"
+#include "text.h"
+
 namespace image {
 namespace {
 
-struct OptionRule {
-  const char* name;
-  bool takesValue;
-  std::vector<Command> commands;  // empty: every command
-};
-
-const std::vector<OptionRule>& Rules() {
-  static const std::vector<OptionRule> rules = {
-      {"--help", false, {}},   {"-h", false, {}},
-      {"--json", false, {}},   {"--quiet", false, {}},
-      {"-q", false, {}},       {"--image", true, {}},
-      {"--user", true, {}},    {"--drive", true, {}},
-      {"--csv", false, {Command::kCheck}},
-      {"--input", true, {Command::kCheck}},
-  };
-  return rules;
-}
-
-const char* CommandName(Command command) {
-  switch (command) {
-    case Command::kCheck: return "check";
-    case Command::kInfo: return "info";
-    case Command::kNone: break;
-  }
-  return "";
-}
+using host::UsageError;
 
 offline::DriveOption ParseDrive(const std::string& value) {
   // D=/mnt/d, or D:=/mnt/d
@@ -40,116 +18,89 @@ offline::DriveOption ParseDrive(const std::string& value) {
   const bool isLetter = letter.size() == 1 && ((letter[0] >= 'A' && letter[0] <= 'Z') ||
                                                (letter[0] >= 'a' && letter[0] <= 'z'));
   if (!isLetter || equals + 1 >= value.size()) {
-    throw UsageError{"option --drive takes LETTER=FOLDER, such as D=/mnt/d (got '" + value + "')"};
+    throw UsageError{host::FromUtf8("option --drive takes LETTER=FOLDER, such as D=/mnt/d (got '" + value + "')")};
   }
   return offline::DriveOption{static_cast<char16_t>(letter[0]), value.substr(equals + 1)};
 }
 
+bool IsImageOption(const std::string& name) { return name == "--image" || name == "--user" || name == "--drive"; }
+
+// Whether refcheck.exe's option `name` takes a value (so the argument after
+// it is that value, even when it looks like one of this program's options).
+bool HostOptionTakesValue(const std::string& name) {
+  const std::wstring wide = host::FromUtf8(name);
+  for (const host::OptionRow& row : host::OptionTable()) {
+    if (wide == row.name || (row.alias != nullptr && wide == row.alias)) return row.value != nullptr;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::wstring OwnHelpNamed(std::wstring message) {
+  const std::wstring from = L"see refcheck ";
+  for (size_t at = message.find(from); at != std::wstring::npos; at = message.find(from, at + from.size())) {
+    message.replace(at, from.size(), L"see refcheck-image ");
+  }
+  return message;
+}
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options options;
-  struct Pending {
-    std::string name, value;
-  };
-  std::vector<Pending> pending;
+  std::vector<std::wstring> rest;
+  bool imageGiven = false, userGiven = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
+    if (optionsEnded || arg == "--" || arg.rfind("--", 0) != 0) {
+      optionsEnded = optionsEnded || arg == "--";
+      rest.push_back(host::FromUtf8(arg));
       continue;
     }
-    if (optionsEnded || arg.size() <= 1 || arg[0] != '-') {
-      if (options.command == Command::kNone) {
-        if (arg == "help") {
-          options.help = true;
-        } else if (arg == "check") {
-          options.command = Command::kCheck;
-        } else if (arg == "info") {
-          options.command = Command::kInfo;
-        } else if (arg == "scan") {
-          throw UsageError{"scan is not offered yet; check TEXT... judges texts against the image"};
-        } else {
-          throw UsageError{"unknown command '" + arg + "' (see refcheck-image --help)"};
-        }
-      } else {
-        options.texts.push_back(arg);
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (!IsImageOption(name)) {
+      rest.push_back(host::FromUtf8(arg));
+      if (equals == std::string::npos && HostOptionTakesValue(name) && i + 1 < args.size()) {
+        rest.push_back(host::FromUtf8(args[++i]));
       }
       continue;
     }
-    std::string name = arg, value;
-    bool hasValue = false;
-    const size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
+    std::string value;
+    if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
-      hasValue = true;
-    }
-    const auto& rules = Rules();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) { return name == r.name; });
-    if (rule == rules.end()) throw UsageError{"unknown option '" + name + "' (see refcheck-image --help)"};
-    if (rule->takesValue && !hasValue) {
-      if (i + 1 >= args.size()) throw UsageError{"option " + name + " needs a value"};
+    } else {
+      if (i + 1 >= args.size()) throw UsageError{host::FromUtf8("option " + name + " needs a value")};
       value = args[++i];
-    } else if (!rule->takesValue && hasValue) {
-      throw UsageError{"option " + name + " takes no value"};
     }
-    pending.push_back({name, value});
-  }
-
-  for (const Pending& option : pending) {
-    if (option.name == "--help" || option.name == "-h") options.help = true;
-  }
-  if (options.help) return options;
-  if (options.command == Command::kNone) throw UsageError{"no command given (see refcheck-image --help)"};
-  const std::string command = CommandName(options.command);
-  bool imageGiven = false;
-  for (const Pending& option : pending) {
-    const auto rule = std::find_if(Rules().begin(), Rules().end(),
-                                   [&](const OptionRule& r) { return option.name == r.name; });
-    if (!rule->commands.empty() &&
-        std::find(rule->commands.begin(), rule->commands.end(), options.command) == rule->commands.end()) {
-      throw UsageError{"option " + option.name + " does not apply to " + command};
-    }
-    if (option.name == "--json") options.json = true;
-    if (option.name == "--csv") options.csv = true;
-    if (option.name == "--quiet" || option.name == "-q") options.quiet = true;
-    if (option.name == "--image") {
-      if (imageGiven) throw UsageError{"option --image given twice"};
-      if (option.value.empty()) throw UsageError{"option --image needs a folder"};
+    if (name == "--image") {
+      if (imageGiven) throw UsageError{L"option --image given twice"};
+      if (value.empty()) throw UsageError{L"option --image needs a folder"};
       imageGiven = true;
-      options.image.root = option.value;
-    }
-    if (option.name == "--user") {
-      if (!options.image.user.empty()) throw UsageError{"option --user given twice"};
-      if (option.value.empty()) throw UsageError{"option --user needs a profile's name"};
-      options.image.user = option.value;
-    }
-    if (option.name == "--drive") options.image.drives.push_back(ParseDrive(option.value));
-    if (option.name == "--input") {
-      if (!options.inputFile.empty()) throw UsageError{"option --input given twice"};
-      if (option.value.empty()) throw UsageError{"option --input needs a file name"};
-      options.inputFile = option.value;
+      options.image.root = value;
+    } else if (name == "--user") {
+      if (userGiven) throw UsageError{L"option --user given twice"};
+      if (value.empty()) throw UsageError{L"option --user needs a profile's name"};
+      userGiven = true;
+      options.image.user = value;
+    } else {
+      options.image.drives.push_back(ParseDrive(value));
     }
   }
-  if (!imageGiven) throw UsageError{command + " needs --image FOLDER, the mounted Windows volume"};
-  if (options.json && options.csv) throw UsageError{"--json and --csv exclude each other"};
-
-  if (options.command == Command::kCheck) {
-    const size_t operands = options.texts.size();
-    const bool dash = std::find(options.texts.begin(), options.texts.end(), "-") != options.texts.end();
-    if (dash && operands != 1) throw UsageError{"check - reads standard input and takes no further texts"};
-    if (dash) {
-      options.readStandardInput = true;
-      options.texts.clear();
-    }
-    const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
-    if (sources == 0) throw UsageError{"check needs texts, - or --input FILE (see refcheck-image check --help)"};
-    if (sources > 1) throw UsageError{"check takes texts, - or --input FILE, not more than one of them"};
-  } else if (!options.texts.empty()) {
-    throw UsageError{command + " takes no operands, got '" + options.texts.front() + "'"};
+  options.host = host::ParseCommandLine(rest);
+  const host::Options& o = options.host;
+  if (o.help || o.version) return options;
+  const std::wstring command = host::CommandName(o.command);
+  if (o.command == host::Command::Crc || o.command == host::Command::Fingerprint) {
+    throw UsageError{command + L" is refcheck.exe's alone: refcheck-image offers scan, check and info"
+                               L" (see refcheck-image --help)"};
   }
+  if (o.ansiInput) {
+    throw UsageError{L"option --ansi is not offered offline: give the texts as UTF-8, or UTF-16 with a byte-order mark"};
+  }
+  // The places are this program's own: listing them needs no image.
+  const bool listing = o.command == host::Command::Scan && o.listPlaces;
+  if (!imageGiven && !listing) throw UsageError{command + L" needs --image FOLDER, the mounted Windows volume"};
   return options;
 }
 
@@ -160,24 +111,38 @@ Judges references to files against a Windows installation that is not
 running: a volume mounted on this machine, read as a 32-bit program on that
 installation sees it (its registry from its hive files, system32 as SysWOW64
 on a 64-bit Windows, its environment variables, its search path). It only
-reads: nothing in the image is ever written.
+reads: nothing in the image is ever written. The commands, their options,
+output formats, verdict words and exit statuses are refcheck.exe's.
 
 Commands:
+  scan                 every place in the registry where a file is named,
+                       what is missing reported (refcheck scan --help)
   check TEXT...        the verdict on each text (a path or a command line)
   check -              ... on each line of standard input
   check --input FILE   ... on each line of FILE (UTF-8, or UTF-16 with a BOM)
   info                 what was found: Windows folder, 64-bit or not, drives,
                        profiles, and each hive with its problems
 
-Options of every command:
+Options of this program, for every command:
   --image FOLDER       the mounted installation's volume: drive C:
-  --user NAME          also read this profile's NTUSER.DAT and UsrClass.dat
-                       (HKEY_CURRENT_USER, the user's classes and variables)
+  --user NAME          this profile's NTUSER.DAT and UsrClass.dat (HKCU, the
+                       user's classes and variables); scan reads every
+                       profile without it, check and info none
   --drive D=FOLDER     drive D: is FOLDER (repeatable); a letter not mapped has
                        no files, and a reference to it is not judged
-  --json               one JSON document on standard output
-  --quiet, -q          data only; check prints only what is missing
+
+Options as refcheck.exe takes them:
+  scan:   --place ID[,ID...], --list-places, --view 32|64, --all,
+          --library-only, --csv, --json, --quiet
+  check:  --input FILE, --library-only, --csv, --json, --quiet
+  info:   --json, --quiet
   --help, -h           help (refcheck-image COMMAND --help for one command)
+
+A scan of several profiles reads the machine's keys once, as the first
+profile sees them, then each further profile's own keys (HKCU and its
+classes), each judged in that user's environment; every row then names its
+user ("user" in CSV and JSON, "user NAME" on a text line). With one profile
+the report is the one refcheck.exe gives when run as that user.
 
 A hive that is missing, damaged or was not closed cleanly is reported on
 standard error, one line each, and the rest of the image is still read.
@@ -187,15 +152,26 @@ error (one line on standard error).
 )";
 }
 
-std::string CommandHelp(Command command) {
+std::string CommandHelp(host::Command command) {
   switch (command) {
-    case Command::kCheck:
+    case host::Command::Scan:
+      return R"(Usage: refcheck-image scan --image FOLDER [--user NAME] [--drive D=FOLDER]
+                          [--place ID[,ID...]] [--view 32|64] [--all]
+                          [--library-only] [--csv | --json] [--quiet]
+       refcheck-image scan --list-places
+
+Walks the places of refcheck scan (refcheck-image scan --list-places) in the
+image's registry, in both views of a 64-bit installation, and judges every
+text as refcheck scan judges it on the running machine: the same verdict
+words, checks, formats, summary and exit status. Without --user every
+profile is scanned (see refcheck-image --help).
+)";
+    case host::Command::Check:
       return R"(Usage: refcheck-image check --image FOLDER [OPTIONS] TEXT...
        refcheck-image check --image FOLDER [OPTIONS] -
        refcheck-image check --image FOLDER [OPTIONS] --input FILE
 
-Prints each text with the library's verdict on the image, in the words of
-refcheck check --library-only:
+Prints each text with its verdict on the image, as refcheck check gives it:
   missing      the file it refers to has been shown missing
   found        the program has seen the file (or folder) itself
   not-judged   a kind of text nobody examines: a web address, a network
@@ -205,10 +181,11 @@ refcheck check --library-only:
 
 Options:
   --input FILE     read the texts from FILE
+  --library-only   the library's answer alone, without the extra checks
   --csv            CSV (RFC 4180, UTF-8): text,verdict,check
   --image, --user, --drive, --json, --quiet, --help
 )";
-    case Command::kInfo:
+    case host::Command::Info:
       return R"(Usage: refcheck-image info --image FOLDER [OPTIONS]
 
 Prints what the image holds as this program reads it: the Windows and system
@@ -217,7 +194,7 @@ the chosen user, and each hive file with what is wrong with it.
 
 Options: --image, --user, --drive, --json, --quiet, --help
 )";
-    case Command::kNone:
+    default:
       break;
   }
   return ProgramHelp();

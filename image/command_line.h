@@ -1,43 +1,31 @@
-// refcheck-image's command line: the command, the image and how to read it,
-// and the options shared with refcheck.exe where they make sense offline.
+// refcheck-image's command line: refcheck.exe's commands and options
+// (host/options.h parses them, so both programs take the same ones and
+// refuse the same ones), and the options that say which image to read and
+// how, which only this program has.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "platform/offline/offline_image.h"
 
 namespace image {
 
-// A command line that cannot be run: one line for standard error.
-struct UsageError {
-  std::string message;
-};
-// A command that cannot finish: the image cannot be opened, an input file
-// cannot be read.
-struct RuntimeError {
-  std::string message;
-};
-
-enum class Command { kNone, kCheck, kInfo };
-
 struct Options {
-  Command command = Command::kNone;
-  bool help = false;
-  bool json = false;
-  bool csv = false;
-  bool quiet = false;
+  host::Options host;           // the command and refcheck.exe's options
   offline::ImageOptions image;  // --image, --user, --drive
-  std::vector<std::string> texts;
-  bool readStandardInput = false;
-  std::string inputFile;
 };
 
-// Throws UsageError.
+// Throws host::UsageError.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
+// A usage message of refcheck.exe's code sends the reader to this
+// program's help: "(see refcheck scan --help)" => "(see refcheck-image scan
+// --help)".
+std::wstring OwnHelpNamed(std::wstring message);
+
 std::string ProgramHelp();
-std::string CommandHelp(Command command);
+std::string CommandHelp(host::Command command);
 
 }  // namespace image

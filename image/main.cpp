@@ -1,5 +1,7 @@
 // refcheck-image: judges references to files against a Windows installation
 // that is not running (see ProgramHelp() in command_line.cpp).
+#include <unistd.h>
+
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -15,5 +17,5 @@ int main(int argc, char** argv) {
       [] {
         return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
       },
-      std::cout, std::cerr);
+      std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -4,14 +4,17 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <sstream>
 
 #include "command_line.h"
-#include "pathcheck/check_path_reference.h"
-#include "pathcheck/file_probe.h"
-#include "pathcheck/system_folders.h"
+#include "commands.h"
+#include "errors.h"
+#include "image_machine.h"
+#include "input_texts.h"
+#include "json_writer.h"
 #include "platform/platform_offline.h"
-#include "sight.h"
+#include "progress_line.h"
+#include "seam_registry.h"
+#include "stream_output.h"
 #include "text.h"
 
 namespace image {
@@ -19,176 +22,148 @@ namespace {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw RuntimeError{"cannot read " + path};
+  if (!in) throw host::RuntimeError{host::FromUtf8("cannot read " + path)};
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string JsonStringUtf8(const std::string& text) { return JsonString(Utf16(text)); }
+std::string Narrow(std::u16string_view text) { return host::ToUtf8(FromSeamText(text)); }
 
-// The image the platform answers from for the rest of the run, and the
-// library's process-wide facts taken from it, as a DLL takes them at load.
-std::shared_ptr<offline::Image> OpenImage(const Options& options, std::ostream& err) {
-  std::string error;
-  std::shared_ptr<offline::Image> image = offline::Image::Open(options.image, error);
-  if (!image) throw RuntimeError{error};
-  offline::UseImage(image);
-  pathcheck::ReleaseDriveList();
-  pathcheck::LoadSystemDirectories();
-  for (const std::string& problem : image->Problems()) err << "refcheck-image: " << problem << "\n";
-  return image;
+std::unique_ptr<ImageMachine> OpenMachine(const Options& options, host::Output& err) {
+  return std::make_unique<ImageMachine>(options.image, [&err](const std::string& problem) {
+    err.WriteUtf8("refcheck-image: " + problem + "\n");
+    err.Flush();
+  });
 }
 
-std::string VerdictWord(bool missing, Sight sight) {
-  if (missing) return "missing";
-  switch (sight) {
-    case Sight::kFound: return "found";
-    case Sight::kNotJudged: return "not-judged";
-    case Sight::kUnknown: break;
-  }
-  return "unconfirmed";
-}
-
-int RunCheck(const Options& options, const std::function<std::string()>& readStandardInput,
-             std::ostream& out, std::ostream& err) {
-  std::vector<std::u16string> texts;
-  if (options.readStandardInput) {
-    texts = SplitInputLines(DecodeInputBytes(readStandardInput()));
-  } else if (!options.inputFile.empty()) {
-    texts = SplitInputLines(DecodeInputBytes(ReadFile(options.inputFile)));
-  } else {
-    for (const std::string& text : options.texts) texts.push_back(Utf16(text));
-  }
-  // The library takes NUL-terminated text: a NUL would cut a line short unseen.
-  for (const std::u16string& text : texts) {
-    if (text.find(u'\0') != std::u16string::npos) {
-      throw RuntimeError{"the input holds NUL characters: it is not UTF-8 text (UTF-16 needs a byte-order mark)"};
+int RunInfo(const Options& options, host::Output& out, host::Output& err) {
+  const auto machine = OpenMachine(options, err);
+  const offline::Image& image = machine->Current();
+  const host::Options& o = options.host;
+  std::vector<std::u16string> drives;
+  for (char16_t letter : image.Files().Letters()) drives.push_back(std::u16string{letter, u':', u'\\'});
+  if (o.json) {
+    host::JsonWriter json;
+    json.BeginObject();
+    json.Key("command").StringUtf8("info");
+    json.Key("windows_folder").String(FromSeamText(image.WindowsFolder()));
+    json.Key("system_folder").String(FromSeamText(image.SystemFolder()));
+    json.Key("wow64_system_folder").String(FromSeamText(image.Wow64Folder()));
+    json.Key("wow64").Bool(image.Is64Bit());
+    json.Key("drives").BeginArray();
+    for (const std::u16string& drive : drives) json.String(FromSeamText(drive));
+    json.EndArray();
+    json.Key("user").String(FromSeamText(image.UserName()));
+    json.Key("profiles").BeginArray();
+    for (const std::u16string& profile : image.Profiles()) json.String(FromSeamText(profile));
+    json.EndArray();
+    json.Key("hives").BeginArray();
+    for (const offline::HiveReport& hive : image.Hives()) {
+      json.BeginObject();
+      json.Key("name").StringUtf8(hive.name);
+      json.Key("path").String(FromSeamText(hive.windowsPath));
+      json.Key("loaded").Bool(hive.loaded);
+      json.Key("problems").BeginArray();
+      for (const std::string& problem : hive.problems) json.StringUtf8(problem);
+      json.EndArray();
+      json.EndObject();
     }
-  }
-  const auto image = OpenImage(options, err);
-  const std::vector<std::u16string> folders = SearchFolders();
-
-  std::string json;
-  if (options.json) json = "{\"command\":\"check\",\"wow64\":" + std::string(image->Is64Bit() ? "true" : "false") + ",\"results\":[";
-  if (options.csv) out << CsvRecord({u"text", u"verdict", u"check"});
-  size_t missing = 0;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const std::u16string& text = texts[i];
-    const bool isMissing = !pathcheck::CheckPathReferenceText(text.c_str());
-    const std::string word = VerdictWord(isMissing, isMissing ? Sight::kUnknown : Locate(text, folders));
-    if (isMissing) ++missing;
-    if (options.json) {
-      if (i > 0) json += ',';
-      json += "{\"text\":" + JsonString(text) + ",\"verdict\":\"" + word + "\",\"check\":\"library\"}";
-    } else if (options.csv) {
-      out << CsvRecord({text, Utf16(word), u"library"});
-    } else if (isMissing || !options.quiet) {
-      out << word << "  " << Utf8(EscapeControlChars(text)) << "\n";
-    }
-  }
-  if (options.json) {
-    json += "],\"problems\":[";
-    const std::vector<std::string> problems = image->Problems();
-    for (size_t i = 0; i < problems.size(); ++i) json += (i > 0 ? "," : "") + JsonStringUtf8(problems[i]);
-    json += "],\"summary\":{\"checked\":" + std::to_string(texts.size()) +
-            ",\"missing\":" + std::to_string(missing) + "}}\n";
-    out << json;
-  }
-  return missing != 0 ? 1 : 0;
-}
-
-int RunInfo(const Options& options, std::ostream& out, std::ostream& err) {
-  const auto image = OpenImage(options, err);
-  std::u16string drives;
-  for (char16_t letter : image->Files().Letters()) {
-    if (!drives.empty()) drives += u' ';
-    drives += std::u16string{letter, u':', u'\\'};
-  }
-  std::u16string profiles;
-  for (const std::u16string& profile : image->Profiles()) profiles += (profiles.empty() ? u"" : u", ") + profile;
-  const std::u16string user = image->UserName().empty() ? std::u16string()
-                                                         : image->UserName() + u" (" + image->ProfileFolder() + u")";
-  if (options.json) {
-    std::string json = "{\"command\":\"info\",\"windows_folder\":" + JsonString(image->WindowsFolder()) +
-                       ",\"system_folder\":" + JsonString(image->SystemFolder()) +
-                       ",\"wow64_system_folder\":" + JsonString(image->Wow64Folder()) +
-                       ",\"wow64\":" + (image->Is64Bit() ? "true" : "false") + ",\"drives\":[";
-    const std::u16string letters = image->Files().Letters();
-    for (size_t i = 0; i < letters.size(); ++i) {
-      json += (i > 0 ? "," : "") + JsonString(std::u16string{letters[i], u':', u'\\'});
-    }
-    json += "],\"user\":" + JsonString(image->UserName()) + ",\"profiles\":[";
-    for (size_t i = 0; i < image->Profiles().size(); ++i) {
-      json += (i > 0 ? "," : "") + JsonString(image->Profiles()[i]);
-    }
-    json += "],\"hives\":[";
-    for (size_t i = 0; i < image->Hives().size(); ++i) {
-      const offline::HiveReport& hive = image->Hives()[i];
-      json += (i > 0 ? "," : "") + std::string("{\"name\":") + JsonStringUtf8(hive.name) +
-              ",\"path\":" + JsonString(hive.windowsPath) + ",\"loaded\":" + (hive.loaded ? "true" : "false") +
-              ",\"problems\":[";
-      for (size_t k = 0; k < hive.problems.size(); ++k) json += (k > 0 ? "," : "") + JsonStringUtf8(hive.problems[k]);
-      json += "]}";
-    }
-    json += "]}\n";
-    out << json;
+    json.EndArray();
+    json.EndObject();
+    out.WriteUtf8(json.Text() + "\n");
     return 0;
   }
-  auto line = [&](const char* name, const std::u16string& value) {
-    out << (options.quiet ? "" : name) << Utf8(value) << "\n";
+  std::string text;
+  auto line = [&](const char* name, const std::string& value) {
+    text += (o.quiet ? "" : name) + value + "\n";
   };
-  line("windows folder       ", image->WindowsFolder() + (image->Is64Bit() ? u" (64-bit)" : u" (32-bit)"));
-  line("system folder        ", image->SystemFolder());
-  line("WOW64 system folder  ", image->Wow64Folder().empty() ? u"none" : image->Wow64Folder());
-  line("drives               ", drives);
-  line("profiles             ", profiles.empty() ? u"none" : profiles);
-  line("user                 ", user.empty() ? u"none" : user);
-  for (const offline::HiveReport& hive : image->Hives()) {
+  std::string driveList, profiles;
+  for (const std::u16string& drive : drives) driveList += (driveList.empty() ? "" : " ") + Narrow(drive);
+  for (const std::u16string& profile : image.Profiles()) profiles += (profiles.empty() ? "" : ", ") + Narrow(profile);
+  line("windows folder       ", Narrow(image.WindowsFolder()) + (image.Is64Bit() ? " (64-bit)" : " (32-bit)"));
+  line("system folder        ", Narrow(image.SystemFolder()));
+  line("WOW64 system folder  ", image.Wow64Folder().empty() ? "none" : Narrow(image.Wow64Folder()));
+  line("drives               ", driveList);
+  line("profiles             ", profiles.empty() ? "none" : profiles);
+  line("user                 ", image.UserName().empty()
+                                    ? "none"
+                                    : Narrow(image.UserName()) + " (" + Narrow(image.ProfileFolder()) + ")");
+  for (const offline::HiveReport& hive : image.Hives()) {
     std::string state = hive.loaded ? "read" : "not read";
     for (const std::string& problem : hive.problems) state += "; " + problem;
-    out << (options.quiet ? "" : "hive                 ") << hive.name << " (" << Utf8(hive.windowsPath)
-        << "): " << state << "\n";
+    line("hive                 ", hive.name + " (" + Narrow(hive.windowsPath) + "): " + state);
   }
+  out.WriteUtf8(text);
   return 0;
 }
 
-int Dispatch(const Options& options, const std::function<std::string()>& readStandardInput,
-             std::ostream& out, std::ostream& err) {
-  if (options.help) {
-    out << (options.command == Command::kNone ? ProgramHelp() : CommandHelp(options.command));
+int Dispatch(const Options& options, const std::function<std::string()>& readStandardInput, host::Output& out,
+             host::Output& err) {
+  const host::Options& o = options.host;
+  if (o.version) {
+    out.WriteUtf8("refcheck-image " REFCHECK_IMAGE_VERSION "\n");
     return 0;
   }
-  switch (options.command) {
-    case Command::kCheck: return RunCheck(options, readStandardInput, out, err);
-    case Command::kInfo: return RunInfo(options, out, err);
-    case Command::kNone: break;
+  if (o.help) {
+    out.WriteUtf8(o.command == host::Command::None ? ProgramHelp() : CommandHelp(o.command));
+    return 0;
   }
-  throw UsageError{"no command given (see refcheck-image --help)"};
+  if (o.command == host::Command::Info) return RunInfo(options, out, err);
+  // Wiped when it goes, before an error is written.
+  host::ProgressLine progress(err, !o.quiet);
+  host::Io io{out, err, progress};
+  if (o.command == host::Command::Check) {
+    // The input is read and decoded before the image is opened, so that
+    // input that is not text is refused with nothing else said.
+    std::vector<std::wstring> texts;
+    if (o.readStandardInput) {
+      texts = InputTexts(readStandardInput(), "standard input");
+    } else if (!o.inputFile.empty()) {
+      texts = InputTexts(ReadFile(host::ToUtf8(o.inputFile)), host::ToUtf8(o.inputFile));
+    } else {
+      texts = o.operands;
+    }
+    for (const std::wstring& text : texts) {
+      if (text.find(L'\0') != std::wstring::npos) throw host::RuntimeError{L"a text holds a NUL character"};
+    }
+    const auto machine = OpenMachine(options, err);
+    return host::RunCheck(o, *machine, [&] { return TextsOf(std::move(texts)); }, io);
+  }
+  if (o.command == host::Command::Scan) {
+    const auto machine = OpenMachine(options, err);
+    return host::RunScan(o, *machine, io);
+  }
+  throw host::UsageError{L"no command given (see refcheck-image --help)"};
 }
 
 }  // namespace
 
 int RunImageProgram(const std::vector<std::string>& args, const std::function<std::string()>& readStandardInput,
-                    std::ostream& out, std::ostream& err) {
-  std::string failure;
+                    std::ostream& outStream, std::ostream& errStream, bool errIsConsole) {
+  StreamOutput out(outStream, false);
+  StreamOutput err(errStream, errIsConsole);
+  std::wstring failure;
   int status = 2;
   try {
     status = Dispatch(ParseCommandLine(args), readStandardInput, out, err);
-  } catch (const UsageError& e) {
-    failure = e.message;
-  } catch (const RuntimeError& e) {
+  } catch (const host::UsageError& e) {
+    failure = OwnHelpNamed(e.message);
+  } catch (const host::RuntimeError& e) {
     failure = e.message;
   } catch (const std::bad_alloc&) {
-    failure = "out of memory";
+    failure = L"out of memory";
   } catch (const std::exception& e) {
-    failure = std::string("internal error: ") + e.what();
+    failure = L"internal error: " + host::FromUtf8(e.what());
   }
-  out.flush();
-  if (status != 2 && !out) failure = "cannot write to standard output";
+  offline::UseImage(nullptr);
+  out.Flush();
+  if (status != 2 && out.Failed()) failure = L"cannot write to standard output";
   if (!failure.empty()) {
-    for (char& c : failure) {
-      if (c == '\r' || c == '\n') c = ' ';
+    // One line, whatever the message holds.
+    for (wchar_t& c : failure) {
+      if (c == L'\r' || c == L'\n') c = L' ';
     }
-    err << "refcheck-image: " << failure << "\n";
+    err.Write(L"refcheck-image: " + failure + L"\n");
+    err.Flush();
     return 2;
   }
   return status;

@@ -10,7 +10,9 @@
 
 namespace image {
 
+// errIsConsole: whether standard error is a terminal a person watches (the
+// scan's progress line shows only there).
 int RunImageProgram(const std::vector<std::string>& args, const std::function<std::string()>& readStandardInput,
-                    std::ostream& out, std::ostream& err);
+                    std::ostream& out, std::ostream& err, bool errIsConsole = false);
 
 }  // namespace image

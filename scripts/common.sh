@@ -32,7 +32,7 @@ build_image() {
 build_windows() {
   log "Windows build (MinGW-w64 i686) in $windows_dir"
   cmake -S "$repo" -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" "$@" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DREFCHECK_IMAGE_BUILD="$image_dir" "$@" >/dev/null
   cmake --build "$windows_dir" -j "$jobs"
 }
 

@@ -3,7 +3,8 @@
 # against the test platform, the offline platform and refcheck-image against
 # images of their own), refcheck-image's release build once, then the
 # Windows build's tests under Wine in both prefixes (32-bit Windows, and
-# WOW64 in a 64-bit prefix). Installs what is missing first.
+# WOW64 in a 64-bit prefix), among them refcheck-image on an image of each
+# prefix against refcheck.exe in it. Installs what is missing first.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

@@ -379,5 +379,74 @@ TEST(ScanCommand, ShortcutsAndTasksAreReadFromTheirFolders) {
   EXPECT_EQ(summary["files_not_tasks"], 1);
 }
 
+// A machine with several users (an offline installation's profiles): one
+// registry for each, switched by BecomeUser.
+class UsersMachine : public MemoryMachine {
+ public:
+  UsersMachine() : MemoryMachine(false) {}
+  std::vector<std::wstring> UsersToScan() override { return users; }
+  void BecomeUser(const std::wstring& user) override {
+    current = user;
+    became.push_back(user);
+  }
+  Registry& RegistryToScan() override { return current == L"bob" ? bob : registry; }
+
+  std::vector<std::wstring> users{L"alice", L"bob"};
+  MemoryRegistry bob;  // alice's is `registry`
+  std::wstring current;
+  std::vector<std::wstring> became;
+};
+
+TEST(ScanCommand, ReadsTheMachinesKeysOnceAndEachUsersOwnKeysNamingTheUser) {
+  UsersMachine machine;
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.missing = {L"C:\\gone\\machine.exe", L"C:\\gone\\alice.exe", L"C:\\gone\\bob.exe",
+                     L"C:\\gone\\bob.dll"};
+  // Both registries hold the machine's keys, as each user's view of the
+  // installation does: they are read in the first pass only.
+  for (MemoryRegistry* registry : {&machine.registry, &machine.bob}) {
+    registry->Key(RootKey::LocalMachine, run).Text(L"machine", L"C:\\gone\\machine.exe");
+  }
+  machine.registry.Key(RootKey::CurrentUser, run).Text(L"alice", L"C:\\gone\\alice.exe");
+  machine.bob.Key(RootKey::CurrentUser, run).Text(L"bob", L"C:\\gone\\bob.exe");
+  // bob's own classes, read where they lie; the merged classes only in the
+  // first user's pass.
+  machine.bob.Key(RootKey::CurrentUser, std::wstring(L"Software\\Classes\\") + kClass).Text(L"", L"C:\\gone\\bob.dll");
+  machine.bob.Key(RootKey::ClassesRoot, kClass).Text(L"", L"C:\\gone\\bob.dll");
+
+  const Scanned scan = Scan(machine, {L"run", L"clsid"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(machine.became, (std::vector<std::wstring>{L"alice", L"bob"}));
+  EXPECT_EQ(scan.json["users"], nlohmann::json::array({"alice", "bob"}));
+  std::multiset<std::string> rows;
+  for (const auto& row : scan.json["results"]) {
+    rows.insert(row["key"].get<std::string>() + "|" + row["text"].get<std::string>() + "|" +
+                row["user"].get<std::string>());
+  }
+  const std::string hkcuRun = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  EXPECT_EQ(rows, (std::multiset<std::string>{
+                      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run|C:\\gone\\machine.exe|",
+                      hkcuRun + "|C:\\gone\\alice.exe|alice",
+                      hkcuRun + "|C:\\gone\\bob.exe|bob",
+                      "HKCU\\Software\\Classes\\" + ToUtf8(kClass) + "|C:\\gone\\bob.dll|bob",
+                  }));
+  // The places are counted once, however many users' passes walk them.
+  EXPECT_EQ(scan.json["summary"]["places"], 2);
+}
+
+// With one user the report is the one of a machine that names none.
+TEST(ScanCommand, OneUserIsNotNamed) {
+  UsersMachine machine;
+  machine.users = {L"alice"};
+  machine.missing = {L"C:\\gone\\alice.exe"};
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+      .Text(L"alice", L"C:\\gone\\alice.exe");
+  const Scanned scan = Scan(machine, {L"run"});
+  EXPECT_EQ(machine.became, (std::vector<std::wstring>{L"alice"}));
+  EXPECT_FALSE(scan.json.contains("users"));
+  ASSERT_EQ(scan.json["results"].size(), 1u);
+  EXPECT_FALSE(scan.json["results"][0].contains("user"));
+}
+
 }  // namespace
 }  // namespace host

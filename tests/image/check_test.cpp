@@ -1,6 +1,7 @@
-// refcheck-image as its users run it: the library's verdicts on an image for
-// a table of texts, in the words and exit statuses of refcheck.exe check
-// --library-only; the output formats; usage errors; the hive problems.
+// refcheck-image check as its users run it: the verdicts on an image for a
+// table of texts, the library's alone (--library-only) and with the
+// program's extra checks, in the words and exit statuses of refcheck.exe
+// check; the output formats; usage errors; the hive problems.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,7 +58,7 @@ class ImageCheck : public ::testing::Test {
   hives::TempFolder elsewhere_;
 };
 
-TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
+TEST_F(ImageCheck, WithLibraryOnlyEachTextGetsTheLibrarysVerdictOnTheImage) {
   struct Row {
     const char* text;
     const char* verdict;
@@ -90,8 +91,11 @@ TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
       // Texts nobody examines, a drive the image does not map among them.
       {"\"C:\\Program Files\\Gone\\gone.exe\" /x", "unconfirmed"},
       {"E:\\Games\\game.exe", "not-judged"},
-      {"C:\\Users\\alice\\Desktop\\game.exe", "not-judged"},
-      {"\"C:\\Users\\alice\\Desktop\\notes.txt\"", "not-judged"},
+      // Through a link out of the image: the library does not judge it, and
+      // the program, which asks only whether the drive is mapped, has not
+      // seen the file.
+      {"C:\\Users\\alice\\Desktop\\game.exe", "unconfirmed"},
+      {"\"C:\\Users\\alice\\Desktop\\notes.txt\"", "unconfirmed"},
       {"\"E:\\Data\\report.txt\"", "not-judged"},
       {"rundll32.exe E:\\x.dll,Run", "not-judged"},
       {"start E:\\tools\\x.exe", "not-judged"},
@@ -107,10 +111,35 @@ TEST_F(ImageCheck, EachTextGetsTheLibrarysVerdictOnTheImage) {
     expected += std::string(row.verdict) + "  " + row.text + "\n";
     anyMissing = anyMissing || std::string(row.verdict) == "missing";
   }
+  texts.insert(texts.begin(), "--library-only");
   const Outcome run = RunProgram(Args(texts));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.status, anyMissing ? 1 : 0);
+}
+
+// The program's own checks run on the image as refcheck check runs them on
+// the machine: each row a text the library alone judges otherwise.
+TEST_F(ImageCheck, TheExtraChecksCorrectTheLibraryOnTheImage) {
+  struct Row {
+    const char* text;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"C:\\Windows\\System32\\only64.dll",
+       "found  C:\\Windows\\System32\\only64.dll  [found in the native system folder (Sysnative)]"},
+      {"\"C:\\Program Files\\Gone\\gone.exe\" /x",
+       "missing  \"C:\\Program Files\\Gone\\gone.exe\" /x  [quoted program path checked alone]"},
+      {"C:\\Windows\\System32\\rundll32.exe gone.dll,Run",
+       "missing  C:\\Windows\\System32\\rundll32.exe gone.dll,Run  [rundll32's DLL checked alone]"},
+      {"\"E:\\Data\\report.txt\"", "not-judged  \"E:\\Data\\report.txt\"  [quoted program path checked alone]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const Outcome run = RunProgram(Args({row.text}));
+    EXPECT_EQ(run.out, std::string(row.line) + "\n");
+    EXPECT_EQ(run.status, std::string(row.line).rfind("missing", 0) == 0 ? 1 : 0);
+  }
 }
 
 TEST_F(ImageCheck, NothingMissingIsStatusZeroAndQuietPrintsOnlyWhatIsMissing) {
@@ -128,7 +157,7 @@ TEST_F(ImageCheck, JsonAndCsvCarryTheSameVerdicts) {
             "{\"command\":\"check\",\"wow64\":true,\"results\":["
             "{\"text\":\"notepad.exe\",\"verdict\":\"found\",\"check\":\"library\"},"
             "{\"text\":\"C:\\\\gone.txt\",\"verdict\":\"missing\",\"check\":\"library\"}],"
-            "\"problems\":[],\"summary\":{\"checked\":2,\"missing\":1}}\n");
+            "\"summary\":{\"checked\":2,\"judged\":2,\"missing\":1}}\n");
   run = RunProgram(Args({"--csv", "C:\\a, b.txt"}));
   EXPECT_EQ(run.out, "text,verdict,check\r\n\"C:\\a, b.txt\",missing,library\r\n");
 }
@@ -156,7 +185,10 @@ TEST_F(ImageCheck, UsageAndRuntimeErrorsAreOneLineAndStatusTwo) {
       {"check", "--image", image_.Root(), "--json", "--csv", "a.exe"},
       {"check", "--image", image_.Root(), "--nonsense", "a.exe"},
       {"info", "--image", image_.Root(), "--csv"},
-      {"scan", "--image", image_.Root()},
+      {"crc", "--image", image_.Root(), "a.exe"},
+      {"check", "--image", image_.Root(), "--ansi", "-"},
+      {"scan", "--image", image_.Root(), "--place", "nowhere"},
+      {"scan", "--image", image_.Root(), "--user"},
       {"check", "--image", image_.Root(), "--user", "mallory", "a.exe"},
       {"check", "--image", image_.Path("nowhere"), "a.exe"},
       {},

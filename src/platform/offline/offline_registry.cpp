@@ -112,11 +112,13 @@ OfflineRegistry::OfflineRegistry(RegistryHives hives, bool is64Bit)
 void OfflineRegistry::SetIs64Bit(bool is64Bit) {
   std::lock_guard<std::mutex> lock(mutex_);
   is64Bit_ = is64Bit;
+  ForgetRoots();
 }
 
 void OfflineRegistry::SetUser(std::unique_ptr<Hive> user, std::unique_ptr<Hive> userClasses,
                               std::u16string sid) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ForgetRoots();
   hives_.user = std::move(user);
   hives_.userClasses = std::move(userClasses);
   hives_.userSid = std::move(sid);
@@ -279,14 +281,39 @@ bool OfflineRegistry::Resolve(RegistryRoot root, const KeyPath& path, bool view3
 
 // --- Handles ---------------------------------------------------------------------
 
+namespace {
+
+bool IsRootHandle(uintptr_t key) {
+  return key == platform::kLocalMachine || key == platform::kCurrentUser || key == platform::kClassesRoot;
+}
+
+}  // namespace
+
+// A root's predefined handle is always open, as on Windows, where a host
+// lists HKEY_CLASSES_ROOT itself (RegEnumKeyExW on the root): it is resolved
+// at its first use, in the view of this 32-bit process, and kept.
 OfflineRegistry::OpenKey* OfflineRegistry::Find(uintptr_t key) {
   auto found = open_.find(key);
-  return found == open_.end() ? nullptr : &found->second;
+  if (found != open_.end()) return &found->second;
+  if (!IsRootHandle(key)) return nullptr;
+  const RegistryRoot base = key == platform::kLocalMachine  ? RegistryRoot::kLocalMachine
+                            : key == platform::kCurrentUser ? RegistryRoot::kCurrentUser
+                                                            : RegistryRoot::kClassesRoot;
+  OpenKey record{base, KeyPath{}, is64Bit_, {}, false, {}, false, {}};
+  if (!Resolve(base, KeyPath{}, is64Bit_, record.resolved)) return nullptr;
+  return &open_.emplace(key, std::move(record)).first->second;
+}
+
+// What the roots were resolved to depends on the hives and the views.
+void OfflineRegistry::ForgetRoots() {
+  for (uintptr_t root : {platform::kLocalMachine, platform::kCurrentUser, platform::kClassesRoot}) open_.erase(root);
 }
 
 size_t OfflineRegistry::OpenKeyCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return open_.size();
+  size_t count = 0;
+  for (const auto& entry : open_) count += IsRootHandle(entry.first) ? 0 : 1;
+  return count;
 }
 
 long OfflineRegistry::Open(uintptr_t root, const char16_t* subKey, uint32_t access,

@@ -79,6 +79,8 @@ class OfflineRegistry {
   long EnumValue(uintptr_t key, uint32_t index, char16_t* name, uint32_t* nameLength,
                  uint32_t* type, uint8_t* data, uint32_t* size);
   long Identity(uintptr_t key, char16_t* buffer, uint32_t* length);
+  // Keys opened and not closed (a root's handle is always open and not
+  // counted).
   size_t OpenKeyCount() const;
 
   // --- Direct reads, in the 64-bit (native) view unless asked otherwise.
@@ -126,6 +128,7 @@ class OfflineRegistry {
   void ListSubkeys(OpenKey& key);
   void ListValues(OpenKey& key);
   OpenKey* Find(uintptr_t key);
+  void ForgetRoots();
 
   RegistryHives hives_;
   bool is64Bit_;

@@ -4,6 +4,8 @@
 // enumeration and key identity, and nothing ever opened for writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "offline_fixture.h"
 #include "pathcheck/registry_strings.h"
 
@@ -151,6 +153,21 @@ TEST_F(OfflineRegistry, ClassesRootMergesTheUsersClassesOverTheMachines) {
   ASSERT_EQ(platform::RegOpenKeyEx(kClassesRoot, u".txt", platform::kKeyRead, txt.Put()), platform::kErrorSuccess);
   EXPECT_EQ(SubkeyNames(txt.Get()), (std::vector<std::u16string>{u"OpenWithProgids", u"ShellNew"}));
   EXPECT_EQ(ValueNames(txt.Get()), (std::vector<std::u16string>{u"", u"Extra", u"Machine"}));
+}
+
+// A host lists a root through its predefined handle (RegEnumKeyExW on
+// HKEY_CLASSES_ROOT), which is always open and never counted as opened.
+TEST_F(OfflineRegistry, ARootsOwnHandleIsListedAsWindowsListsIt) {
+  image_.software.SetString(u"Classes\\.acme", u"", u"acmefile");
+  image_.userClasses.SetString(u".useronly", u"", u"mine");
+  const auto image = Use();
+  EXPECT_EQ(SubkeyNames(kLocalMachine), (std::vector<std::u16string>{u"SOFTWARE", u"SYSTEM"}));
+  const std::vector<std::u16string> classes = SubkeyNames(kClassesRoot);
+  for (const char16_t* name : {u".acme", u".useronly"}) {
+    EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << Narrow(name);
+  }
+  EXPECT_EQ(ReadString(kClassesRoot, u".acme", u""), u"acmefile");
+  EXPECT_EQ(image->Registry().OpenKeyCount(), 0u);
 }
 
 TEST_F(OfflineRegistry, AnInstallationWineMadeIsReadAsWineReadsIt) {

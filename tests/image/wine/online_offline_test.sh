@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The same installation judged twice: online, by refcheck.exe under Wine in
+# the prefix named by WINEPREFIX, and offline, by refcheck-image on an image
+# made of that prefix (a copy of its drive_c, and hive files that
+# wine-reg-to-hives builds from its registry files). With the planted
+# references in place (planted-references.sh: broken ones and one that
+# exists), every output must be the same bytes in both programs: scan in
+# each format, --all, one view, --library-only, and check of a list of
+# texts, with the same exit status.
+#
+# The one thing normalised is the time a scan took and the rate it gives
+# (the summary's "in 0.71 s (1750 values/s)", JSON's "seconds" and
+# "values_per_second"): a measurement, which differs from run to run and
+# between the two programs by nature. Nothing else is.
+#
+# Arguments: the folder of refcheck.exe, the folder of refcheck-image and
+# wine-reg-to-hives (the release build of scripts/test.sh), the planting
+# script.
+set -uo pipefail
+bin=$1
+image_bin=$2
+plant=$3
+: "${WINEPREFIX:?}"
+export WINEDEBUG=-all
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for tool in refcheck-image wine-reg-to-hives; do
+  if [ ! -x "$image_bin/$tool" ]; then
+    echo "FAIL: no $image_bin/$tool (scripts/test.sh builds it before the Windows build)"
+    exit 1
+  fi
+done
+# The image lies beside the prefix, on the same file system, so that drive_c
+# is copied as hard links: nothing is written to those files (the hives are
+# new files, and refcheck-image only reads).
+work=$(mktemp -d "$(dirname "$WINEPREFIX")/online-offline.XXXXXX")
+marker_key='Software\RefcheckOnlineOfflineMarker'
+marker="run-$$-$(date +%s%N)"
+reg() { wine reg "$@" </dev/null >/dev/null 2>&1; }
+trap 'bash "$plant" remove; reg delete "HKCU\\$marker_key" /f; reg delete "HKLM\\$marker_key" /f; rm -rf "$work"' EXIT
+
+bash "$plant" plant
+# The hives are built from the prefix's registry files, which the
+# wineserver writes some 30 seconds after a change. A marker of this run,
+# in a key no place reads, is the last change before the scans: once the
+# files hold it, they hold everything the online scans read (also what
+# earlier tests changed and changed back).
+reg add "HKCU\\$marker_key" /v Run /d "$marker" /f
+reg add "HKLM\\$marker_key" /v Run /d "$marker" /f
+saved=
+for _ in $(seq 1 120); do
+  if grep -q -F "$marker" "$WINEPREFIX/user.reg" && grep -q -F "$marker" "$WINEPREFIX/system.reg"; then
+    saved=yes
+    break
+  fi
+  sleep 1
+done
+[ -n "$saved" ] || { echo "FAIL: the wineserver did not save the registry in two minutes"; exit 1; }
+
+cp -al "$WINEPREFIX/drive_c" "$work/image" || { echo "FAIL: cannot copy drive_c"; exit 1; }
+# Never write through a link into the prefix: the hive files are made anew.
+find "$work/image" -maxdepth 6 \( -iname SOFTWARE -o -iname SYSTEM -o -iname NTUSER.DAT -o -iname UsrClass.dat \) \
+  -type f -delete
+"$image_bin/wine-reg-to-hives" "$WINEPREFIX" --image "$work/image" || { echo "FAIL: wine-reg-to-hives"; exit 1; }
+
+normalise() {
+  sed -E -e 's/ in [0-9]+\.[0-9]+ s \([0-9]+ values\/s\)$/ in T s (R values\/s)/' \
+    -e 's/"seconds":[-+.0-9eE]+/"seconds":T/' -e 's/"values_per_second":[-+.0-9eE]+/"values_per_second":R/'
+}
+
+# The texts of check: the planted ones, and texts of the kinds the
+# registry holds, found, missing and not judged. None names a drive other
+# than C:, by design the one place where the two may answer differently: a
+# drive the image does not map is not judged offline, where the running
+# machine looks (and finds Wine's Z:, or no E: at all).
+cat >"$work/texts.txt" <<'EOF'
+"C:\RefcheckPlanted\deleted program\deleted.exe" /background
+C:\RefcheckPlanted\missing.exe
+C:\Program Files (x86)\RefcheckPlanted\present.exe,0
+C:\Program Files\RefcheckPlanted\present.exe,0
+C:\windows\system32\notepad.exe
+%SystemRoot%\system32\gone-refcheck.dll
+C:\windows\system32\rundll32.exe shell32.dll,Control_RunDLL
+rundll32.exe gone-refcheck.dll,Run
+"%ProgramFiles%\Internet Explorer\iexplore.exe" -nohome
+%ProgramW6432%\Internet Explorer\iexplore.exe
+C:\windows\Sysnative\winebrowser.exe
+winebrowser "%1"
+\\server\share\tool.exe
+http://example.com/
+"%1" %*
+EOF
+
+# compare NAME INPUT ARGUMENTS...: both programs with the same arguments
+# and INPUT (a file) on standard input.
+compare() {
+  local name=$1 input=$2
+  shift 2
+  local online_status offline_status before=$failures
+  (cd "$bin" && wine refcheck.exe "$@" <"$input") >"$work/$name.online.out" 2>"$work/$name.online.err"
+  online_status=$?
+  "$image_bin/refcheck-image" "$@" --image "$work/image" <"$input" >"$work/$name.offline.out" 2>"$work/$name.offline.err"
+  offline_status=$?
+  [ "$online_status" = "$offline_status" ] ||
+    fail "$name: exit status $online_status online, $offline_status offline"
+  for stream in out err; do
+    if ! cmp -s <(normalise <"$work/$name.online.$stream") <(normalise <"$work/$name.offline.$stream"); then
+      fail "$name: standard $stream differs (online <, offline >):"
+      diff <(normalise <"$work/$name.online.$stream") <(normalise <"$work/$name.offline.$stream") | head -20 |
+        sed 's/^/    /'
+    fi
+  done
+  [ -s "$work/$name.online.out" ] || fail "$name: nothing on standard output"
+  [ "$failures" = "$before" ] &&
+    echo "$name: status $online_status, $(wc -l <"$work/$name.online.out") lines, the same"
+}
+
+compare scan-text /dev/null scan
+compare scan-all-text /dev/null scan --all
+compare scan-csv /dev/null scan --all --csv
+compare scan-json /dev/null scan --all --json
+compare scan-one-view /dev/null scan --all --view 32 --place app-paths,uninstall,run
+compare scan-library-only /dev/null scan --all --library-only --csv
+compare scan-quiet /dev/null scan --quiet
+compare list-places /dev/null scan --list-places
+compare check "$work/texts.txt" check -
+compare check-json "$work/texts.txt" check --json -
+
+# The same outputs could be the same failure twice: the planted references
+# must be in them as the scan test expects.
+# Key and value name as "key,value_name" lines (grep -q would end the pipe
+# early, and pipefail take awk's broken pipe for a failure).
+awk -F, 'NR > 1 { print $2 "," $3 }' "$work/scan-csv.offline.out" >"$work/findings.txt"
+while IFS= read -r expected; do
+  grep -q -x -F "$expected" "$work/findings.txt" ||
+    { fail "planted reference not in the offline scan: $expected"; grep -i refcheck "$work/scan-csv.offline.out" | sed 's/^/    /'; }
+done < <(bash "$plant" expect)
+grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,found,' "$work/scan-csv.offline.out" ||
+  fail "the planted DisplayIcon that exists is not found offline"
+
+[ $failures -eq 0 ] && echo "online and offline outputs are the same" || echo "$failures failed"
+[ $failures -eq 0 ]
