@@ -52,6 +52,11 @@ host::LibraryCheck ImageMachine::CheckPathReference() {
   };
 }
 
+host::PlaceFiles& ImageMachine::PlaceFilesToScan() {
+  Opened();
+  return placeFiles_;
+}
+
 bool ImageMachine::IsWow64() { return Opened().Is64Bit(); }
 
 std::vector<std::wstring> ImageMachine::UsersToScan() {

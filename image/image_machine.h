@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "image_place_files.h"
 #include "machine.h"
 #include "platform/offline/offline_image.h"
 #include "seam_file_lookup.h"
@@ -36,6 +37,7 @@ class ImageMachine : public host::Machine {
   bool IsWow64() override;
   host::Registry& RegistryToScan() override { return registry_; }
   const host::FileLookup& Files() override { return files_; }
+  host::PlaceFiles& PlaceFilesToScan() override;
   // The profile --user names, or every profile the installation lists;
   // each is opened when the scan first becomes that user.
   std::vector<std::wstring> UsersToScan() override;
@@ -53,6 +55,7 @@ class ImageMachine : public host::Machine {
   std::map<std::wstring, std::shared_ptr<offline::Image>> byUser_;
   SeamRegistry registry_;
   SeamFileLookup files_;
+  ImagePlaceFiles placeFiles_{registry_, files_};
 };
 
 }  // namespace image

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "value_formats.h"
 
 namespace image {
 namespace {
@@ -16,11 +17,19 @@ constexpr uint32_t kLongestName = 32767;
 constexpr uint32_t kFailuresInARow = 64;
 
 bool IsStringType(uint32_t type) { return type == platform::kRegSz || type == platform::kRegExpandSz; }
+bool IsMultiStringType(uint32_t type) { return type == platform::kRegMultiSz; }
+
+// The code units of data as RegQueryValueEx gave it (no NUL added: the
+// offline registry, like Windows, hands over the stored bytes as they are);
+// an odd last byte is no character and is dropped.
+std::u16string UnitsFromData(const std::vector<uint8_t>& data, uint32_t size) {
+  std::u16string units(size / sizeof(char16_t), u'\0');
+  if (!units.empty()) std::memcpy(&units[0], data.data(), units.size() * sizeof(char16_t));
+  return units;
+}
 
 std::wstring TextFromData(const std::vector<uint8_t>& data, uint32_t size) {
-  const size_t units = size / sizeof(char16_t);
-  std::u16string text(units, u'\0');
-  if (units) std::memcpy(&text[0], data.data(), units * sizeof(char16_t));
+  std::u16string text = UnitsFromData(data, size);
   const size_t nul = text.find(u'\0');
   if (nul != std::u16string::npos) text.resize(nul);
   return FromSeamText(text);
@@ -180,21 +189,46 @@ std::vector<std::wstring> SeamRegistry::ValueNames(host::KeyHandle key, host::Re
   return names;
 }
 
-host::ReadStatus SeamRegistry::ReadString(host::KeyHandle key, const std::wstring& name, std::wstring& text) {
+namespace {
+
+// One value of a type `wanted` takes, its size asked first so that a value
+// too large is never read (as the Win32 registry's reads do).
+host::ReadStatus ReadTyped(host::KeyHandle key, const std::wstring& name, bool (*wanted)(uint32_t),
+                           std::vector<uint8_t>& data, uint32_t& size) {
   const std::u16string valueName = ToSeamText(name);
-  uint32_t type = 0, size = 0;
+  uint32_t type = 0;
+  size = 0;
   long status = platform::RegQueryValueEx(key, valueName.c_str(), &type, nullptr, &size);
   if (status == platform::kErrorFileNotFound) return host::ReadStatus::Absent;
   if (status != platform::kErrorSuccess) return host::ReadStatus::Unreadable;
-  if (!IsStringType(type)) return host::ReadStatus::NotText;
+  if (!wanted(type)) return host::ReadStatus::NotText;
   if (size > host::kMaxValueBytes) return host::ReadStatus::TooLarge;
-  std::vector<uint8_t> data(size);
+  data.assign(size, 0);
   uint32_t read = size;
   status = platform::RegQueryValueEx(key, valueName.c_str(), &type, data.data(), &read);
   if (status != platform::kErrorSuccess || read > size) return host::ReadStatus::Unreadable;
-  if (!IsStringType(type)) return host::ReadStatus::NotText;
-  text = TextFromData(data, read);
+  if (!wanted(type)) return host::ReadStatus::NotText;
+  size = read;
   return host::ReadStatus::Read;
+}
+
+}  // namespace
+
+host::ReadStatus SeamRegistry::ReadString(host::KeyHandle key, const std::wstring& name, std::wstring& text) {
+  std::vector<uint8_t> data;
+  uint32_t size = 0;
+  const host::ReadStatus status = ReadTyped(key, name, IsStringType, data, size);
+  if (status == host::ReadStatus::Read) text = TextFromData(data, size);
+  return status;
+}
+
+host::ReadStatus SeamRegistry::ReadMultiString(host::KeyHandle key, const std::wstring& name,
+                                               std::vector<std::wstring>& items) {
+  std::vector<uint8_t> data;
+  uint32_t size = 0;
+  const host::ReadStatus status = ReadTyped(key, name, IsMultiStringType, data, size);
+  if (status == host::ReadStatus::Read) items = host::MultiStringItems(FromSeamText(UnitsFromData(data, size)));
+  return status;
 }
 
 std::wstring SeamRegistry::Identity(host::KeyHandle key) {

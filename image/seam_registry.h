@@ -28,6 +28,8 @@ class SeamRegistry : public host::Registry {
   std::vector<host::StringValue> StringValues(host::KeyHandle key, host::ReadProblems& problems) override;
   std::vector<std::wstring> ValueNames(host::KeyHandle key, host::ReadProblems& problems) override;
   host::ReadStatus ReadString(host::KeyHandle key, const std::wstring& name, std::wstring& text) override;
+  host::ReadStatus ReadMultiString(host::KeyHandle key, const std::wstring& name,
+                                   std::vector<std::wstring>& items) override;
   std::wstring Identity(host::KeyHandle key) override;
 };
 

@@ -144,6 +144,7 @@ constexpr RegistryKey kLocalMachine = 0x80000002u;
 
 constexpr uint32_t kRegSz = 1;
 constexpr uint32_t kRegExpandSz = 2;
+constexpr uint32_t kRegMultiSz = 7;  // a list of strings, each ended by a NUL, the list by an empty one
 
 // RegOpenKeyExW with options 0 and the access mask given. Returns the Windows
 // error code; on success `*key` is an open key to be closed with RegCloseKey.

@@ -220,6 +220,43 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
   return out;
 }
 
+bool ImageFiles::List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries,
+                      bool& outside) const {
+  entries.clear();
+  const Found folder = Find(drive, components);
+  outside = folder.outside;
+  if (folder.kind != Kind::kFolder) return false;
+  std::vector<ListedName> names;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [folded, listed] : ListFolder(folder.hostPath).byFoldedName) {
+      names.insert(names.end(), listed.begin(), listed.end());
+    }
+  }
+  std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+    const std::u16string foldedA = FoldName(a.name), foldedB = FoldName(b.name);
+    return foldedA != foldedB ? foldedA < foldedB : a.hostName < b.hostName;
+  });
+  for (const ListedName& listed : names) {
+    Entry entry{listed.name, Entry::Kind::kFile};
+    if (listed.type == DT_DIR) {
+      entry.kind = Entry::Kind::kFolder;
+    } else if (listed.type == DT_LNK) {
+      // Through Find, which follows the link only while it stays inside.
+      std::vector<std::u16string> below = components;
+      below.push_back(listed.name);
+      const Found target = Find(drive, below);
+      entry.kind = target.kind == Kind::kFolder ? Entry::Kind::kLinkedFolder
+                   : target.kind == Kind::kFile ? Entry::Kind::kFile
+                                                : Entry::Kind::kLinkOut;
+    } else if (listed.type != DT_REG) {
+      continue;  // a device, a socket, a pipe: nothing Windows lists as a file
+    }
+    entries.push_back(std::move(entry));
+  }
+  return true;
+}
+
 std::vector<std::u16string> RedirectFor32BitProcess(std::vector<std::u16string> components,
                                                     const std::vector<std::u16string>& windowsFolder) {
   const size_t w = windowsFolder.size();

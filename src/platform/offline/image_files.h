@@ -46,6 +46,25 @@ class ImageFiles {
   // without case (an exact match wins over one that differs in case only).
   Found Find(char16_t drive, const std::vector<std::u16string>& components) const;
 
+  // One entry of a folder's listing, by its name in the image.
+  struct Entry {
+    enum class Kind {
+      kFile,
+      kFolder,
+      kLinkedFolder,  // a link (a junction, a symbolic link) that leads to a folder of the image
+      kLinkOut,       // a link that leads out of the mapped folders, or nowhere
+    };
+    std::u16string name;
+    Kind kind = Kind::kFile;
+  };
+  // The entries of the folder at `components` (found as Find finds it), in
+  // the order of their upper-cased names, as NTFS lists a folder. False when
+  // there is no such folder (`outside` set when the path leads out of the
+  // mapped folders). A link's kind is what its target is; no link is
+  // followed out of the mapped folders.
+  bool List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries,
+            bool& outside) const;
+
   bool HasDrive(char16_t letter) const;
   // The mapped letters in alphabetical order ("CD").
   std::u16string Letters() const;

@@ -1,6 +1,8 @@
 #include "platform/offline/offline_image.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -295,6 +297,56 @@ Image::Looked Image::Look(const char16_t* text) const {
   }
   out.found = files_->Find(out.path.drive, out.components);
   return out;
+}
+
+bool Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& entries) const {
+  entries.clear();
+  const Looked looked = Look(text);
+  if (looked.found.kind != ImageFiles::Kind::kFolder) return false;
+  bool outside = false;
+  return files_->List(looked.path.drive, looked.components, entries, outside);
+}
+
+Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::string& bytes,
+                                  std::string& problem) const {
+  const Looked looked = Look(text);
+  if (looked.found.outside) return ReadResult::kOutside;
+  if (looked.found.kind != ImageFiles::Kind::kFile || looked.path.trailingSeparator) return ReadResult::kNotThere;
+  // The path was found component by component without a link left in it;
+  // O_NOFOLLOW still refuses a link put there since.
+  const int fd = open(looked.found.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::string("opening failed: ") + std::strerror(errno);
+    return ReadResult::kFailed;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    problem = "not a regular file";
+    return ReadResult::kFailed;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    close(fd);
+    return ReadResult::kTooLarge;
+  }
+  // One byte more than the size said, to see a file that grew meanwhile.
+  bytes.assign(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::string("reading failed: ") + std::strerror(errno);
+      close(fd);
+      return ReadResult::kFailed;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got > maxBytes) return ReadResult::kTooLarge;
+  bytes.resize(got);
+  return ReadResult::kRead;
 }
 
 bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).found.outside; }

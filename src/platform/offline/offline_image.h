@@ -87,6 +87,14 @@ class Image {
   // Whether the path leads through a link out of the mapped folders (a
   // junction to another volume), so that what lies there cannot be seen.
   bool LeadsOutOfImage(const char16_t* path) const;
+  // The folder at `path` listed as the 32-bit process sees it (WOW64's
+  // redirection applied, so C:\Windows\Sysnative\Tasks lists the native
+  // System32\Tasks): false when it names no folder of the image.
+  bool ListFolder(const char16_t* path, std::vector<ImageFiles::Entry>& entries) const;
+  // The file at `path` read whole, for reading only and never through a link
+  // out of the image. kTooLarge: over maxBytes, not read.
+  enum class ReadResult { kRead, kTooLarge, kNotThere, kOutside, kFailed };
+  ReadResult ReadFile(const char16_t* path, size_t maxBytes, std::string& bytes, std::string& problem) const;
   // The full path of a bare name found in the search folders, or "".
   std::u16string Search(std::u16string_view name) const;
   // A path qualified against the current folder (C:\), or "" for a text
