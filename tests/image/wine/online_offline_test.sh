@@ -6,7 +6,11 @@
 # references in place (planted-references.sh: broken ones and one that
 # exists), every output must be the same bytes in both programs: scan in
 # each format, --all, one view, --library-only, and check of a list of
-# texts, with the same exit status.
+# texts, with the same exit status. The image maps the prefix's other drive
+# letters as its dosdevices do (Wine's Z: is this machine's root, where the
+# prefix's fonts lie), and its folder places (shortcut folders, the native
+# Tasks folder) are read from the image's files: the planted shortcut and
+# Startup file, and the planted task.
 #
 # The one thing normalised is the time a scan took and the rate it gives
 # (the summary's "in 0.71 s (1750 values/s)", JSON's "seconds" and
@@ -64,6 +68,17 @@ find "$work/image" -maxdepth 6 \( -iname SOFTWARE -o -iname SYSTEM -o -iname NTU
   -type f -delete
 "$image_bin/wine-reg-to-hives" "$WINEPREFIX" --image "$work/image" || { echo "FAIL: wine-reg-to-hives"; exit 1; }
 
+# The prefix's other drives, as its dosdevices map them (Wine's Z: is this
+# machine's root, where the fonts the prefix lists lie): the image maps the
+# same letters to the same folders, so that it is the same installation.
+drives=()
+for device in "$WINEPREFIX"/dosdevices/?:; do
+  letter=$(basename "$device")
+  letter=${letter%:}
+  [ "$letter" = c ] && continue
+  target=$(readlink -f "$device") && [ -d "$target" ] && drives+=(--drive "${letter^^}=$target")
+done
+
 normalise() {
   sed -E -e 's/ in [0-9]+\.[0-9]+ s \([0-9]+ values\/s\)$/ in T s (R values\/s)/' \
     -e 's/"seconds":[-+.0-9eE]+/"seconds":T/' -e 's/"values_per_second":[-+.0-9eE]+/"values_per_second":R/'
@@ -100,7 +115,7 @@ compare() {
   local online_status offline_status before=$failures
   (cd "$bin" && wine refcheck.exe "$@" <"$input") >"$work/$name.online.out" 2>"$work/$name.online.err"
   online_status=$?
-  "$image_bin/refcheck-image" "$@" --image "$work/image" <"$input" >"$work/$name.offline.out" 2>"$work/$name.offline.err"
+  "$image_bin/refcheck-image" "$@" --image "$work/image" "${drives[@]}" <"$input" >"$work/$name.offline.out" 2>"$work/$name.offline.err"
   offline_status=$?
   [ "$online_status" = "$offline_status" ] ||
     fail "$name: exit status $online_status online, $offline_status offline"
