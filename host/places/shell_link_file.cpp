@@ -292,8 +292,9 @@ bool ParseShellLink(std::string_view bytes, ShellLinkData& data, std::wstring& e
     if (!file.U32(at, size) || size < 4 || !file.Has(at, size)) break;
     if (size >= 8 && file.U32(at + 4, signature)) {
       if (signature == kEnvironmentBlock && size >= kEnvironmentBlockSize) {
+        // size, signature, the ANSI target (260 bytes), the Unicode one (520).
         const Span block = file.Sub(at, size);
-        std::wstring target = block.Sub(0x208, 520).UnicodeText(0);
+        std::wstring target = block.Sub(8 + 260, 520).UnicodeText(0);
         if (target.empty()) target = block.Sub(8, 260).AnsiText(0);
         data.environmentTarget = std::move(target);
       } else if (signature == kDarwinBlock) {

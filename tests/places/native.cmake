@@ -24,4 +24,13 @@ if(REFCHECK_FUZZ)
   target_compile_options(task_file_fuzzer_support PRIVATE ${warnings})
   target_sources(task_file_fuzzer PRIVATE $<TARGET_OBJECTS:task_file_fuzzer_support>)
   target_link_options(task_file_fuzzer PRIVATE -fsanitize=fuzzer)
+
+  # Shortcuts read from their bytes (scripts/fuzz-shortcuts.sh).
+  add_executable(shell_link_fuzzer ${CMAKE_CURRENT_LIST_DIR}/shell_link_fuzzer.cpp
+    ${PROJECT_SOURCE_DIR}/host/places/shell_link_file.cpp ${PROJECT_SOURCE_DIR}/host/places/shortcut_link.cpp)
+  set_target_properties(shell_link_fuzzer PROPERTIES CXX_STANDARD 20)
+  target_include_directories(shell_link_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
+  target_compile_options(shell_link_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
+  target_sources(shell_link_fuzzer PRIVATE $<TARGET_OBJECTS:task_file_fuzzer_support>)
+  target_link_options(shell_link_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()
