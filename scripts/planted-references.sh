@@ -12,7 +12,11 @@
 #     local path: no tool of the prefix makes shortcuts from a script);
 #   - a scheduled task in the native Tasks folder whose program is deleted,
 #     and another file in that Startup folder, which exists and is not
-#     reported.
+#     reported, beside a shortcut there to the program that exists;
+#   - in the current user's Start Menu, below Programs, a Unicode shortcut
+#     with its strings (name, working folder, arguments, icon) to a deleted
+#     program, and one whose only target is an environment-variable block
+#     (Wine's shell reads no such block: a shortcut without a target).
 # Under WOW64 the App Paths and Uninstall keys go into the 32-bit view, where
 # a 32-bit installer writes them; the Run entry into HKCU.
 #
@@ -58,6 +62,13 @@ else
   tasks_windows='C:\windows\system32\Tasks'
 fi
 task_name='RefcheckPlanted'
+menu_user=$(whoami)
+menu_windows="C:\\users\\$menu_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\RefcheckPlanted"
+menu_unix="$WINEPREFIX/drive_c/users/$menu_user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/RefcheckPlanted"
+menu_shortcut='refcheck-planted-menu.lnk'
+menu_target='C:\RefcheckPlanted\deleted menu\menu.exe'
+variable_shortcut='refcheck-planted-variable.lnk'
+alive_shortcut='refcheck-planted-alive.lnk'
 
 reg() { wine reg "$@" </dev/null >/dev/null 2>&1; }
 
@@ -67,28 +78,70 @@ le32() {
   printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
 }
 
-# A shell link whose only target is a LinkInfo holding the local path (ANSI):
-# the header (HasLinkInfo), the LinkInfo with its VolumeID, the path and an
-# empty common suffix, and the terminal block.
-write_shortcut() {
-  local file=$1 target=$2
-  local volume=17 base suffix size
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+
+# The shell link header with the LinkFlags given.
+link_header() {
+  le32 0x4C
+  printf '\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46'  # CLSID_ShellLink
+  le32 "$1"                      # LinkFlags
+  le32 0x20                      # FileAttributes
+  printf '%.0s\x00' $(seq 24)    # creation, access and write times
+  le32 0; le32 0; le32 1         # FileSize, IconIndex, ShowCommand
+  printf '%.0s\x00' $(seq 12)    # HotKey, reserved
+}
+
+# A LinkInfo holding the local path (ANSI): its VolumeID, the path and an
+# empty common suffix.
+link_info() {
+  local target=$1 volume=17 base suffix size
   base=$((0x1C + volume))
   suffix=$((base + ${#target} + 1))
   size=$((suffix + 1))
+  le32 $size; le32 0x1C; le32 1; le32 0x1C; le32 $base; le32 0; le32 $suffix
+  le32 $volume; le32 3; le32 0; le32 0x10; printf '\x00'  # VolumeID: fixed drive, no label
+  printf '%s\x00\x00' "$target"
+}
+
+# N zero bytes.
+zeros() { [ "$1" -le 0 ] || printf '%.0s\x00' $(seq "$1"); }
+
+# A counted UTF-16 string of StringData.
+link_string() {
+  le16 ${#1}
+  printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE
+}
+
+# A shell link whose only target is a LinkInfo holding the local path:
+# the header (HasLinkInfo), the LinkInfo, and the terminal block.
+write_shortcut() {
+  { link_header 0x02; link_info "$2"; le32 0; } >"$1"
+}
+
+# The same with StringData in UTF-16 (HasName, HasWorkingDir, HasArguments,
+# HasIconLocation, IsUnicode): the name, working folder, arguments, icon.
+write_unicode_shortcut() {
   {
-    le32 0x4C
-    printf '\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46'  # CLSID_ShellLink
-    le32 0x02                      # LinkFlags: HasLinkInfo
-    le32 0x20                      # FileAttributes
-    printf '%.0s\x00' $(seq 24)    # creation, access and write times
-    le32 0; le32 0; le32 1         # FileSize, IconIndex, ShowCommand
-    printf '%.0s\x00' $(seq 12)    # HotKey, reserved
-    le32 $size; le32 0x1C; le32 1; le32 0x1C; le32 $base; le32 0; le32 $suffix
-    le32 $volume; le32 3; le32 0; le32 0x10; printf '\x00'  # VolumeID: fixed drive, no label
-    printf '%s\x00\x00' "$target"
+    link_header $((0x02 | 0x04 | 0x10 | 0x20 | 0x40 | 0x80))
+    link_info "$2"
+    link_string 'Refcheck planted menu entry'
+    link_string 'C:\RefcheckPlanted'
+    link_string '/menu "two words"'
+    link_string '%SystemRoot%\system32\shell32.dll'
     le32 0
-  } >"$file"
+  } >"$1"
+}
+
+# A shell link whose only target is an EnvironmentVariableDataBlock
+# (HasExpString): 260 ANSI bytes, then 520 bytes of UTF-16.
+write_variable_shortcut() {
+  {
+    link_header 0x200
+    le32 0x314; le32 0xA0000001
+    printf '%s' "$2"; zeros $((260 - ${#2}))
+    printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE; zeros $((520 - 2 * ${#2}))
+    le32 0
+  } >"$1"
 }
 
 case ${1:-} in
@@ -102,6 +155,10 @@ case ${1:-} in
     reg add "$uninstall_key" /v DisplayIcon /d "$present_text" /f "${view[@]}"
     mkdir -p "$startup_unix" "$tasks_unix"
     write_shortcut "$startup_unix/$shortcut_name" "$shortcut_target"
+    write_shortcut "$startup_unix/$alive_shortcut" "${present_text%,0}"
+    mkdir -p "$menu_unix"
+    write_unicode_shortcut "$menu_unix/$menu_shortcut" "$menu_target"
+    write_variable_shortcut "$menu_unix/$variable_shortcut" '%ProgramFiles%\RefcheckPlanted\gone.exe'
     echo 'notes' >"$startup_unix/$startup_file"
     cat >"$tasks_unix/$task_name" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -120,12 +177,15 @@ XML
     reg delete "$app_key" /f "${view[@]}" || true
     reg delete "$uninstall_key" /f "${view[@]}" || true
     rm -rf "$present_unix"
-    rm -f "$startup_unix/$shortcut_name" "$startup_unix/$startup_file" "$tasks_unix/$task_name"
+    rm -f "$startup_unix/$shortcut_name" "$startup_unix/$alive_shortcut" "$startup_unix/$startup_file" \
+      "$tasks_unix/$task_name"
+    rm -rf "$menu_unix"
     ;;
   expect)
     echo "$run_key,$run_name"
     echo "$app_key,"
     echo "$startup_windows\\$shortcut_name,target"
+    echo "$menu_windows\\$menu_shortcut,target"
     echo "$tasks_windows\\$task_name,Exec"
     ;;
   *)
