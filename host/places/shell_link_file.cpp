@@ -282,6 +282,10 @@ bool ParseShellLink(std::string_view bytes, ShellLinkData& data, std::wstring& e
       }
       string.text->push_back(static_cast<wchar_t>(c));
     }
+    // The shell hands each string over as a C string, so a NUL ends it:
+    // Wine counts the closing NUL in, and what follows one is no part of it.
+    const size_t nul = string.text->find(L'\0');
+    if (nul != std::wstring::npos) string.text->resize(nul);
     at += 2 + static_cast<size_t>(count) * unit;
   }
 

@@ -197,6 +197,10 @@ TEST(ShellLinkFile, TheTargetIsTakenAsTheShellTakesIt) {
       {"every string, arguments and working folder kept as stored",
        Header(f::kHasLinkInfo | allStrings) + LinkInfo("C:\\Acme\\a.exe", "") + strings + Terminal(),
        EnvironmentBlock::Used, ShortcutLink::Target::FileSystem, L"C:\\Acme\\a.exe", L"/tray \"x y\"", L"C:\\Work"},
+      {"a string up to its first NUL, as the shell hands it over (Wine counts the NUL in)",
+       Header(f::kHasLinkInfo | f::kHasArguments | f::kHasWorkingDir | f::kIsUnicode) + LinkInfo("C:\\a.exe", "") +
+           CountedUnicode(std::u16string(u"C:\\W\0", 5)) + CountedUnicode(std::u16string(u"/x\0junk", 7)) + Terminal(),
+       EnvironmentBlock::Used, ShortcutLink::Target::FileSystem, L"C:\\a.exe", L"/x", L"C:\\W"},
       {"ANSI strings", Header(f::kHasLinkInfo | f::kHasArguments) + LinkInfo("C:\\a.exe", "") + std::string("\x03\x00-x1", 5) + Terminal(),
        EnvironmentBlock::Used, ShortcutLink::Target::FileSystem, L"C:\\a.exe", L"-x1", L""},
       {"the item list's path by the long names", Header(f::kHasTargetIdList) + pathItems + Terminal(),

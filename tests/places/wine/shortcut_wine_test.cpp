@@ -13,8 +13,10 @@
 #include "library.h"
 #include "places/reference_printer.h"
 #include "places/wine/planting_win.h"
+#include "shell_link_file.h"
 #include "shortcut_folders_win.h"
 #include "shortcut_reader_win.h"
+#include "task_folder_win.h"
 #include "text.h"
 #include "verdict.h"
 #include "win32_file_lookup.h"
@@ -27,6 +29,25 @@ using places_test::ScratchFolder;
 bool RunsUnderWow64() {
   BOOL wow64 = FALSE;
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The parser refcheck-image reads shortcuts with, on the bytes of the same
+// file, gives what this shell's object gave (Wine's reads no
+// environment-variable block). Of an unreadable file each says why in its
+// own words.
+void ExpectParserAgrees(const std::wstring& file, const ShortcutLink& shell) {
+  std::string bytes;
+  std::wstring problem;
+  ASSERT_EQ(ReadFileBytes(file, 1024 * 1024, bytes, problem), FileRead::Read) << Ascii(problem);
+  const ShortcutLink parsed = ShortcutFromShellLink(bytes, EnvironmentBlock::Ignored);
+  EXPECT_EQ(parsed.target, shell.target) << "parsed: " << Ascii(parsed.error);
+  if (shell.target == ShortcutLink::Target::Unreadable) return;
+  if (shell.target == ShortcutLink::Target::FileSystem) {
+    EXPECT_EQ(Ascii(parsed.path), Ascii(shell.path));
+  }
+  if (shell.target == ShortcutLink::Target::Advertised) return;
+  EXPECT_EQ(Ascii(parsed.arguments), Ascii(shell.arguments));
+  EXPECT_EQ(Ascii(parsed.workingDirectory), Ascii(shell.workingDirectory));
 }
 
 class Shortcuts : public testing::Test {
@@ -183,6 +204,7 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
       EXPECT_EQ(item->second.role, FolderItemRole::Shortcut);
       const ShortcutLink link = ReadShortcut(item->second.file);
       EXPECT_EQ(link.target, row.target) << Ascii(link.error);
+      ExpectParserAgrees(item->second.file, link);
       EXPECT_EQ(link.error.empty(), row.target != ShortcutLink::Target::Unreadable);
       reference = ShortcutReference(link);
       if (row.make == Make::Shortcut) {
@@ -216,6 +238,7 @@ TEST_F(Shortcuts, TargetsAreReadRawAndWhole) {
   EXPECT_EQ(link.target, ShortcutLink::Target::FileSystem) << Ascii(link.error);
   EXPECT_EQ(link.path, L"C:\\Acme\\tool.exe");
   EXPECT_EQ(link.arguments, arguments);
+  ExpectParserAgrees(root / L"long.lnk", link);
 
   // A target kept only with its variables: read as it is stored, never
   // expanded in this process. (Wine's shell link does not read that block
@@ -226,6 +249,7 @@ TEST_F(Shortcuts, TargetsAreReadRawAndWhole) {
     EXPECT_EQ(link.path, L"%ProgramFiles%\\Acme\\tool.exe");
   } else {
     EXPECT_EQ(link.target, ShortcutLink::Target::ShellItem) << Ascii(link.error);
+    ExpectParserAgrees(root / L"variable.lnk", link);
   }
 
   link = ReadShortcut(root / L"absent.lnk");
