@@ -148,7 +148,8 @@ Step CheckWildcards(CasedText& both) {
 }
 
 // `t` becomes its own arguments: what PathGetArgs finds after its first
-// token, a blank outside quotes, which lies at the same index in both copies.
+// token (a blank outside quotes, at the same index in both copies), up to the
+// first NUL, where the platform's text ends.
 void KeepArguments(CasedText& t) {
   const char16_t* const start = t.lower.c_str();
   const char16_t* const arguments = platform::PathGetArgs(start);
@@ -156,13 +157,13 @@ void KeepArguments(CasedText& t) {
     t = CasedText{};
     return;
   }
+  const CString lower(arguments);
   const ptrdiff_t at = arguments - start;
-  if (at < 0 || at > t.lower.GetLength()) {
-    const CString only(arguments);  // not inside the text: nothing to align it with
-    t = CasedText{only, only};
+  if (at < 0 || at + lower.GetLength() > t.lower.GetLength()) {
+    t = CasedText{lower, lower};  // not inside the text: nothing to align it with
     return;
   }
-  KeepFrom(t, static_cast<int>(at));
+  KeepMiddle(t, static_cast<int>(at), lower.GetLength());
 }
 
 // The argument walk: T becomes its own arguments, one token at a time, and a
