@@ -130,11 +130,18 @@ extern "C" {
  * find on its search path or through the App Paths registry key. Under WOW64
  * a path below Program Files is also looked for below Program Files (x86) and
  * the other way round. A path with the NT prefix \??\ (the form of many
- * service image paths) is judged as the path behind the prefix. The text is
- * first looked up as a whole as written (only the drive letter's case aside),
- * so a file in a folder that tells letter case apart is found by its exact
- * name; everything after that reads the text without regard to case, which in
- * such a folder can still take a path with arguments for missing. In a
+ * service image paths) is judged as the path behind the prefix. What the
+ * text is read for (extensions, folder names, "rundll32", URL schemes) is
+ * found without regard to case, but every question put to the file system
+ * uses the text's own letter case (only the drive letter's case aside): the
+ * whole text, the path once its arguments are cut off or its quotes removed,
+ * the DLL of a rundll32 line, the prefixes the drive-root search tries, a
+ * %variable%'s value in the case the environment gives it. So a file in a
+ * folder that tells letter case apart is found by its name as written
+ * (C:\CaseKept\App.exe /x), and a name written there in another case than
+ * the file's is missing, as the program that reads the text could not open
+ * it either; only the whole text lower-cased, asked last, still answers true
+ * when it is found. Elsewhere letter case changes no answer. In a
  * "file://" URL, "%" and two hex digits stand for the character they encode
  * (file:///C:/Program%20Files/...); elsewhere "%" only marks a variable. An
  * App Paths value counts as Windows reads it: one pair of quotes around it is

@@ -257,15 +257,17 @@ bool AskPrefix(const CString& rest, int n, QueryMemo& memo, FileAnswer& answer) 
   return true;
 }
 
-// Whether a prefix of `rest` (the upper-cased text from a drive root of
-// `rootLength` characters on), at most platform::kLongestPath characters long
-// and not shorter than the root, is an existing file that does not end in a
-// device name. The prefixes are taken from the shortest up, by the rules
-// above; the root itself, a folder, is none.
-bool AnyPrefixIsAFile(const CString& rest, int rootLength, QueryMemo& memo) {
+// Whether a prefix of `rest` (the text from a drive root of `rootLength`
+// characters on, as the caller wrote it), at most platform::kLongestPath
+// characters long and not shorter than the root, is an existing file that
+// does not end in a device name. The prefixes are taken from the shortest up,
+// by the rules above, read in `upperRest`, the same text upper-cased; the
+// root itself, a folder, is none.
+bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLength,
+                      QueryMemo& memo) {
   const int length = rest.GetLength();
   const int longest = std::min(length, static_cast<int>(platform::kLongestPath));
-  const char16_t* text = rest.c_str();
+  const char16_t* text = upperRest.c_str();
   // Whether the folder that holds the next name is known not to be there.
   bool folderMissing = false;
   // Whether the prefixes that end in the separators after a name must be
@@ -367,7 +369,10 @@ ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {
   try {
     char16_t roots[kWorkingCopyLength];
     CopyDriveList(roots);
-    CString upper(text);
+    // The roots and device names are looked for in upper case; the prefixes
+    // are asked about in the caller's, at the same indexes.
+    const CString cased(text);
+    CString upper = cased;
     upper.MakeUpperASCII();
 
     ProbeResult result = ProbeResult::kNoFileReference;
@@ -383,7 +388,8 @@ ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {
       if (p < 0) continue;
       result = ProbeResult::kMissing;
       // The root and everything after it, arguments included.
-      const CString rest = upper.Mid(p);
+      const CString rest = cased.Mid(p);
+      const CString upperRest = upper.Mid(p);
       const FileKind kind = GetFileKind(rest.c_str(), memo);
       if (kind == FileKind::kFile) return ProbeResult::kFound;
       if (kind == FileKind::kDirectory) return ProbeResult::kNoFileReference;  // ends the search
@@ -393,14 +399,14 @@ ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {
       // not asked about. Nor are prefixes shorter than the root: "C" and "C:"
       // are names relative to the current folder, and a file called C there
       // would make every missing C:\... reference read as present.
-      if (AnyPrefixIsAFile(rest, root.GetLength(), memo)) return ProbeResult::kFound;
+      if (AnyPrefixIsAFile(rest, upperRest, root.GetLength(), memo)) return ProbeResult::kFound;
 
-      const int d = rest.Find(u'.');
+      const int d = upperRest.Find(u'.');
       if (d < 0) return ProbeResult::kNoFileReference;  // no extension
       // The span starts right after the three-character root and is as long
       // as the dot's index in rest, so it ends two characters past the dot:
       // for C:\DIR\A.TXT (dot at 8) it is DIR\A.TX.
-      const CString span = rest.Mid(3, d);
+      const CString span = upperRest.Mid(3, d);
       for (int i = 0; i < span.GetLength(); ++i) {
         if (IsImplausibleCharacter(span[i])) return ProbeResult::kNoFileReference;
       }

@@ -55,8 +55,9 @@ ProbeResult ProbeFilePath(const char16_t* path, QueryMemo& memo);
 
 // Looks for the logical drive roots in the upper-cased text and, from the
 // first occurrence of each root that occurs, for a prefix of the rest that is
-// an existing file (arguments after a path are allowed: C:\X\TOOL.EXE /S finds
-// C:\X\TOOL.EXE). An error of the string type ends it with kNoFileReference.
+// an existing file (arguments after a path are allowed: C:\X\Tool.exe /S finds
+// C:\X\Tool.exe). The prefixes are asked about in the text's own letter
+// case. An error of the string type ends it with kNoFileReference.
 //
 // Only the prefixes that could be a file are asked about: not those inside a
 // folder that is known not to exist (C:\GONE\X.DLL asks C:\G ... C:\GONE and

@@ -19,10 +19,36 @@ constexpr FolderMarker kFolderMarkers[] = {
     {u"\\program files\\", u"\\program files (x86)\\", false},
 };
 
+// `cased` with every occurrence of the marker, found in `lower`, swapped for
+// its counterpart, left to right, as CString::Replace does. What the two
+// names share ("\program files") keeps the caller's case: C:\Program Files\X
+// becomes C:\Program Files (x86)\X.
+CString SwapFolder(const CString& cased, const CString& lower, const FolderMarker& folder) {
+  const CString marker(folder.marker);
+  const CString counterpart(folder.counterpart);
+  int shared = 0;
+  while (shared < marker.GetLength() && shared < counterpart.GetLength() &&
+         marker.GetAt(shared) == counterpart.GetAt(shared)) {
+    ++shared;
+  }
+  const CString added = counterpart.Mid(shared);
+  CString swapped;
+  int from = 0;
+  for (int at = lower.Find(marker.c_str()); at >= 0;
+       at = lower.Find(marker.c_str(), from)) {
+    swapped += cased.Mid(from, at + shared - from);
+    swapped += added;
+    from = at + marker.GetLength();
+  }
+  swapped += cased.Mid(from);
+  return swapped;
+}
+
 }  // namespace
 
 ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, QueryMemo& memo) {
-  CString lower(path);
+  const CString cased(path);
+  CString lower = cased;
   lower.MakeLowerASCII();
   const FolderMarker* chosen = nullptr;
   for (const FolderMarker& marker : kFolderMarkers) {
@@ -32,10 +58,9 @@ ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, Qu
       break;
     }
   }
-  if (chosen == nullptr) return ProbeFilePath(lower.c_str(), memo);
+  if (chosen == nullptr) return ProbeFilePath(cased.c_str(), memo);
 
-  CString alternate = lower;
-  alternate.Replace(chosen->marker, chosen->counterpart);
+  const CString alternate = SwapFolder(cased, lower, *chosen);
   const ProbeResult r = ProbeFilePath(alternate.c_str(), memo);
   if (r == ProbeResult::kFound) return ProbeResult::kFound;
   // The other view holds a folder of that name: it exists, so count it.
@@ -43,7 +68,7 @@ ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, Qu
     return AskFileExists(memo, alternate.c_str()) ? ProbeResult::kFound
                                                   : ProbeResult::kNoFileReference;
   }
-  return ProbeFilePath(lower.c_str(), memo);
+  return ProbeFilePath(cased.c_str(), memo);
 }
 
 }  // namespace pathcheck

@@ -15,9 +15,12 @@ namespace pathcheck {
 //     "\program files (x86)\"  <-> "\program files\"
 //     "\program files\"        <-> "\program files (x86)\"
 // kFound when the swapped path leads to a file or exists at all (a folder of
-// that name in the other view); otherwise the probe of the path itself. All
-// probes run on the lower-cased path. Errors of the string type raised by the
-// lower-casing or the swap pass out to the caller.
+// that name in the other view); otherwise the probe of the path itself. The
+// markers are looked for in the lower-cased path, and the probes ask about
+// the path in its own letter case (what the two names of a marker share
+// keeps it: C:\Program Files\X is also looked for as C:\Program Files
+// (x86)\X). Errors of the string type raised by the lower-casing or the swap
+// pass out to the caller.
 ProbeResult ProbeRedirectedPath(const char16_t* path, bool skipSystemFolders, QueryMemo& memo);
 
 }  // namespace pathcheck

@@ -39,18 +39,20 @@ bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength], Qu
 
 // The last stage of both roads when the text is not judged: a network path is
 // accepted unexamined unless the caller asked for network paths to be checked.
-bool NetworkEnding(const CString& w, bool checkNetworkPaths, QueryMemo& memo) {
+bool NetworkEnding(const CasedText& w, bool checkNetworkPaths, QueryMemo& memo) {
   if (!checkNetworkPaths) return true;
-  if (AskIsNetworkPath(memo, w.c_str())) return FileExistsOrProtected(w.c_str(), memo);
+  if (AskIsNetworkPath(memo, w.lower.c_str())) return FileExistsOrProtected(w.cased.c_str(), memo);
   return true;
 }
 
-bool ResolveOnDriveRoad(const CString& w, const ValidationOptions& options, QueryMemo& memo,
+bool ResolveOnDriveRoad(const CasedText& both, const ValidationOptions& options, QueryMemo& memo,
                         DeferredNetworkCheck& networkCheck) {
-  if (AskFileExists(memo, w.c_str())) return true;
+  const CString& w = both.lower;
+  const char16_t* const path = both.cased.c_str();
+  if (AskFileExists(memo, path)) return true;
 
   char16_t search[kSearchBufferLength];
-  if (FindOnPath(w, search, memo)) return true;
+  if (FindOnPath(both.cased, search, memo)) return true;
 
   // Up to here only a found file could settle the text, and it answers true
   // whatever the drive is; the searches below do not run on a network drive.
@@ -60,9 +62,9 @@ bool ResolveOnDriveRoad(const CString& w, const ValidationOptions& options, Quer
   const bool swapFolders =
       probes::IsWow64() && (!options.wow64ProgramFilesOnly || Contains(w, u"program files"));
   const ProbeResult probe = swapFolders
-                                ? ProbeRedirectedPath(w.c_str(), options.skipSystemFolders, memo)
-                                : ProbeFilePath(w.c_str(), memo);
-  if (probe == ProbeResult::kMissing) return IsProtectedFile(w.c_str(), memo);
+                                ? ProbeRedirectedPath(path, options.skipSystemFolders, memo)
+                                : ProbeFilePath(path, memo);
+  if (probe == ProbeResult::kMissing) return IsProtectedFile(path, memo);
   if (probe == ProbeResult::kFound) return true;
 
   // Nothing plausible was found (kNoFileReference). A text without any dot may name a
@@ -70,12 +72,12 @@ bool ResolveOnDriveRoad(const CString& w, const ValidationOptions& options, Quer
   // anything below system32 is taken on trust: that folder looks different to
   // every process architecture.
   if (w.Find(u'.') < 0) {
-    CString withExe = w;
+    CString withExe = both.cased;
     withExe += u".exe";
     if (AskFileExists(memo, withExe.c_str())) return true;
     if (Contains(w, u"\\system32")) return true;
   }
-  return FileExistsOrProtected(w.c_str(), memo);
+  return FileExistsOrProtected(path, memo);
 }
 
 // PathSearchAndQualify into `buffer`. The buffer is emptied first and an
@@ -95,17 +97,17 @@ bool Qualify(const CString& w, char16_t (&buffer)[platform::kMaxPath]) {
 // extension, the second split counts arguments behind it into the extension
 // (app.exe -x gives the extension ".exe -x"), so the extension is ended at its
 // first blank and the name ends right after it: app.exe -x => app.exe.
-CString ProgramName(const CString& w, bool hasExtension) {
-  CString name = w;
+CasedText ProgramName(const CasedText& w, bool hasExtension) {
+  CasedText name = w;
   if (hasExtension) {
-    CSplitPath second(w.c_str());
+    CSplitPath second(w.lower.c_str());
     CString extension(second.ext);
     const int blank = extension.Find(u' ');
     if (blank >= 0) extension = extension.Left(blank);
-    const int at = w.Find(extension.c_str());
-    if (at >= 0) name = w.Left(at + extension.GetLength());
+    const int at = w.lower.Find(extension.c_str());
+    if (at >= 0) KeepLeft(name, at + extension.GetLength());
   }
-  name.Trim();
+  TrimBoth(name);
   return name;
 }
 
@@ -116,8 +118,9 @@ bool NamesJudgedProgram(const CString& w) {
          Contains(w, u".ax");
 }
 
-bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPaths,
+bool ResolveOnNameRoad(CasedText& both, const CSplitPath& split, bool checkNetworkPaths,
                        QueryMemo& memo, DeferredNetworkCheck& networkCheck) {
+  const CString& w = both.lower;
   // What follows the two searches answers true for a name of another kind
   // (readme.txt, acmeagent), for one holding a ":" (c:missing.dll) when
   // network paths are accepted unexamined, and for a relative path of two
@@ -136,56 +139,63 @@ bool ResolveOnNameRoad(CString& w, const CSplitPath& split, bool checkNetworkPat
 
   char16_t search[kSearchBufferLength];
   char16_t qualified[platform::kMaxPath];
-  if (FindOnPath(w, search, memo)) return FileExistsOrProtected(search, memo);
+  if (FindOnPath(both.cased, search, memo)) return FileExistsOrProtected(search, memo);
 
   if (AskSearchPath(memo, split.fname, split.ext)) return true;
 
   // Only names of these four kinds are judged here; ".sys" is not among them.
-  if (!judged) return NetworkEnding(w, checkNetworkPaths, memo);
+  if (!judged) return NetworkEnding(both, checkNetworkPaths, memo);
   // c:missing.dll: a drive without a root is not judged.
-  if (colon) return NetworkEnding(w, checkNetworkPaths, memo);
+  if (colon) return NetworkEnding(both, checkNetworkPaths, memo);
 
   if (backslash >= 0) {
     // sub\missing.dll => missing.dll; "dir\" => "\" (FindAppPath then answers
     // true for the empty file name).
     if (backslash == w.GetLength() - 1) {
-      w = CString(u"\\");
+      both = MakeCasedText(CString(u"\\"));
     } else {
-      w = w.Mid(backslash + 1);
+      KeepFrom(both, backslash + 1);
     }
   }
 
-  if (Contains(w, u"/") && Qualify(w, qualified)) {
+  if (Contains(w, u"/") && Qualify(both.cased, qualified)) {
     if (ProbeFilePath(qualified, memo) != ProbeResult::kMissing) return true;
     return IsProtectedFile(qualified, memo);
   }
 
-  CString name = ProgramName(w, split.ext[0] != u'\0');
-  if (FindAppPath(name, memo)) return true;
+  CasedText name = ProgramName(both, split.ext[0] != u'\0');
+  // The registry reads key names without regard to case; the lookup is made
+  // with the lower-cased name, as it always was.
+  CString registered = name.lower;
+  if (FindAppPath(registered, memo)) return true;
+  if (registered != name.lower) name = MakeCasedText(registered);
 
   CString candidate = SystemDirectory();
-  AppendPathComponent(candidate, name);
-  if (AskFileExists(memo, candidate.c_str())) return NetworkEnding(w, checkNetworkPaths, memo);
+  AppendPathComponent(candidate, name.cased);
+  if (AskFileExists(memo, candidate.c_str())) return NetworkEnding(both, checkNetworkPaths, memo);
 
   if (probes::IsWow64()) {
     // An empty WOW64 directory makes the candidate the bare name, relative to
     // the current directory; that is what the system would do with it too.
     candidate = Wow64SystemDirectory();
-    AppendPathComponent(candidate, name);
+    AppendPathComponent(candidate, name.cased);
     if (AskFileExists(memo, candidate.c_str())) return true;
     if (IsProtectedFile(candidate.c_str(), memo)) return true;
   }
 
-  if (FindOnPath(name, search, memo)) return FileExistsOrProtected(search, memo);
+  if (FindOnPath(name.cased, search, memo)) return FileExistsOrProtected(search, memo);
   return FileExistsOrProtected(candidate.c_str(), memo);
 }
 
 }  // namespace
 
-bool ResolveReference(CString& w, const ValidationOptions& options, QueryMemo& memo,
+bool ResolveReference(CasedText& w, const ValidationOptions& options, QueryMemo& memo,
                       DeferredNetworkCheck& networkCheck) {
-  CSplitPath split(w.c_str());
-  if (Contains(w, u":\\")) return ResolveOnDriveRoad(w, options, memo, networkCheck);
+  // The split gives the name and extension SearchPath is asked about: in the
+  // caller's case, and split where the lower-cased text would be (at
+  // separators and dots).
+  CSplitPath split(w.cased.c_str());
+  if (Contains(w.lower, u":\\")) return ResolveOnDriveRoad(w, options, memo, networkCheck);
   return ResolveOnNameRoad(w, split, options.checkNetworkPaths, memo, networkCheck);
 }
 

@@ -1,9 +1,11 @@
 // The last stage of path-reference validation: a working text that the
-// validator has normalised (lower-case, trimmed, unquoted, expanded, cut after
-// its program's extension, at most 260 characters) is looked up for real.
+// validator has normalised (trimmed, unquoted, expanded, cut after its
+// program's extension, at most 260 characters; lower-cased beside the
+// caller's letter case, cased_text.h) is looked up for real.
 #pragma once
 
 #include "base/cstring.h"
+#include "pathcheck/cased_text.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/query_memo.h"
 #include "pathcheck/validation_options.h"
@@ -31,14 +33,17 @@ namespace pathcheck {
 //   readme.txt              => true (names of other kinds are not judged)
 //   a\b\missing.dll         => true (relative paths of two levels are not judged)
 //
-// The name road replaces `w` by its last path element. Errors of the string
+// The roads read `w.lower` for folder names and extensions and ask the file
+// system about `w.cased` (the App Paths key is looked up lower-cased: the
+// registry does not tell case apart). The name road replaces `w` by its last
+// path element. Errors of the string
 // type are not caught here; the validator turns them into true.
 // Of the options, checkArguments plays no part here.
 //
 // Every question goes through `memo`. `networkCheck` is the validator's
 // network question, asked here only once a found file can no longer settle
 // the text (see network_path.h): true when it finds a network path.
-bool ResolveReference(CString& w, const ValidationOptions& options, QueryMemo& memo,
+bool ResolveReference(CasedText& w, const ValidationOptions& options, QueryMemo& memo,
                       DeferredNetworkCheck& networkCheck);
 
 }  // namespace pathcheck

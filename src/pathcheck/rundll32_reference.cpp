@@ -131,11 +131,16 @@ bool CheckRundll32Reference(CString text, const ValidationOptions& options, Vali
     } else {
       check = CString(tail);
     }
-    check.MakeLowerASCII();
+    // The tail goes on in the caller's letter case: the validation of it
+    // asks the file system about the DLL as written (in a folder that tells
+    // case apart, C:\Acme\Tool.dll is not c:\acme\tool.dll) and reads it
+    // lower-cased for everything else.
     check.Trim();
+    CString lowerCheck = check;
+    lowerCheck.MakeLowerASCII();
     // A tail that names rundll32 again is checked without its first token; a
     // tail that is nothing but rundll32 passes.
-    if (check.Find(u"rundll32") >= 0) {
+    if (lowerCheck.Find(u"rundll32") >= 0) {
       check = CString(platform::PathGetArgs(check.c_str()));
       if (check.IsEmpty()) continue;
     }

@@ -10,13 +10,13 @@ namespace pathcheck {
 
 // Judges a command line that begins with rundll32 (with or without a quote
 // right before it). `text` is the validator's caller's text as given, in its
-// own letter case. Each argument tail is validated with `options`; when
-// one fails, a last plain existence test looks at the file that follows the
-// entry point. True unless the line is found to refer to something missing.
+// own letter case. Each argument tail, trimmed and still in that case, is
+// validated with `options`; when one fails, a last plain existence test
+// looks at the file that follows the entry point. True unless the line is found to refer to something missing.
 //
 //   rundll32 shell32.dll,Control_RunDLL C:\Tools\panel.cpl,1
-//       tails: shell32.dll,control_rundll c:\tools\panel.cpl,1
-//              c:\tools\panel.cpl,1
+//       tails: shell32.dll (the DLL before the entry point's comma)
+//              C:\Tools\panel.cpl,1
 //   rundll32 missing.dll,Entry C:\existing\file.cpl,1  => true (last test)
 //   rundll32 missing.dll,Entry                         => false
 //   C:\Windows\System32\rundll32.exe x.dll,Entry       => true (not examined)

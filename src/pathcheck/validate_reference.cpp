@@ -1,5 +1,8 @@
 #include "pathcheck/validate_reference.h"
 
+#include <cstddef>
+
+#include "pathcheck/cased_text.h"
 #include "pathcheck/file_probe.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/percent_escapes.h"
@@ -100,22 +103,25 @@ Step CheckAssemblyIdentity(const CString& w) {
 // alone. A file URL spells a blank and other characters as "%" escapes, and
 // read as they stand they name a file that is not there; every other text
 // keeps its "%" for the variable step.
-Step CheckUrl(CString& w) {
-  const int p = w.Find(u"://");
+Step CheckUrl(CasedText& w) {
+  const int p = w.lower.Find(u"://");
   if (p < 3 || p > 6) return Step::kContinue;
-  const CString scheme = w.Left(p);
+  const CString scheme = w.lower.Left(p);
   if (scheme != CString(u"res") && scheme != CString(u"file")) return Step::kTrue;
-  w = w.Mid(p + 3);
+  KeepFrom(w, p + 3);
   if (scheme == CString(u"file")) {
-    w = DecodePercentEscapes(w);
-    w.MakeLowerASCII();  // "%41" is a capital A; the steps below look for lower case
+    // Hex digits mean the same in either case, so both copies decode to the
+    // same characters at the same places.
+    CString lower = DecodePercentEscapes(w.lower);
+    lower.MakeLowerASCII();  // "%41" is a capital A; the steps below look for lower case
+    AdoptComputed(w, lower, DecodePercentEscapes(w.cased));
   }
   // The leading slashes go in one piece: deleted one at a time, a text with
   // thousands of them would be moved thousands of times.
   int slashes = 0;
-  while (CharAt(w, slashes) == u'/') ++slashes;
-  if (slashes > 0) w.Delete(0, slashes);
-  w.Replace(u'/', u'\\');
+  while (CharAt(w.lower, slashes) == u'/') ++slashes;
+  if (slashes > 0) DeleteCharacters(w, 0, slashes);
+  ReplaceCharacter(w, u'/', u'\\');
   return Step::kContinue;
 }
 
@@ -123,7 +129,8 @@ Step CheckUrl(CString& w) {
 // dropped (c:\temp\* => c:\temp\); any other pattern is not judged, except a
 // single "*" in the last element, which ReduceToPatternFolder below judges by
 // its folder.
-Step CheckWildcards(CString& w) {
+Step CheckWildcards(CasedText& both) {
+  const CString& w = both.lower;
   const int star = w.Find(u'*');
   if (star < 0) return Step::kContinue;
   // A text of one character has no second-to-last one; comparing against -1
@@ -131,7 +138,7 @@ Step CheckWildcards(CString& w) {
   const int secondToLast = w.GetLength() - 2;
   if (secondToLast >= 0 &&
       (w.Find(u"\\*") == secondToLast || w.Find(u"/*") == secondToLast)) {
-    w.Delete(w.GetLength() - 1);
+    DeleteCharacters(both, w.GetLength() - 1, 1);
   }
   if (w.Find(u'\\', star + 1) >= 0) return Step::kTrue;
   if (w.Find(u'*', star + 1) >= 0) return Step::kTrue;
@@ -140,55 +147,76 @@ Step CheckWildcards(CString& w) {
   return Step::kContinue;
 }
 
+// `t` becomes its own arguments: what PathGetArgs finds after its first
+// token (a blank outside quotes, at the same index in both copies), up to the
+// first NUL, where the platform's text ends.
+void KeepArguments(CasedText& t) {
+  const char16_t* const start = t.lower.c_str();
+  const char16_t* const arguments = platform::PathGetArgs(start);
+  if (arguments == nullptr) {
+    t = CasedText{};
+    return;
+  }
+  const CString lower(arguments);
+  const ptrdiff_t at = arguments - start;
+  if (at < 0 || at + lower.GetLength() > t.lower.GetLength()) {
+    t = CasedText{lower, lower};  // not inside the text: nothing to align it with
+    return;
+  }
+  KeepMiddle(t, static_cast<int>(at), lower.GetLength());
+}
+
 // The argument walk: T becomes its own arguments, one token at a time, and a
 // missing path among them settles the answer.
 //   c:\app\app.exe /opt c:\missing\data.txt   => /opt passes, data.txt missing: false
 // A missing argument with a blank in it and no ".exe" (a ".exe" at index 0
 // does not count) may be the start of a longer path that a later argument
 // completes, so the walk goes on.
-Step WalkArguments(const CString& w, const ValidationOptions& options, QueryMemo& memo,
+Step WalkArguments(const CasedText& both, const ValidationOptions& options, QueryMemo& memo,
                    DeferredNetworkCheck& networkCheck) {
   if (IsDeferredNetworkPath(networkCheck, memo)) return Step::kTrue;
-  CString t = w;
+  CasedText t = both;
   for (;;) {
-    t = CString(platform::PathGetArgs(t.c_str()));
-    if (t.IsEmpty()) break;
+    KeepArguments(t);
+    if (t.lower.IsEmpty()) break;
     // An argument on a network share is taken as present, as the whole text
     // would be: probing it would reach out to the server.
-    if (IsNetworkPathLeftUnexamined(t, options.checkNetworkPaths, memo)) continue;
-    if (ProbeFilePath(t.c_str(), memo) != ProbeResult::kMissing) continue;
-    const bool isProtected = IsProtectedFile(t.c_str(), memo);
-    const bool established = t.Find(u".exe") > 0 || t.Find(u' ') < 0;
+    if (IsNetworkPathLeftUnexamined(t.lower, options.checkNetworkPaths, memo)) continue;
+    if (ProbeFilePath(t.cased.c_str(), memo) != ProbeResult::kMissing) continue;
+    const bool isProtected = IsProtectedFile(t.cased.c_str(), memo);
+    const bool established = t.lower.Find(u".exe") > 0 || t.lower.Find(u' ') < 0;
     if (established && !isProtected) return Step::kFalse;
   }
 
   // The quoted-argument test: "c:\app\app.exe" "c:\missing data\x.txt" keeps
   // its quoted argument in one token, so it is looked at here.
+  const CString& w = both.lower;
   const bool quotedProgram = CharAt(w, 0) == u'"';
   if (quotedProgram && w.Find(u'"', 1) < 0) return Step::kTrue;
   const int open = FindNth(w, u'"', quotedProgram ? 3 : 1);
   const int close = open < 0 ? -1 : w.Find(u'"', open + 1);
   if (close < 0) return Step::kContinue;
-  const CString part = w.Mid(open + 1, close - open - 1);
-  if (IsNetworkPathLeftUnexamined(part, options.checkNetworkPaths, memo)) return Step::kTrue;
+  CasedText part = both;
+  KeepMiddle(part, open + 1, close - open - 1);
+  if (IsNetworkPathLeftUnexamined(part.lower, options.checkNetworkPaths, memo)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
-  if (ProbeFilePath(part.c_str(), memo) != ProbeResult::kMissing) return Step::kTrue;
-  return IsProtectedFile(part.c_str(), memo) ? Step::kTrue : Step::kFalse;
+  if (ProbeFilePath(part.cased.c_str(), memo) != ProbeResult::kMissing) return Step::kTrue;
+  return IsProtectedFile(part.cased.c_str(), memo) ? Step::kTrue : Step::kFalse;
 }
 
 // A rundll32 line that only shows itself after expansion or after an "@"
 // ("@rundll32 c:\x\a.dll,Entry"): the DLL it names, c:\x\a.dll, settles it
 // when it exists; otherwise the shortened text goes on.
-Step CheckRundll32Dll(CString& w, const ValidationOptions& options, QueryMemo& memo) {
-  if (!BeginsWith(w, u"rundll32")) return Step::kContinue;
-  const int blank = w.Find(u' ', 7);
+Step CheckRundll32Dll(CasedText& w, const ValidationOptions& options, QueryMemo& memo) {
+  if (!BeginsWith(w.lower, u"rundll32")) return Step::kContinue;
+  const int blank = w.lower.Find(u' ', 7);
   if (blank < 0) return Step::kContinue;
-  w = w.Mid(blank);
-  w.TrimLeft();
-  const int comma = w.Find(u',');
-  if (comma >= 0) w = w.Left(comma);
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return Step::kTrue;
-  return AskFileExists(memo, w.c_str()) ? Step::kTrue : Step::kContinue;
+  KeepFrom(w, blank);
+  TrimLeftBoth(w);
+  const int comma = w.lower.Find(u',');
+  if (comma >= 0) KeepLeft(w, comma);
+  if (IsNetworkPathLeftUnexamined(w.lower, options.checkNetworkPaths, memo)) return Step::kTrue;
+  return AskFileExists(memo, w.cased.c_str()) ? Step::kTrue : Step::kContinue;
 }
 
 // The first wildcard of `w`, or -1. The "?" of a \\?\ prefix is none, and
@@ -210,66 +238,69 @@ int FindWildcard(const CString& w) {
 // judged as it stands every such pattern would be reported missing. What can
 // be judged is its folder: c:\temp\*.tmp stands or falls with c:\temp\, as
 // c:\temp\* does. A pattern without a folder (*.tmp) is not judged.
-Step ReduceToPatternFolder(CString& w) {
+Step ReduceToPatternFolder(CasedText& both) {
+  const CString& w = both.lower;
   const int wildcard = FindWildcard(w);
   if (wildcard < 0) return Step::kContinue;
   int slash = -1;
   for (int at = w.Find(u'\\'); at >= 0 && at < wildcard; at = w.Find(u'\\', at + 1)) slash = at;
   if (slash < 0) return Step::kTrue;
-  w = w.Left(slash + 1);
+  KeepLeft(both, slash + 1);
   return Step::kContinue;
 }
 
 // The final length checks and the resolution.
-bool JudgeByLength(CString& w, const ValidationOptions& options, QueryMemo& memo,
+bool JudgeByLength(CasedText& w, const ValidationOptions& options, QueryMemo& memo,
                    DeferredNetworkCheck& networkCheck) {
-  const int length = w.GetLength();
+  const int length = w.lower.GetLength();
   if (length > kProbeableLength) {
     // Too long for any path, but a drive-rooted path inside it can still be
     // probed. Fewer than two backslashes make no plausible path.
-    if (Count(w, u'\\') < 2) return true;
-    if (AskIsNetworkPath(memo, w.c_str())) return true;
+    if (Count(w.lower, u'\\') < 2) return true;
+    if (AskIsNetworkPath(memo, w.lower.c_str())) return true;
     if (IsDeferredNetworkPath(networkCheck, memo)) return true;
-    return ProbeFilePath(w.c_str(), memo) != ProbeResult::kMissing;
+    return ProbeFilePath(w.cased.c_str(), memo) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;
   return ResolveReference(w, options, memo, networkCheck);
 }
 
-// The cascade from the assembly identities on, for `w`, the trimmed and
-// lower-cased text that no existence check found as a whole.
-bool JudgeLowerCased(const CString& text, CString& w, const ValidationOptions& options,
-                     ValidationCall& call) {
+// The cascade from the assembly identities on, for `w`, the trimmed text that
+// no existence check found as a whole. Every step looks at `w.lower` and
+// changes both copies alike; the file system is asked about `w.cased`.
+bool JudgeWorkingText(const CString& text, CasedText& w, const ValidationOptions& options,
+                      ValidationCall& call) {
   QueryMemo& memo = call.queries;
-  if (w.GetLength() < kMinimumLength) return true;
+  if (w.lower.GetLength() < kMinimumLength) return true;
 
-  switch (CheckAssemblyIdentity(w)) {
+  switch (CheckAssemblyIdentity(w.lower)) {
     case Step::kTrue: return true;
     case Step::kFalse: return false;
     case Step::kContinue: break;
   }
 
   // The caller's own text, in its own case and with its own blanks, goes on.
-  if (BeginsWith(w, u"rundll32") || (w.GetAt(0) == u'"' && w.Find(u"rundll32") == 1)) {
+  if (BeginsWith(w.lower, u"rundll32") ||
+      (w.lower.GetAt(0) == u'"' && w.lower.Find(u"rundll32") == 1)) {
     return CheckRundll32Reference(text, options, call);
   }
 
   if (CheckUrl(w) == Step::kTrue) return true;
-  if (Contains(w, u";")) return true;  // a list of paths
+  if (Contains(w.lower, u";")) return true;  // a list of paths
   if (CheckWildcards(w) == Step::kTrue) return true;
 
   // An indirect string: "@%systemroot%\system32\shell32.dll,-21787" or
   // "@shell32.dll,-1" name a file after the "@"; "@-1" or "@1" do not.
-  if (CharAt(w, 0) == u'@') {
-    const char16_t next = CharAt(w, 1);
-    if (next == u'%' || IsAsciiLetter(next)) w.Delete(0);
+  if (CharAt(w.lower, 0) == u'@') {
+    const char16_t next = CharAt(w.lower, 1);
+    if (next == u'%' || IsAsciiLetter(next)) DeleteCharacters(w, 0, 1);
   }
 
   // A network path is accepted unexamined: the question is put off until an
   // answer depends on it (network_path.h), and asked about the text as it
   // stands here.
   DeferredNetworkCheck networkCheck;
-  if (!options.checkNetworkPaths) DeferNetworkCheck(networkCheck, w);
+  if (!options.checkNetworkPaths) DeferNetworkCheck(networkCheck, w.lower);
 
   if (options.checkArguments) {
     switch (WalkArguments(w, options, memo, networkCheck)) {
@@ -283,40 +314,56 @@ bool JudgeLowerCased(const CString& text, CString& w, const ValidationOptions& o
     // characters from the match. The next step then sees an opening quote
     // without its partner and does not judge the text.
     for (const char16_t* extension : kProgramExtensions) {
-      if (CutAfterExtension(w, CString(extension))) break;
+      if (CutAfterExtension(w.lower, CString(extension))) {
+        KeepLeft(w, w.lower.GetLength());
+        break;
+      }
     }
   }
 
-  if (CharAt(w, 0) == u'"') {
-    if (w.Find(u'"', 1) < 0) return true;  // unbalanced: not judged
-    w.Replace(u'"', u' ');
+  if (CharAt(w.lower, 0) == u'"') {
+    if (w.lower.Find(u'"', 1) < 0) return true;  // unbalanced: not judged
+    ReplaceCharacter(w, u'"', u' ');
   }
-  w.Trim();
+  TrimBoth(w);
 
-  const int percent = w.Find(u'%');
-  if (percent >= 0 && w.Find(u'%', percent + 1) >= 0) {
+  const int percent = w.lower.Find(u'%');
+  if (percent >= 0 && w.lower.Find(u'%', percent + 1) >= 0) {
     char16_t expanded[kExpansionBufferLength] = {};
     const uint32_t needed =
-        platform::ExpandEnvironmentStrings(w.c_str(), expanded, kExpansionBufferLength);
+        platform::ExpandEnvironmentStrings(w.lower.c_str(), expanded, kExpansionBufferLength);
     // The count includes the terminating NUL; one that does not fit, or a
     // failure, leaves the text as it was.
     if (needed >= 1 && needed < kExpansionBufferLength) {
       expanded[kExpansionBufferLength - 1] = u'\0';
-      w = CString(expanded);
-      w.MakeLowerASCII();
+      CString lower(expanded);
+      // A variable's value keeps its own case (SystemRoot=C:\Windows), as
+      // the rest of the text keeps the caller's. Variable names are read
+      // without regard to case, so the caller's text expands to the same
+      // characters, and when it does not, the lower-cased text stands in.
+      CString cased = lower;
+      if (w.cased != w.lower) {
+        for (char16_t& c : expanded) c = u'\0';
+        const uint32_t casedNeeded =
+            platform::ExpandEnvironmentStrings(w.cased.c_str(), expanded, kExpansionBufferLength);
+        expanded[kExpansionBufferLength - 1] = u'\0';
+        if (casedNeeded == needed) cased = CString(expanded);
+      }
+      lower.MakeLowerASCII();
+      AdoptComputed(w, lower, cased);
     }
     // A variable this process does not know stays as written, and the text
     // then names a file relative to a folder nobody here can tell: with
     // %ACME% undefined, %ACME%\x.exe would otherwise be judged as the bare
     // name x.exe and reported missing from the system folders, though the
     // program that reads the value may well define ACME.
-    if (HoldsUnexpandedVariable(w)) return true;
+    if (HoldsUnexpandedVariable(w.lower)) return true;
   }
 
   // Only now may a network path lead the text: "\\server\share\tool.ax" in
   // quotes, or %logonserver%\netlogon\setup.ax once expanded. What follows
   // would answer true for it too, but only after asking the server.
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
+  if (IsNetworkPathLeftUnexamined(w.lower, options.checkNetworkPaths, memo)) return true;
 
   if (CheckRundll32Dll(w, options, memo) == Step::kTrue) return true;
   if (ReduceToPatternFolder(w) == Step::kTrue) return true;
@@ -330,12 +377,11 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Validatio
 
   CString given = text;
   given.Trim();
-  CString w = given;
-  w.MakeLowerASCII();
+  CasedText w = MakeCasedText(given);
   // A drive letter names the same drive in either case, so C:\windows\x.dll
   // and c:\windows\x.dll are one question, and the memo answers the second.
-  if (given.GetLength() >= 2 && given.GetAt(1) == u':' && IsAsciiLetter(given.GetAt(0))) {
-    given.SetAt(0, w.GetAt(0));
+  if (w.cased.GetLength() >= 2 && w.cased.GetAt(1) == u':' && IsAsciiLetter(w.cased.GetAt(0))) {
+    w.cased.SetAt(0, w.lower.GetAt(0));
   }
 
   // A UNC text such as \\server\share\app.exe, with network paths accepted
@@ -343,25 +389,25 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Validatio
   // keeps the two leading backslashes (a trailing "*" may go), so the cascade
   // would answer true for it whatever it met on the way. The answer is given
   // before the first existence check, which would reach out to the server.
-  if (IsNetworkPathLeftUnexamined(w, options.checkNetworkPaths, memo)) return true;
+  if (IsNetworkPathLeftUnexamined(w.lower, options.checkNetworkPaths, memo)) return true;
 
-  // The exact path is asked about as the caller wrote it, as the program that
+  // Every path is asked about as the caller wrote it, as the program that
   // reads the value will open it. In a folder that tells letter case apart
   // (a per-folder setting since Windows 10) the lower-cased text names
-  // another file, and C:\Tools\App.exe read as missing; and on Wine, whose
+  // another file, and C:\Tools\App.exe /x read as missing; and on Wine, whose
   // folders live on a case-sensitive Unix file system, a name in another case
   // than the one on disk is only found by reading the whole folder (C:\Program
   // Files\... cost seven bare lookups lower-cased).
-  if (AskFileExists(memo, given.c_str())) return true;
-  CString working = w;
-  if (JudgeLowerCased(text, working, options, call)) return true;
+  if (AskFileExists(memo, w.cased.c_str())) return true;
+  const CString asWritten = w.cased;
+  const CString lowered = w.lower;
+  if (JudgeWorkingText(text, w, options, call)) return true;
   // The lower-cased text found as a whole has always answered true, also
   // where it is not the file the caller named (c:\tools\app.exe beside the
   // missing C:\Tools\App.exe in such a folder). Where letter case makes no
   // difference it is missing whenever the text as written is, so it is asked
-  // last, and only before a "missing" (often already answered by the memo:
-  // the resolution asks about the same text).
-  return given != w && AskFileExists(memo, w.c_str());
+  // last, and only before a "missing".
+  return asWritten != lowered && AskFileExists(memo, lowered.c_str());
 }
 
 }  // namespace

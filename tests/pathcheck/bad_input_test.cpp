@@ -2,6 +2,8 @@
 // to, with every combination of the options.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pathcheck/check_path_reference.h"
 #include "pathcheck/validate_reference.h"
 #include "support/bad_texts.h"
@@ -58,13 +60,27 @@ TEST(BadInput, LongTexts) {
   }
 }
 
+// A literal with the NULs inside it, without the one that ends it.
+template <size_t N>
+std::u16string WholeLiteral(const char16_t (&text)[N]) {
+  return std::u16string(text, N - 1);
+}
+
 // Texts with NUL characters inside reach the validator only from within the
 // library; they are read as the string type holds them.
 TEST(BadInput, EmbeddedNul) {
   reference_machine::Build(false);
-  const char16_t text[] = u"c:\\data\\a.txt\0c:\\missing\\x.exe";
-  const CString withNul(text, static_cast<int>(sizeof text / sizeof text[0]) - 1);
-  for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(withNul, FromBits(bits));
+  const std::u16string texts[] = {
+      WholeLiteral(u"c:\\data\\a.txt\0c:\\missing\\x.exe"),
+      // The argument walk meets the NUL where the platform's text ends: the
+      // arguments after it are no arguments (once, these went round for ever).
+      WholeLiteral(u"C:\\Gone\\App.exe /x\0y z"),
+      WholeLiteral(u"\"C:\\Gone\\a b.txt\0\" \"c d\""),
+  };
+  for (const std::u16string& text : texts) {
+    const CString withNul(text.data(), static_cast<int>(text.size()));
+    for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(withNul, FromBits(bits));
+  }
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ constexpr pathcheck::ValidationOptions kExport = pathcheck::kCheckPathReferenceO
 bool Resolve(CString& w, const pathcheck::ValidationOptions& options) {
   pathcheck::QueryMemo memo;
   pathcheck::DeferredNetworkCheck networkCheck;
-  return pathcheck::ResolveReference(w, options, memo, networkCheck);
+  pathcheck::CasedText both = pathcheck::MakeCasedText(w);
+  const bool answer = pathcheck::ResolveReference(both, options, memo, networkCheck);
+  w = both.lower;
+  return answer;
 }
 
 struct Row {

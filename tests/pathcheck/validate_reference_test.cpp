@@ -352,33 +352,92 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
   }
 }
 
-// A folder that tells letter case apart (as Windows allows per folder):
-// the exact path is asked as the caller wrote it, so a file named there in
-// its own case is found, where the lower-cased question used to miss it and
-// report it missing. Whatever the lower-cased text finds as a whole still
+// Folders that tell letter case apart (as Windows allows per folder): every
+// question is asked in the caller's letter case, so a file named there in its
+// own case is found on every road the text takes, where the lower-cased
+// questions used to miss it and report it missing ("was false": each such row
+// read missing before). Whatever the lower-cased text finds as a whole still
 // answers true, as it always has.
-TEST(ValidateReference, AFolderThatTellsCaseApart) {
+TEST(ValidateReference, FoldersThatTellCaseApart) {
+  const std::u16string longArguments = u" /" + std::u16string(1100, u'x');
   const struct {
-    const char16_t* text;
-    bool expected;
+    std::u16string text;
+    bool plain;
+    bool wow64;
   } rows[] = {
-      {u"C:\\CaseKept\\App.exe", T},        // was false: c:\casekept\app.exe is not there
-      {u"c:\\casekept\\app.exe", F},        // not the file's name in this folder
-      {u"C:\\CaseKept\\lower.exe", T},      // the lower-cased text is the file
-      {u"C:\\CaseKept\\Icon.dll,1", T},     // the lower-cased text as a whole is the file
-      {u"C:\\CaseKept\\Gone.exe", F},
+      // The exact path.
+      {u"C:\\CaseKept\\App.exe", T, T},
+      // The path once its arguments are cut off (was false).
+      {u"C:\\CaseKept\\App.exe /x", T, T},
+      {u"C:\\CaseKept\\Tool.dll,Entry", T, T},
+      // Quoted (was false).
+      {u"\"C:\\CaseKept\\Notes.txt\"", T, T},
+      {u"\"C:\\CaseKept\\Notes.txt\" /x", T, T},
+      // The drive-root search: no program extension to cut after (was false).
+      {u"C:\\CaseKept\\Notes.txt /x", T, T},
+      {u"C:\\CaseKept\\Notes.txt" + longArguments, T, T},  // over 1039 characters
+      // rundll32 lines: the DLL, and the file after the entry point (was false).
+      {u"rundll32 C:\\CaseKept\\Tool.dll,Entry", T, T},
+      {u"rundll32.exe C:\\CaseKept\\Tool.dll,Entry /x", T, T},
+      {u"\"rundll32\" C:\\CaseKept\\Tool.dll,Entry C:\\CaseKept\\Notes.txt", T, T},
+      // Variables: the value keeps its own case, the rest the caller's (was
+      // false).
+      {u"%CaseDir%\\App.exe", T, T},
+      {u"%casedir%\\App.exe /x", T, T},
+      {u"\"%CaseDir%\\Notes.txt\"", T, T},
+      // A file URL and an indirect string (was false).
+      {u"file:///C:/CaseKept/App.exe", T, T},
+      {u"file:///C:/CaseKept/%4Fther.txt", T, T},  // %4F is a capital O
+      {u"@C:\\CaseKept\\Tool.dll,-101", T, T},
+      // A pattern stands for its folder; a name without its ".exe" (was false).
+      {u"C:\\CaseKept\\Sub\\*.txt", T, T},
+      {u"C:\\CaseKept\\Prog", T, T},
+      // Under WOW64 the other view's Program Files, in the caller's case
+      // (was false there); without WOW64 there is no such file.
+      {u"C:\\Program Files\\CaseKept\\App.exe /x", F, T},
+      // A bare name on the search path (was false).
+      {u"Found.exe", T, T},
+      {u"Found.exe /x", T, T},
+      // Another spelling of a name is another file there.
+      {u"c:\\casekept\\app.exe", F, F},
+      {u"C:\\CaseKept\\APP.exe /x", F, F},
+      {u"C:\\CaseKept\\Gone.exe /x", F, F},
+      {u"rundll32 C:\\CaseKept\\tool.dll,Entry", F, F},
+      // The lower-cased text as a whole is a file: true, as it always was,
+      // though it is not the file named.
+      {u"C:\\CaseKept\\lower.exe", T, T},
+      {u"C:\\CaseKept\\Icon.dll,1", T, T},
+      // But a part of it (the path cut after its program) is asked only as
+      // written: the file named is not there. (This read true before, when
+      // the lower-cased c:\casekept\lower.exe was asked.)
+      {u"C:\\CaseKept\\Lower.exe /x", F, F},
   };
   for (bool wow64 : {false, true}) {
     SCOPED_TRACE(wow64 ? "under WOW64" : "without WOW64");
     for (const auto& row : rows) {
-      SCOPED_TRACE(Narrow(row.text));
+      SCOPED_TRACE(Narrow(row.text.substr(0, 80)));
       Model& model = reference_machine::Build(wow64);
       model.AddFolder(u"c:\\casekept");
       model.SetCaseSensitiveFolder(u"c:\\casekept");
       model.AddFile(u"c:\\casekept\\App.exe");
+      model.AddFile(u"c:\\casekept\\Tool.dll");
+      model.AddFile(u"c:\\casekept\\Notes.txt");
+      model.AddFile(u"c:\\casekept\\Other.txt");
+      model.AddFile(u"c:\\casekept\\Prog.exe");
+      model.AddFolder(u"c:\\casekept\\Sub");
+      model.AddFile(u"c:\\casekept\\Sub\\a.txt");
       model.AddFile(u"c:\\casekept\\lower.exe");
       model.AddFile(u"c:\\casekept\\icon.dll,1");
-      EXPECT_EQ(Validate(row.text, kExport), row.expected);
+      model.SetEnv(u"CaseDir", u"C:\\CaseKept");
+      // The 32-bit view of Program Files, as a process under WOW64 sees it.
+      model.AddFolder(u"c:\\program files (x86)\\casekept");
+      model.SetCaseSensitiveFolder(u"c:\\program files (x86)\\casekept");
+      model.AddFile(u"c:\\program files (x86)\\casekept\\App.exe");
+      model.AddFolder(u"c:\\found");
+      model.SetCaseSensitiveFolder(u"c:\\found");
+      model.AddFile(u"c:\\found\\Found.exe");
+      model.AddSearchFolder(u"c:\\found");
+      EXPECT_EQ(Validate(row.text, kExport), wow64 ? row.wow64 : row.plain);
     }
   }
 }

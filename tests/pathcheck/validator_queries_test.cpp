@@ -52,20 +52,21 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
     Counts wow64;
   } rows[] = {
       // Was 18: the text three times, then every prefix of C:\GONE\X.DLL.
-      // Now the text as written and lower-cased, then the root's names up to
-      // the folder that is not there.
-      {u"C:\\Gone\\x.dll", false, {10, 5, 1, 1, 0}, {10, 5, 1, 1, 0}},
+      // Now the text as written (which the drive-root search then asks in
+      // the same letters, so the memo answers it) and lower-cased, then the
+      // root's names up to the folder that is not there.
+      {u"C:\\Gone\\x.dll", false, {9, 4, 1, 1, 0}, {9, 4, 1, 1, 0}},
       // Was 16,002: every prefix. Now the folders on the way and the first
       // 255 characters of the name: no name is longer.
-      {underSystem32, true, {273, 271, 1, 0, 0}, {273, 271, 1, 0, 0}},
+      {underSystem32, true, {272, 270, 1, 0, 0}, {272, 270, 1, 0, 0}},
       // Was 33: the partial names in folders that exist must all be asked
       // (C:\WINDOWS\SYSTEM32\GONE could be a file); what was asked twice is not.
-      {u"c:\\windows\\system32\\gone.dll", false, {27, 23, 1, 1, 0}, {27, 23, 1, 1, 0}},
+      {u"c:\\windows\\system32\\gone.dll", false, {26, 22, 1, 1, 0}, {26, 22, 1, 1, 0}},
       // Was 117 (124 under WOW64): a command line without a program's
       // extension stops at the first folder of its arguments that is not
       // there; under WOW64 the swapped c:\program files (x86)\acme is not.
       {u"c:\\program files\\acme\\agent --config c:\\programdata\\acme\\agent.conf -v", false,
-       {51, 47, 1, 1, 0}, {29, 25, 1, 1, 0}},
+       {50, 46, 1, 1, 0}, {28, 24, 1, 1, 0}},
       // Found once the arguments are cut: a found file answers true whatever
       // the drive is, so the network question is never asked (was 1).
       {u"c:\\program files\\app\\app.exe /run", true, {2, 0, 0, 0, 0}, {2, 0, 0, 0, 0}},
@@ -77,8 +78,8 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
       // Both argument tails are on drive C: one network question (was 1 per
       // validation of a tail). The tail with "Entry" in it is asked as
       // written, then lower-cased before its "missing".
-      {u"rundll32 c:\\gone\\a.dll,Entry c:\\gone\\b.txt", false, {11, 5, 1, 1, 0},
-       {11, 5, 1, 1, 0}},
+      {u"rundll32 c:\\gone\\a.dll,Entry c:\\gone\\b.txt", false, {10, 4, 1, 1, 0},
+       {10, 4, 1, 1, 0}},
   };
   for (const Row& row : rows) {
     for (bool wow64 : {false, true}) {
@@ -100,7 +101,8 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
 // An exact path is one question, in the caller's letter case (but for the
 // drive letter, which names the same drive in either case): on Wine a name
 // in another case than the one on disk is found only by reading its folder.
-// A text that comes out missing is also asked about lower-cased, once.
+// So is the path once its arguments are cut off. A text that comes out
+// missing is also asked about lower-cased as a whole, once.
 TEST(ValidatorQueries, TheExactPathAsWritten) {
   const struct {
     const char16_t* text;
@@ -112,7 +114,7 @@ TEST(ValidatorQueries, TheExactPathAsWritten) {
       {u"C:\\windows\\gone.dll", false, {u"c:\\windows\\gone.dll"}},
       {u"C:\\Gone\\x.dll", false, {u"c:\\Gone\\x.dll", u"c:\\gone\\x.dll"}},
       {u"C:\\Gone\\App.exe /x", false,
-       {u"c:\\Gone\\App.exe /x", u"c:\\gone\\app.exe", u"c:\\gone\\app.exe /x"}},
+       {u"c:\\Gone\\App.exe /x", u"c:\\Gone\\App.exe", u"c:\\gone\\app.exe /x"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Narrow(row.text));
