@@ -348,30 +348,17 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
       if (checkedText != where.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";
       return text + CheckNote(verdict) + L"\n";
     };
-    if (nameUsers) {
-      report.Row({{"place", Value::Text(where.place->id)},
-                  {"key", Value::Text(where.key)},
-                  {"value_name", Value::Text(valueName)},
-                  {"name_is_text", Value::Bool(where.nameIsText)},
-                  {"view", Value::Text(where.view)},
-                  {"text", Value::Text(where.text)},
-                  {"checked_text", Value::Text(checkedText)},
-                  {"verdict", Value::Text(word)},
-                  {"check", Value::Text(DecidingCheckName(verdict.check))},
-                  {"user", Value::Text(rowUser)}},
-                 line);
-      return;
-    }
-    report.Row({{"place", Value::Text(where.place->id)},
-                {"key", Value::Text(where.key)},
-                {"value_name", Value::Text(valueName)},
-                {"name_is_text", Value::Bool(where.nameIsText)},
-                {"view", Value::Text(where.view)},
-                {"text", Value::Text(where.text)},
-                {"checked_text", Value::Text(checkedText)},
-                {"verdict", Value::Text(word)},
-                {"check", Value::Text(DecidingCheckName(verdict.check))}},
-               line);
+    std::vector<Field> fields{{"place", Value::Text(where.place->id)},
+                              {"key", Value::Text(where.key)},
+                              {"value_name", Value::Text(valueName)},
+                              {"name_is_text", Value::Bool(where.nameIsText)},
+                              {"view", Value::Text(where.view)},
+                              {"text", Value::Text(where.text)},
+                              {"checked_text", Value::Text(checkedText)},
+                              {"verdict", Value::Text(word)},
+                              {"check", Value::Text(DecidingCheckName(verdict.check))}};
+    if (nameUsers) fields.push_back({"user", Value::Text(rowUser)});
+    report.Row(fields, line);
   };
 
   auto onValue = [&](const ScanValue& value) {

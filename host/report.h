@@ -99,7 +99,21 @@ struct Field {
   Value value;
 };
 
-using Fields = std::initializer_list<Field>;
+// The fields of one row, the head or the summary: a list written in place,
+// or a vector where some fields are there only at times (a scan names its
+// users' rows only when it reads several). A view: what it refers to must
+// outlive the call it is passed to.
+class Fields {
+ public:
+  Fields(std::initializer_list<Field> fields) : begin_(fields.begin()), end_(fields.end()) {}
+  Fields(const std::vector<Field>& fields) : begin_(fields.data()), end_(fields.data() + fields.size()) {}
+  const Field* begin() const { return begin_; }
+  const Field* end() const { return end_; }
+
+ private:
+  const Field* begin_;
+  const Field* end_;
+};
 
 inline const Field* Value::begin() const { return fields_; }
 inline const Field* Value::end() const { return fields_ + fieldCount_; }

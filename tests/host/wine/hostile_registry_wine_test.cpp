@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "support/csv_fields.h"
 #include "support/program_runner_win.h"
 #include "text.h"
 
@@ -201,32 +202,6 @@ struct Expected {
   std::wstring text;
 };
 
-// The fields of one CSV record (RFC 4180), the record's line ending removed.
-std::vector<std::string> CsvFields(const std::string& record) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t i = 0; i < record.size(); ++i) {
-    const char c = record[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < record.size() && record[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 uint64_t Count(const nlohmann::json& summary, const char* name) { return summary[name].get<uint64_t>(); }
 
 TEST(HostileRegistry, EveryBrokenEntryIsReportedAndEverythingUnreadCounted) {
@@ -386,7 +361,7 @@ TEST(HostileRegistry, EveryBrokenEntryIsReportedAndEverythingUnreadCounted) {
     ASSERT_NE(end, std::string::npos) << "a record without its CRLF";
     const std::string record = csv.out.substr(start, end - start);
     EXPECT_EQ(record.find('\n'), std::string::npos);
-    const std::vector<std::string> fields = CsvFields(record);
+    const std::vector<std::string> fields = test_support::CsvFields(record);
     EXPECT_EQ(fields.size(), 8u) << record.substr(0, 200);
     if (fields.size() == 8 && fields[2] == ToUtf8(EscapeControlChars(strangeName))) {
       ++lone;

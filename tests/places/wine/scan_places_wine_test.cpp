@@ -19,6 +19,7 @@
 
 #include "places/reference_printer.h"
 #include "places/wine/planting_win.h"
+#include "support/csv_fields.h"
 #include "shortcut_folders_win.h"
 #include "shortcut_reader_win.h"
 #include "support/program_runner_win.h"
@@ -165,32 +166,6 @@ struct Shown {
     return std::tie(key, valueName, checkedText) < std::tie(other.key, other.valueName, other.checkedText);
   }
 };
-
-// The CSV's fields (RFC 4180: a field in quotes may hold commas and "").
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
   places_test::ScratchFolder root(L"scan-places");
@@ -440,7 +415,8 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
     std::getline(lines, line);
     EXPECT_EQ(line, "place,key,value_name,view,text,verdict,check,checked_text\r");
     while (std::getline(lines, line)) {
-      const std::vector<std::string> fields = CsvFields(line);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::vector<std::string> fields = test_support::CsvFields(line);
       if (fields.size() == 8) csvFindings[{fields[1], fields[2], fields[7]}] = fields[5];
     }
   }
