@@ -10,24 +10,11 @@
 #error "x86 only"
 #endif
 
-// GCC 12's AVX-512 intrinsics start some results from a deliberately
-// undefined register (_mm512_undefined_epi32, a self-initialised variable)
-// and then warn about it wherever they are inlined. The warning is about the
-// compiler's own header, not about this code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
-
 #include <cstdint>
 
 #include "checksum/crc64_fold_constants.h"
 #include "checksum/crc64_tier.h"
+#include "checksum/x86_intrinsics.h"
 
 // PCLMULQDQ, PSHUFB (SSSE3) and PINSRD/PEXTRD/PBLENDVB (SSE4.1): every
 // processor with the first has the other two.

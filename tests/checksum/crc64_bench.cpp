@@ -45,17 +45,7 @@
 #include <isa-l/crc64.h>
 #endif
 
-// GCC 12's AVX-512 intrinsics warn about their own deliberately undefined
-// start values wherever they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "checksum/x86_intrinsics.h"
 
 namespace {
 
