@@ -74,3 +74,29 @@ stop_wineservers() {
     [ -d "$wine_root/$name" ] && WINEPREFIX=$wine_root/$name wineserver -k 2>/dev/null || true
   done
 }
+
+# A libFuzzer build (clang, with AddressSanitizer and UndefinedBehaviorSanitizer)
+# in build/NAME, its targets built; sets fuzz_dir and corpus (created, as is
+# the folder crashes land in).
+#   build_fuzzer NAME TARGET...
+build_fuzzer() {
+  fuzz_dir=$repo/build/$1
+  shift
+  cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
+  cmake --build "$fuzz_dir" -j "$jobs" --target "$@"
+  corpus=$fuzz_dir/corpus
+  mkdir -p "$corpus" "$fuzz_dir/crashes"
+}
+
+# Runs a fuzzer of build_fuzzer's folder on its corpus for SECONDS, findings
+# into its crashes folder; the exit status is libFuzzer's (0: clean). Further
+# arguments are libFuzzer's options; sanitizer options come from the caller's
+# environment.
+#   run_fuzzer TARGET SECONDS MAX_LEN [OPTION...]
+run_fuzzer() {
+  local target=$1 seconds=$2 max_len=$3
+  shift 3
+  (cd "$fuzz_dir" && "./$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 "$@" \
+    -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus")
+}

@@ -9,14 +9,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-600}
-fuzz_dir=$repo/build/fuzz
 
-cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz_dir" -j 2 --target fingerprint_fuzzer fingerprint_fixtures
-
-corpus=$fuzz_dir/corpus
-mkdir -p "$corpus" "$fuzz_dir/crashes"
+build_fuzzer fuzz fingerprint_fuzzer fingerprint_fixtures
 "$fuzz_dir/fingerprint_fixtures" "$corpus"
 # A few of Wine's PE files, cut to the part the fingerprints look at first.
 ls /usr/lib/i386-linux-gnu/wine/i386-windows/*.{dll,exe} \
@@ -26,7 +20,5 @@ ls /usr/lib/i386-linux-gnu/wine/i386-windows/*.{dll,exe} \
   done
 
 log "fuzzing both fingerprints for $seconds s"
-cd "$fuzz_dir"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./fingerprint_fuzzer -max_total_time="$seconds" -max_len=20000 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus"
+  run_fuzzer fingerprint_fuzzer "$seconds" 20000 -rss_limit_mb=2048

@@ -11,14 +11,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-600}
-fuzz_dir=$repo/build/fuzz-shortcuts
 
-cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target shell_link_fuzzer
-
-corpus=$fuzz_dir/corpus
-mkdir -p "$corpus" "$fuzz_dir/crashes"
+build_fuzzer fuzz-shortcuts shell_link_fuzzer
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
 header() {
@@ -52,5 +46,4 @@ counted() { le16 ${#1}; utf16 "$1"; }
 } >"$corpus/seed-items"
 
 log "fuzzing shortcuts for $seconds s"
-"$fuzz_dir/shell_link_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -rss_limit_mb=1024 -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1
+run_fuzzer shell_link_fuzzer "$seconds" 4096 -rss_limit_mb=1024

@@ -9,14 +9,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-600}
-fuzz_dir=$repo/build/fuzz-task-files
 
-cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target task_file_fuzzer
-
-corpus=$fuzz_dir/corpus
-mkdir -p "$corpus" "$fuzz_dir/crashes"
+build_fuzzer fuzz-task-files task_file_fuzzer
 # Seeds: a task as the Task Scheduler writes it (UTF-16 with a mark), the
 # same in UTF-8 with a comment before the root as other tools write it, and
 # the constructs the reader passes over.
@@ -35,5 +29,4 @@ printf '<!DOCTYPE Task [ <!ELEMENT Task ANY> <!-- ] --> ]><t:Task xmlns:t="x"><t
 printf '@echo off & "C:\\x\\init.cmd" >nul 2>&1 || call C:\\x\\a.bat ^& (x)' | iconv -f UTF-8 -t UTF-16LE >"$corpus/seed-cmd"
 
 log "fuzzing task files and cmd.exe lines for $seconds s"
-"$fuzz_dir/task_file_fuzzer" "$corpus" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=1024 -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1
+run_fuzzer task_file_fuzzer "$seconds" 8192 -rss_limit_mb=1024

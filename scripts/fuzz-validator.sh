@@ -9,14 +9,8 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-600}
-fuzz_dir=$repo/build/fuzz-validator
 
-cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DREFCHECK_FUZZ=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$jobs" --target validator_fuzzer
-
-corpus=$fuzz_dir/corpus
-mkdir -p "$corpus" "$fuzz_dir/crashes"
+build_fuzzer fuzz-validator validator_fuzzer
 # Seeds: texts of every kind the cascade knows, each behind a mode byte
 # (0x02: the export's options; 0x12: the same under WOW64; 0x06: with the
 # argument walk; 0x08: network paths examined).
@@ -75,8 +69,6 @@ printf '\x02rundll32 %s' "$(printf 'x.dll,y %.0s' $(seq 150))" >"$corpus/seed-lo
 # expansion) and cost the most; with this cap a 10-minute run executed 37 %
 # more inputs and reached the same coverage.
 log "fuzzing the validator for $seconds s"
-cd "$fuzz_dir"
 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./validator_fuzzer -max_total_time="$seconds" -max_len=2200 -len_control=20 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$repo/tests/pathcheck/validator_fuzzer.dict" \
-  -artifact_prefix="$fuzz_dir/crashes/" -print_final_stats=1 "$corpus"
+  run_fuzzer validator_fuzzer "$seconds" 2200 -len_control=20 -rss_limit_mb=2048 \
+  -dict="$repo/tests/pathcheck/validator_fuzzer.dict"
