@@ -48,6 +48,11 @@ std::optional<FirstToken> SplitFirstToken(std::wstring_view text) {
   return Split(text, restStart);
 }
 
+bool IsProgram(std::wstring_view token, std::wstring_view program) {
+  const std::wstring name = ToLowerAscii(LastElement(token));
+  return name == program || name == std::wstring(program) + L".exe";
+}
+
 bool HasExtension(std::wstring_view path) { return LastElement(path).find(L'.') != std::wstring_view::npos; }
 
 bool IsBareName(std::wstring_view text) {
@@ -58,8 +63,7 @@ std::optional<Rundll32Line> ParseRundll32(std::wstring_view text) {
   size_t restStart = 0;
   const auto first = Split(text, restStart);
   if (!first) return std::nullopt;
-  const std::wstring name = ToLowerAscii(LastElement(first->token));
-  if (name != L"rundll32" && name != L"rundll32.exe") return std::nullopt;
+  if (!IsProgram(first->token, L"rundll32")) return std::nullopt;
   Rundll32Line line;
   line.program = first->token;
   line.programHasFolder = !IsBareName(first->token);

@@ -23,6 +23,11 @@ struct FirstToken {
 };
 std::optional<FirstToken> SplitFirstToken(std::wstring_view text);
 
+// Whether the program token names `program` (lower case, without extension):
+// its last element, compared without ASCII case, is `program` or
+// `program`.exe. "C:\\Windows\\System32\\RunDll32.EXE", "rundll32" => true.
+bool IsProgram(std::wstring_view token, std::wstring_view program);
+
 // Whether the last element of a path (after its last "\" or "/") holds a dot:
 // "C:\\Acme.Inc\\agent" has none, "agent.exe" and "x.tar.gz" have one.
 bool HasExtension(std::wstring_view path);

@@ -314,6 +314,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                     std::to_wstring(missing) + L" missing" +
                     (notRegistered ? L", " + std::to_wstring(notRegistered) + L" classes not registered" : L""));
   };
+  const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
   auto onReference = [&](const Found& where, const Reference& reference) {
     // A 64-bit program reads the 64-bit view and the keys both views share,
     // and opens the shortcuts and starts the tasks.
@@ -332,7 +333,6 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     const std::wstring word = VerdictWord(verdict);
     // A key of HKLM is the machine's, whichever user's pass read it; the
     // folder places' files are read once, not per user.
-    const std::wstring machineRoot = std::wstring(RootName(RootKey::LocalMachine)) + L"\\";
     const bool machineWide = where.view == L"file" || where.key.rfind(machineRoot, 0) == 0;
     const std::wstring rowUser = machineWide ? std::wstring() : user;
     auto line = [&] {

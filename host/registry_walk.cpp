@@ -128,6 +128,18 @@ void OpenAhead(Registry& registry, const std::vector<RegistryView>& views, RootK
   opened.apart = identities.size() == views.size();
 }
 
+// Counts what kept a listed value from being read; true when it was read.
+bool WasRead(ReadStatus status, ReadProblems& problems) {
+  switch (status) {
+    case ReadStatus::Read: return true;
+    case ReadStatus::Absent: break;
+    case ReadStatus::NotText: ++problems.valuesNotText; break;
+    case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
+    case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
+  }
+  return false;
+}
+
 // The keys of one place in one view: each key on the way opened once, each
 // list read once, and each target's keys kept apart, in the order a walk of
 // that target alone meets them.
@@ -234,27 +246,14 @@ class PlaceWalk {
       case ValueSelect::Listed:
         for (const wchar_t* name : target.valueNames) {
           std::wstring text;
-          switch (registry_.ReadString(key, name, text)) {
-            case ReadStatus::Read: leaf.values.emplace_back(name, text); break;
-            case ReadStatus::Absent: break;
-            case ReadStatus::NotText: ++problems.valuesNotText; break;
-            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
-            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
-          }
+          if (WasRead(registry_.ReadString(key, name, text), problems)) leaf.values.emplace_back(name, std::move(text));
         }
         break;
       case ValueSelect::ListedLists:
         for (const wchar_t* name : target.valueNames) {
           std::vector<std::wstring> items;
-          switch (registry_.ReadMultiString(key, name, items)) {
-            case ReadStatus::Read:
-              for (std::wstring& item : items) leaf.values.emplace_back(name, std::move(item));
-              break;
-            case ReadStatus::Absent: break;
-            case ReadStatus::NotText: ++problems.valuesNotText; break;
-            case ReadStatus::TooLarge: ++problems.valuesTooLarge; break;
-            case ReadStatus::Unreadable: ++problems.valuesUnreadable; break;
-          }
+          if (!WasRead(registry_.ReadMultiString(key, name, items), problems)) continue;
+          for (std::wstring& item : items) leaf.values.emplace_back(name, std::move(item));
         }
         break;
       case ValueSelect::HandlerClass: {

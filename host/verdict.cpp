@@ -1,7 +1,5 @@
 #include "verdict.h"
 
-#include <cwchar>
-
 #include "command_line.h"
 #include "locate.h"
 #include "text.h"
@@ -13,20 +11,20 @@ namespace {
 // a line with more blanks than this is not judged by the implied-.exe check.
 constexpr size_t kMaxStartCandidates = 8;
 
-// The text with the variables whose value differs for a 64-bit program
-// renamed to the ones that hold that value in a 32-bit process under WOW64:
+// The variables whose value differs for a 64-bit program, each with the one
+// that holds that value in a 32-bit process under WOW64.
+constexpr struct {
+  const wchar_t* name;
+  const wchar_t* native;
+} kVariables64[] = {{L"%ProgramFiles%", L"%ProgramW6432%"}, {L"%CommonProgramFiles%", L"%CommonProgramW6432%"}};
+
+// The text with those variables renamed, of `renames` (name, native):
 // "%ProgramFiles%\\x" => "%ProgramW6432%\\x". Compared without ASCII case.
-std::wstring With64BitVariables(const FileLookup& files, std::wstring text) {
-  static const struct {
-    const wchar_t* name;
-    const wchar_t* native;
-  } kVariables[] = {{L"%ProgramFiles%", L"%ProgramW6432%"}, {L"%CommonProgramFiles%", L"%CommonProgramW6432%"}};
-  for (const auto& v : kVariables) {
-    const std::wstring nativeName(v.native + 1, std::wcslen(v.native) - 2);
-    if (!files.Variable(nativeName)) continue;
-    for (size_t at = FindIgnoreCaseAscii(text, v.name); at != std::wstring::npos;
-         at = FindIgnoreCaseAscii(text, v.name, at + std::wcslen(v.native))) {
-      text.replace(at, std::wcslen(v.name), v.native);
+std::wstring With64BitVariables(const std::vector<std::pair<std::wstring, std::wstring>>& renames, std::wstring text) {
+  for (const auto& [name, native] : renames) {
+    for (size_t at = FindIgnoreCaseAscii(text, name); at != std::wstring::npos;
+         at = FindIgnoreCaseAscii(text, name, at + native.size())) {
+      text.replace(at, name.size(), native);
     }
   }
   return text;
@@ -128,6 +126,11 @@ Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLoo
   for (std::wstring& folder : PathFolders(files)) AddFolder(folders_, std::move(folder));
   AddFolder(nativeFolders_, nativeFolder_);
   for (const std::wstring& folder : folders_) AddFolder(nativeFolders_, folder);
+  // Only a variable this process has can stand for the 64-bit value.
+  for (const auto& v : kVariables64) {
+    const std::wstring native = v.native;
+    if (files.Variable(native.substr(1, native.size() - 2))) variables64_.emplace_back(v.name, native);
+  }
 }
 
 const std::vector<std::wstring>& Checker::Folders(const TextContext& context) const {
@@ -143,7 +146,7 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   DecidingCheck check = DecidingCheck::Sysnative;
   std::wstring native = files_.Expand(text);
   if (context.nativeView) {
-    std::wstring native64 = files_.Expand(With64BitVariables(files_, text));
+    std::wstring native64 = files_.Expand(With64BitVariables(variables64_, text));
     if (native64 != native) {
       native = std::move(native64);
       check = DecidingCheck::NativeView;

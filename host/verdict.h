@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_lookup.h"
@@ -160,6 +161,9 @@ class Checker {
   // the PATH; for the native view the native system folder first.
   std::vector<std::wstring> folders_;
   std::vector<std::wstring> nativeFolders_;
+  // The variables a 64-bit program has values of its own for, each with the
+  // one of this process that holds that value: %ProgramFiles%, %ProgramW6432%.
+  std::vector<std::pair<std::wstring, std::wstring>> variables64_;
 };
 
 }  // namespace host

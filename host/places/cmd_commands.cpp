@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "command_line.h"
 #include "text.h"
 #include "value_formats.h"
 
@@ -128,6 +129,23 @@ Reference PartReference(std::wstring_view text) {
   return {std::wstring(text), ReferenceKind::CommandLine, {}};
 }
 
+// A program without extension is what cmd.exe finds by each extension of
+// PATHEXT in turn, as it is by default (".exe" the checker adds itself, as
+// process start does): "chcp 65001" runs chcp.com, "C:\x\init" C:\x\init.cmd.
+constexpr const wchar_t* kOtherPathExtensions[] = {L".com", L".bat", L".cmd", L".vbs", L".vbe",
+                                                   L".js",  L".jse", L".wsf", L".wsh", L".msc"};
+
+// The command with its program named by each of those extensions.
+std::vector<std::wstring> WithOtherPathExtensions(std::wstring_view command) {
+  const auto first = SplitFirstToken(command);
+  if (!first || first->token.empty() || HasExtension(first->token)) return {};
+  const std::wstring quote = first->quoted ? L"\"" : L"";
+  const std::wstring rest = first->rest.empty() ? L"" : L" " + first->rest;
+  std::vector<std::wstring> out;
+  for (const wchar_t* extension : kOtherPathExtensions) out.push_back(quote + first->token + extension + quote + rest);
+  return out;
+}
+
 }  // namespace
 
 std::vector<Reference> CmdCommands(std::wstring_view line) {
@@ -145,7 +163,9 @@ std::vector<Reference> CmdCommands(std::wstring_view line) {
     }
     const Reference reference = PartReference(text);
     if (reference.kind == ReferenceKind::CommandLine) {
-      for (Reference& each : CommandLineValue(reference.text)) out.push_back(std::move(each));
+      std::vector<Reference> references = CommandLineValue(reference.text);
+      if (!references.empty()) references.front().alsoFoundAt = WithOtherPathExtensions(references.front().text);
+      for (Reference& each : references) out.push_back(std::move(each));
     } else {
       out.push_back(reference);
     }

@@ -17,6 +17,9 @@ namespace host {
 //    one command), its ^ escapes and any redirection (> file, 2>nul), whose
 //    file is written, not read;
 //  - for "call X", the command line X;
+//  - with a command line whose program has no extension, that program with
+//    each other extension cmd.exe tries (PATHEXT) as places it is also found
+//    at: "chcp 65001" is also found as "chcp.com 65001";
 //  - with either, for a regsvr32 line, the DLLs it registers (CommandLineValue);
 //  - not judged: a built-in command (echo, set, cd, if, for, start, ...), a
 //    call of a label, a block in parentheses, or a part that is only a

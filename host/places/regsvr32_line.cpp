@@ -1,17 +1,11 @@
 #include "regsvr32_line.h"
 
 #include "command_line.h"
-#include "text.h"
 
 namespace host {
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-std::wstring LastElement(std::wstring_view path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -19,8 +13,7 @@ std::vector<std::wstring> Regsvr32Dlls(std::wstring_view commandLine) {
   std::vector<std::wstring> dlls;
   const auto first = SplitFirstToken(commandLine);
   if (!first) return dlls;
-  const std::wstring program = ToLowerAscii(LastElement(first->token));
-  if (program != L"regsvr32" && program != L"regsvr32.exe") return dlls;
+  if (!IsProgram(first->token, L"regsvr32")) return dlls;
   const std::wstring& args = first->rest;
   for (size_t i = 0; i < args.size();) {
     if (IsBlank(args[i])) {

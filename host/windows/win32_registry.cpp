@@ -74,13 +74,16 @@ bool GrowName(std::vector<wchar_t>& name) {
   return true;
 }
 
-// Whether an enumeration that failed at `index` should go on with the next
-// entry: while the key said it has more, or, when it did not say, while
-// failures do not follow each other without end (a key deleted under the
-// walk fails at every index).
-bool GoOnAfterFailure(const KeyInfo& info, DWORD index, DWORD total, DWORD failuresInARow) {
-  if (info.known) return index + 1 < total;
-  return failuresInARow < kFailuresInARow;
+// Counts a failure at `index` in a row of them and says whether the
+// enumeration stops there (then cut, when the key gave no count). It goes on
+// with the next entry while the key said it has more, or, when it did not
+// say, while failures do not follow each other without end (a key deleted
+// under the walk fails at every index).
+bool StopsAfterFailure(const KeyInfo& info, DWORD index, DWORD total, DWORD& failuresInARow, ReadProblems& problems) {
+  ++failuresInARow;
+  const bool goOn = info.known ? index + 1 < total : failuresInARow < kFailuresInARow;
+  if (!goOn) problems.enumerationCut = !info.known;
+  return !goOn;
 }
 
 // One value by enumeration index: its name, type and data size without the
@@ -155,11 +158,7 @@ std::vector<std::wstring> Win32Registry::SubkeyNames(KeyHandle handle, ReadProbl
       continue;
     }
     ++problems.subkeysUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.subkeys, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
+    if (StopsAfterFailure(info, index, info.subkeys, failuresInARow, problems)) break;
     ++index;
   }
   return names;
@@ -214,11 +213,7 @@ std::vector<StringValue> Win32Registry::StringValues(KeyHandle handle, ReadProbl
       continue;
     }
     ++problems.valuesUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.values, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
+    if (StopsAfterFailure(info, index, info.values, failuresInARow, problems)) break;
     ++index;
   }
   return values;
@@ -240,11 +235,7 @@ std::vector<std::wstring> Win32Registry::ValueNames(KeyHandle handle, ReadProble
       continue;
     }
     ++problems.valuesUnreadable;
-    ++failuresInARow;
-    if (!GoOnAfterFailure(info, index, info.values, failuresInARow)) {
-      problems.enumerationCut = !info.known;
-      break;
-    }
+    if (StopsAfterFailure(info, index, info.values, failuresInARow, problems)) break;
   }
   return names;
 }

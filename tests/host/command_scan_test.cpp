@@ -210,6 +210,32 @@ TEST(ScanCommand, EachPlaceFormatBecomesTheReferencesItHolds) {
   }
 }
 
+// cmd.exe runs a command without extension by each extension of PATHEXT, not
+// only ".exe" as process start does: chcp is chcp.com, a script init.cmd.
+TEST(ScanCommand, CmdAutoRunFindsAProgramByEachExtensionCmdTries) {
+  MemoryMachine machine(false);
+  for (const wchar_t* path : {L"c:\\windows\\system32\\chcp.com", L"c:\\x\\init.cmd"}) machine.files.files.insert(path);
+  // What the library finds by none of the names cmd.exe does not try.
+  for (const wchar_t* text : {L"chcp.exe", L"chcp 65001.exe", L"C:\\x\\init", L"C:\\x\\init.exe", L"C:\\x\\gone"}) {
+    machine.missing.insert(text);
+  }
+  for (const wchar_t* extension : {L".exe", L".com", L".bat", L".cmd", L".vbs", L".vbe", L".js", L".jse", L".wsf", L".wsh",
+                                   L".msc"}) {
+    machine.missing.insert(std::wstring(L"C:\\x\\gone") + extension);
+  }
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Command Processor")
+      .Text(L"AutoRun", L"chcp 65001>nul & C:\\x\\init & C:\\x\\gone");
+
+  const Scanned scan = Scan(machine, {L"cmd-autorun"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.json["summary"]["missing"], 1);
+  for (const auto& row : scan.json["results"]) {
+    const std::string checked = row["checked_text"];
+    SCOPED_TRACE(checked);
+    EXPECT_EQ(row["verdict"] == "missing", checked.rfind("C:\\x\\gone", 0) == 0);
+  }
+}
+
 TEST(ScanCommand, AClassThatIsNotRegisteredIsAFindingOfItsOwn) {
   const std::wstring delayLoad = L"Software\\Microsoft\\Windows\\CurrentVersion\\ShellServiceObjectDelayLoad";
   const std::wstring gone = L"{5EFC7A11-0000-4000-8000-0000000000A1}";

@@ -10,6 +10,17 @@ namespace {
 
 using Refs = std::vector<Reference>;
 
+// A command line whose program has no extension, as cmd.exe runs it: also
+// found by each other extension cmd.exe tries.
+Reference CmdCommand(const std::wstring& program, const std::wstring& rest, const std::wstring& quote = L"") {
+  Reference reference = Command(quote + program + quote + rest);
+  for (const wchar_t* extension : {L".com", L".bat", L".cmd", L".vbs", L".vbe", L".js", L".jse", L".wsf", L".wsh",
+                                   L".msc"}) {
+    reference.alsoFoundAt.push_back(quote + program + extension + quote + rest);
+  }
+  return reference;
+}
+
 TEST(CmdCommands, SplitsWhereCmdSplitsAndKeepsWhatStartsAFile) {
   const struct {
     const wchar_t* line;
@@ -35,7 +46,11 @@ TEST(CmdCommands, SplitsWhereCmdSplitsAndKeepsWhatStartsAFile) {
       {L"echo.hello", {NotJudged(L"echo.hello")}},
       {L"cd\\ & set X=1", {NotJudged(L"cd\\"), NotJudged(L"set X=1")}},
       {L"echotool.exe", {Command(L"echotool.exe")}},
-      {L"call regsvr32 /s C:\\x\\a.dll", {Command(L"regsvr32 /s C:\\x\\a.dll"), File(L"C:\\x\\a.dll")}},
+      {L"call regsvr32 /s C:\\x\\a.dll", {CmdCommand(L"regsvr32", L" /s C:\\x\\a.dll"), File(L"C:\\x\\a.dll")}},
+      // A program without extension: cmd.exe tries each extension of PATHEXT.
+      {L"chcp 65001>nul", {CmdCommand(L"chcp", L" 65001")}},
+      {L"\"C:\\x y\\init\" /q", {CmdCommand(L"C:\\x y\\init", L" /q", L"\"")}},
+      {L"C:\\Acme.Inc\\init", {CmdCommand(L"C:\\Acme.Inc\\init", L"")}},
       {L"call C:\\x\\a.bat arg || exit", {Command(L"C:\\x\\a.bat arg"), NotJudged(L"exit")}},
       {L"CALL :label", {NotJudged(L"CALL :label")}},
       {L"call", {NotJudged(L"call")}},
