@@ -105,14 +105,19 @@ struct Field {
 // outlive the call it is passed to.
 class Fields {
  public:
-  Fields(std::initializer_list<Field> fields) : begin_(fields.begin()), end_(fields.end()) {}
+  // Set in the body: the list's array lives until the end of the call the
+  // Fields is made for, which is all a view needs.
+  Fields(std::initializer_list<Field> fields) {
+    begin_ = fields.begin();
+    end_ = fields.end();
+  }
   Fields(const std::vector<Field>& fields) : begin_(fields.data()), end_(fields.data() + fields.size()) {}
   const Field* begin() const { return begin_; }
   const Field* end() const { return end_; }
 
  private:
-  const Field* begin_;
-  const Field* end_;
+  const Field* begin_ = nullptr;
+  const Field* end_ = nullptr;
 };
 
 inline const Field* Value::begin() const { return fields_; }
