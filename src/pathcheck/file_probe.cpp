@@ -239,12 +239,17 @@ bool IsDirectory(const FileAnswer& answer) {
          (answer.attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-// The answers that say no entry of that name is there (or can be).
-bool IsKnownMissing(const FileAnswer& answer) {
+// The answers that say no entry of that name is there.
+bool IsNotFound(const FileAnswer& answer) {
   return answer.attributes == platform::kInvalidFileAttributes &&
          (answer.error == platform::kErrorFileNotFound ||
-          answer.error == platform::kErrorPathNotFound ||
-          answer.error == platform::kErrorInvalidName);
+          answer.error == platform::kErrorPathNotFound);
+}
+
+// ... or can be there.
+bool IsKnownMissing(const FileAnswer& answer) {
+  return IsNotFound(answer) || (answer.attributes == platform::kInvalidFileAttributes &&
+                                answer.error == platform::kErrorInvalidName);
 }
 
 // Asks about the first `n` characters of `rest`, unless they end in a device
@@ -310,9 +315,7 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       if (IsFile(answer)) return true;
       // Only "not found" speaks for the device: "invalid name" may come from
       // the rest of the name.
-      if (inMissingFolder && device && answer.attributes == platform::kInvalidFileAttributes &&
-          (answer.error == platform::kErrorFileNotFound ||
-           answer.error == platform::kErrorPathNotFound)) {
+      if (inMissingFolder && device && IsNotFound(answer)) {
         missingDevices.emplace_back(scan.DeviceBase());
       }
       whole = answer;
@@ -337,9 +340,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
 
 FileKind GetFileKind(const char16_t* path, QueryMemo& memo) {
   const FileAnswer answer = AskFileAttributes(memo, path);
-  if (answer.attributes == platform::kInvalidFileAttributes) return FileKind::kNothing;
-  return (answer.attributes & platform::kFileAttributeDirectory) != 0 ? FileKind::kDirectory
-                                                                      : FileKind::kFile;
+  if (IsFile(answer)) return FileKind::kFile;
+  return IsDirectory(answer) ? FileKind::kDirectory : FileKind::kNothing;
 }
 
 bool IsProtectedFile(const char16_t* path, QueryMemo& memo) {
