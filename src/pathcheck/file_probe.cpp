@@ -121,6 +121,10 @@ bool IsImplausibleCharacter(char16_t c) {
 //  - a folder whose name ends in a dot or a blank (but for "." and ".."), or
 //    holds a ":" (C:\DIR:$I30:$INDEX_ALLOCATION\X is a path inside C:\DIR), is
 //    not known missing by its own answer;
+//  - nor is a folder whose name may be a device's: Windows reads the last
+//    name of C:\DATA\COM5 as the device COM5 and answers "not found" when
+//    there is no such port, though a folder of that name (made through a
+//    \\?\ path) may be there, and C:\DATA\COM5\X.EXE in it;
 //  - device names (NUL, COM1, CON.TXT, NUL   ...) may be found in folders that
 //    are not there (Windows has long answered for \\.\NUL there), and are asked
 //    even inside a missing folder, and whatever characters or length follow
@@ -328,7 +332,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     } else if (inMissingFolder && !scan.dotsAndBlanksOnly()) {
       folderMissing = true;
     } else {
-      folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon();
+      folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon() &&
+                      !scan.MayBeDevice();
     }
     askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
     if (!folderMissing) missingDevices.clear();
