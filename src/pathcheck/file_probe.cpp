@@ -121,6 +121,10 @@ bool IsImplausibleCharacter(char16_t c) {
 //  - a folder whose name ends in a dot or a blank (but for "." and ".."), or
 //    holds a ":" (C:\DIR:$I30:$INDEX_ALLOCATION\X is a path inside C:\DIR), is
 //    not known missing by its own answer;
+//  - nor is a folder whose name may be a device's: Windows reads the last
+//    name of C:\DATA\COM5 as the device COM5 and answers "not found" when
+//    there is no such port, though a folder of that name (made through a
+//    \\?\ path) may be there, and C:\DATA\COM5\X.EXE in it;
 //  - device names (NUL, COM1, CON.TXT, NUL   ...) may be found in folders that
 //    are not there (Windows has long answered for \\.\NUL there), and are asked
 //    even inside a missing folder, and whatever characters or length follow
@@ -239,12 +243,17 @@ bool IsDirectory(const FileAnswer& answer) {
          (answer.attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-// The answers that say no entry of that name is there (or can be).
-bool IsKnownMissing(const FileAnswer& answer) {
+// The answers that say no entry of that name is there.
+bool IsNotFound(const FileAnswer& answer) {
   return answer.attributes == platform::kInvalidFileAttributes &&
          (answer.error == platform::kErrorFileNotFound ||
-          answer.error == platform::kErrorPathNotFound ||
-          answer.error == platform::kErrorInvalidName);
+          answer.error == platform::kErrorPathNotFound);
+}
+
+// ... or can be there.
+bool IsKnownMissing(const FileAnswer& answer) {
+  return IsNotFound(answer) || (answer.attributes == platform::kInvalidFileAttributes &&
+                                answer.error == platform::kErrorInvalidName);
 }
 
 // Asks about the first `n` characters of `rest`, unless they end in a device
@@ -310,9 +319,7 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       if (IsFile(answer)) return true;
       // Only "not found" speaks for the device: "invalid name" may come from
       // the rest of the name.
-      if (inMissingFolder && device && answer.attributes == platform::kInvalidFileAttributes &&
-          (answer.error == platform::kErrorFileNotFound ||
-           answer.error == platform::kErrorPathNotFound)) {
+      if (inMissingFolder && device && IsNotFound(answer)) {
         missingDevices.emplace_back(scan.DeviceBase());
       }
       whole = answer;
@@ -325,7 +332,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     } else if (inMissingFolder && !scan.dotsAndBlanksOnly()) {
       folderMissing = true;
     } else {
-      folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon();
+      folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon() &&
+                      !scan.MayBeDevice();
     }
     askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
     if (!folderMissing) missingDevices.clear();
@@ -337,9 +345,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
 
 FileKind GetFileKind(const char16_t* path, QueryMemo& memo) {
   const FileAnswer answer = AskFileAttributes(memo, path);
-  if (answer.attributes == platform::kInvalidFileAttributes) return FileKind::kNothing;
-  return (answer.attributes & platform::kFileAttributeDirectory) != 0 ? FileKind::kDirectory
-                                                                      : FileKind::kFile;
+  if (IsFile(answer)) return FileKind::kFile;
+  return IsDirectory(answer) ? FileKind::kDirectory : FileKind::kNothing;
 }
 
 bool IsProtectedFile(const char16_t* path, QueryMemo& memo) {

@@ -15,12 +15,6 @@ constexpr size_t kMostKeptCharacters = size_t{1} << 17;
 constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;
 constexpr uint32_t kSearchPathAnnouncedLength = kSearchBufferLength - 1;
 
-size_t Length(const char16_t* text) {
-  size_t n = 0;
-  while (text[n] != u'\0') ++n;
-  return n;
-}
-
 // Keeps `value` under `key` while the bound on kept characters allows it and
 // memory lasts.
 template <typename Map, typename Value>
@@ -37,7 +31,7 @@ void Keep(QueryMemo& memo, Map& map, std::u16string&& key, Value&& value) {
 // The memo's key for a text, or false when there is no memory for it.
 bool MakeKey(const char16_t* text, std::u16string& key) {
   try {
-    key.assign(text, Length(text));
+    key.assign(text);  // up to the first NUL, as the platform reads it
     return true;
   } catch (const std::bad_alloc&) {
     return false;

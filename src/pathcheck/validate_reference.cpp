@@ -80,6 +80,20 @@ bool HoldsUnexpandedVariable(const CString& w) {
   return false;
 }
 
+// `text` with its variables expanded into `expanded`. False, and `expanded`
+// left alone, when the expansion fails or does not fit (the count the
+// platform answers includes the terminating NUL): the text then stays as it
+// was.
+bool Expand(const CString& text, CString& expanded) {
+  char16_t buffer[kExpansionBufferLength] = {};
+  const uint32_t needed =
+      platform::ExpandEnvironmentStrings(text.c_str(), buffer, kExpansionBufferLength);
+  if (needed < 1 || needed >= kExpansionBufferLength) return false;
+  buffer[kExpansionBufferLength - 1] = u'\0';
+  expanded = CString(buffer);
+  return true;
+}
+
 // A text with two or more identity keys is an assembly identity unless it
 // looks like a path (a drive letter, at most four dots) that merely holds them.
 Step CheckAssemblyIdentity(const CString& w) {
@@ -329,26 +343,14 @@ bool JudgeWorkingText(const CString& text, CasedText& w, const ValidationOptions
 
   const int percent = w.lower.Find(u'%');
   if (percent >= 0 && w.lower.Find(u'%', percent + 1) >= 0) {
-    char16_t expanded[kExpansionBufferLength] = {};
-    const uint32_t needed =
-        platform::ExpandEnvironmentStrings(w.lower.c_str(), expanded, kExpansionBufferLength);
-    // The count includes the terminating NUL; one that does not fit, or a
-    // failure, leaves the text as it was.
-    if (needed >= 1 && needed < kExpansionBufferLength) {
-      expanded[kExpansionBufferLength - 1] = u'\0';
-      CString lower(expanded);
+    CString lower;
+    if (Expand(w.lower, lower)) {
       // A variable's value keeps its own case (SystemRoot=C:\Windows), as
       // the rest of the text keeps the caller's. Variable names are read
       // without regard to case, so the caller's text expands to the same
       // characters, and when it does not, the lower-cased text stands in.
       CString cased = lower;
-      if (w.cased != w.lower) {
-        for (char16_t& c : expanded) c = u'\0';
-        const uint32_t casedNeeded =
-            platform::ExpandEnvironmentStrings(w.cased.c_str(), expanded, kExpansionBufferLength);
-        expanded[kExpansionBufferLength - 1] = u'\0';
-        if (casedNeeded == needed) cased = CString(expanded);
-      }
+      if (w.cased != w.lower) Expand(w.cased, cased);  // stays `lower` when it fails
       lower.MakeLowerASCII();
       AdoptComputed(w, lower, cased);
     }

@@ -392,6 +392,16 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", kMissing,
        {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE",
         u"C:\\GONE\\NUL.", u"C:\\GONE\\NUL.TXT\\ ", u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7"}},
+      // A name that may be a device's is no folder known missing by its own
+      // answer: Windows answers for the device (no such port: "not found"),
+      // though a folder of that name may hold the file.
+      {u"C:\\TOOLS \\COM5\\X.EXE /S", kMissing,
+       {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
+        u"C:\\TOOLS", u"C:\\TOOLS ", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
+        u"C:\\TOOLS \\COM", u"C:\\TOOLS \\COM5", u"C:\\TOOLS \\COM5\\", u"C:\\TOOLS \\COM5\\X",
+        u"C:\\TOOLS \\COM5\\X.", u"C:\\TOOLS \\COM5\\X.E", u"C:\\TOOLS \\COM5\\X.EX",
+        u"C:\\TOOLS \\COM5\\X.EXE", u"C:\\TOOLS \\COM5\\X.EXE ",
+        u"C:\\TOOLS \\COM5\\X.EXE /"}},
       // A name longer than 255 characters is no file and holds none: the
       // prefixes past its 255th character are not asked.
       {u"C:\\TEMP\\" + longName + u".TXT /X", kMissing, {}, 1 + 4 + 255},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -29,7 +30,7 @@ enum class Touch {
 };
 
 struct Row {
-  const char16_t* text;
+  std::u16string text;
   bool plain;  // the answer of a plain 32-bit process
   bool wow64;  // the answer under WOW64
   Touch touch = Touch::kAny;
@@ -68,22 +69,29 @@ void ExpectTouch(Touch touch, const Model& model) {
   }
 }
 
-void RunTable(const Row* rows, size_t count) {
+// What a table adds to the machine of reference_machine.h before each row,
+// and what it checks of the calls after each row, beside the row's Touch.
+using MachineSetup = std::function<void(Model&)>;
+using CallCheck = std::function<void(const Model&)>;
+
+void RunTable(const Row* rows, size_t count, const MachineSetup& setup, const CallCheck& check) {
   for (size_t i = 0; i < count; ++i) {
     const Row& row = rows[i];
     for (bool wow64 : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "row " << i << " \"" << Narrow(row.text) << "\""
-                                      << (wow64 ? " under WOW64" : " without WOW64"));
+      SCOPED_TRACE(testing::Message() << "row " << i << " \"" << Narrow(row.text.substr(0, 80))
+                                      << "\"" << (wow64 ? " under WOW64" : " without WOW64"));
       Model& model = reference_machine::Build(wow64);
+      if (setup) setup(model);
       EXPECT_EQ(Validate(row.text, row.options), wow64 ? row.wow64 : row.plain);
       ExpectTouch(row.touch, model);
+      if (check) check(model);
     }
   }
 }
 
 template <size_t N>
-void RunTable(const Row (&rows)[N]) {
-  RunTable(rows, N);
+void RunTable(const Row (&rows)[N], const MachineSetup& setup = {}, const CallCheck& check = {}) {
+  RunTable(rows, N, setup, check);
 }
 
 constexpr bool T = true;
@@ -305,19 +313,17 @@ TEST(ValidateReference, NoPrefixShorterThanTheRootIsLookedUp) {
       {u"C:\\Gone\\readme.txt", F, F},
       {u"c:\\tools\\panel.cpl,1", T, T},  // still found by its prefix
   };
-  for (const Row& row : rows) {
-    for (bool wow64 : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "\"" << Narrow(row.text) << "\""
-                                      << (wow64 ? " under WOW64" : " without WOW64"));
-      Model& model = reference_machine::Build(wow64);
-      model.SetCurrentDirectory(u"c:\\temp");
-      model.AddFile(u"c:\\temp\\c");
-      EXPECT_EQ(Validate(row.text, row.options), wow64 ? row.wow64 : row.plain);
-      for (const test_platform::Call& call : model.CallsTo(Fn::kGetFileAttributes)) {
-        EXPECT_GE(call.text.size(), 3u) << Narrow(call.text);
-      }
-    }
-  }
+  RunTable(
+      rows,
+      [](Model& model) {
+        model.SetCurrentDirectory(u"c:\\temp");
+        model.AddFile(u"c:\\temp\\c");
+      },
+      [](const Model& model) {
+        for (const test_platform::Call& call : model.CallsTo(Fn::kGetFileAttributes)) {
+          EXPECT_GE(call.text.size(), 3u) << Narrow(call.text);
+        }
+      });
 }
 
 // Nothing carries over from one call to the next: a name whose qualified
@@ -360,11 +366,7 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
 // answers true, as it always has.
 TEST(ValidateReference, FoldersThatTellCaseApart) {
   const std::u16string longArguments = u" /" + std::u16string(1100, u'x');
-  const struct {
-    std::u16string text;
-    bool plain;
-    bool wow64;
-  } rows[] = {
+  const Row rows[] = {
       // The exact path.
       {u"C:\\CaseKept\\App.exe", T, T},
       // The path once its arguments are cut off (was false).
@@ -412,34 +414,28 @@ TEST(ValidateReference, FoldersThatTellCaseApart) {
       // the lower-cased c:\casekept\lower.exe was asked.)
       {u"C:\\CaseKept\\Lower.exe /x", F, F},
   };
-  for (bool wow64 : {false, true}) {
-    SCOPED_TRACE(wow64 ? "under WOW64" : "without WOW64");
-    for (const auto& row : rows) {
-      SCOPED_TRACE(Narrow(row.text.substr(0, 80)));
-      Model& model = reference_machine::Build(wow64);
-      model.AddFolder(u"c:\\casekept");
-      model.SetCaseSensitiveFolder(u"c:\\casekept");
-      model.AddFile(u"c:\\casekept\\App.exe");
-      model.AddFile(u"c:\\casekept\\Tool.dll");
-      model.AddFile(u"c:\\casekept\\Notes.txt");
-      model.AddFile(u"c:\\casekept\\Other.txt");
-      model.AddFile(u"c:\\casekept\\Prog.exe");
-      model.AddFolder(u"c:\\casekept\\Sub");
-      model.AddFile(u"c:\\casekept\\Sub\\a.txt");
-      model.AddFile(u"c:\\casekept\\lower.exe");
-      model.AddFile(u"c:\\casekept\\icon.dll,1");
-      model.SetEnv(u"CaseDir", u"C:\\CaseKept");
-      // The 32-bit view of Program Files, as a process under WOW64 sees it.
-      model.AddFolder(u"c:\\program files (x86)\\casekept");
-      model.SetCaseSensitiveFolder(u"c:\\program files (x86)\\casekept");
-      model.AddFile(u"c:\\program files (x86)\\casekept\\App.exe");
-      model.AddFolder(u"c:\\found");
-      model.SetCaseSensitiveFolder(u"c:\\found");
-      model.AddFile(u"c:\\found\\Found.exe");
-      model.AddSearchFolder(u"c:\\found");
-      EXPECT_EQ(Validate(row.text, kExport), wow64 ? row.wow64 : row.plain);
-    }
-  }
+  RunTable(rows, [](Model& model) {
+    model.AddFolder(u"c:\\casekept");
+    model.SetCaseSensitiveFolder(u"c:\\casekept");
+    model.AddFile(u"c:\\casekept\\App.exe");
+    model.AddFile(u"c:\\casekept\\Tool.dll");
+    model.AddFile(u"c:\\casekept\\Notes.txt");
+    model.AddFile(u"c:\\casekept\\Other.txt");
+    model.AddFile(u"c:\\casekept\\Prog.exe");
+    model.AddFolder(u"c:\\casekept\\Sub");
+    model.AddFile(u"c:\\casekept\\Sub\\a.txt");
+    model.AddFile(u"c:\\casekept\\lower.exe");
+    model.AddFile(u"c:\\casekept\\icon.dll,1");
+    model.SetEnv(u"CaseDir", u"C:\\CaseKept");
+    // The 32-bit view of Program Files, as a process under WOW64 sees it.
+    model.AddFolder(u"c:\\program files (x86)\\casekept");
+    model.SetCaseSensitiveFolder(u"c:\\program files (x86)\\casekept");
+    model.AddFile(u"c:\\program files (x86)\\casekept\\App.exe");
+    model.AddFolder(u"c:\\found");
+    model.SetCaseSensitiveFolder(u"c:\\found");
+    model.AddFile(u"c:\\found\\Found.exe");
+    model.AddSearchFolder(u"c:\\found");
+  });
 }
 
 TEST(ValidateReference, EachOption) {
