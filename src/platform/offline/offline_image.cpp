@@ -303,14 +303,17 @@ bool Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& ent
   entries.clear();
   const Looked looked = Look(text);
   if (looked.found.kind != ImageFiles::Kind::kFolder) return false;
-  bool outside = false;
-  return files_->List(looked.path.drive, looked.components, entries, outside);
+  return files_->List(looked.path.drive, looked.components, entries);
 }
 
 Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::string& bytes,
                                   std::string& problem) const {
   const Looked looked = Look(text);
   if (looked.found.outside) return ReadResult::kOutside;
+  if (looked.found.unknown) {
+    problem = "the mount cannot tell what is there";
+    return ReadResult::kFailed;
+  }
   if (looked.found.kind != ImageFiles::Kind::kFile || looked.path.trailingSeparator) return ReadResult::kNotThere;
   // The path was found component by component without a link left in it;
   // O_NOFOLLOW still refuses a link put there since.
@@ -349,7 +352,10 @@ Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::st
   return ReadResult::kRead;
 }
 
-bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).found.outside; }
+bool Image::LeadsOutOfImage(const char16_t* text) const {
+  const ImageFiles::Found found = Look(text).found;
+  return found.outside || found.unknown;
+}
 
 uint32_t Image::Attributes(const char16_t* text) const {
   long error = 0;
@@ -359,9 +365,9 @@ uint32_t Image::Attributes(const char16_t* text) const {
 // The error tells the validator whether anything can lie below the path:
 // "not found" and "path not found" say nothing can, so it asks no longer
 // prefix inside. Only what the image shows missing is answered that way; a
-// path through a link out of the image, on a drive that is not mapped, or
-// not on a drive at all could not be answered, which is what "access
-// denied" says to it.
+// path through a link out of the image, on a drive that is not mapped, not
+// on a drive at all, or that the mount cannot tell (ImageFiles::Found::
+// unknown) could not be answered, which is what "access denied" says to it.
 uint32_t Image::Attributes(const char16_t* text, long* error) const {
   const Looked looked = Look(text);
   const ImageFiles::Found& found = looked.found;
@@ -375,14 +381,14 @@ uint32_t Image::Attributes(const char16_t* text, long* error) const {
   }
   // A DOS device exists in every folder, as on Windows: C:\Windows\nul.txt.
   const std::vector<std::u16string>& components = looked.components;
-  if (!found.outside && !components.empty() && !looked.path.trailingSeparator &&
+  if (!found.outside && !found.unknown && !components.empty() && !looked.path.trailingSeparator &&
       IsDosDeviceName(components.back())) {
     std::vector<std::u16string> parent(components.begin(), components.end() - 1);
     if (parent.empty() || files_->Find(looked.path.drive, parent).kind == ImageFiles::Kind::kFolder) {
       return kFileAttributeArchive;
     }
   }
-  const bool answered = text != nullptr && !found.outside &&
+  const bool answered = text != nullptr && !found.outside && !found.unknown &&
                         looked.path.kind == WindowsPath::Kind::kDrive && files_->HasDrive(looked.path.drive);
   *error = answered ? platform::kErrorFileNotFound : platform::kErrorAccessDenied;
   return platform::kInvalidFileAttributes;

@@ -84,8 +84,9 @@ class Image {
   bool OnUnmappedDrive(const char16_t* text) const;
   // Whether the text holds the root (X:\) of such a drive anywhere.
   bool MentionsUnmappedDrive(const char16_t* text) const;
-  // Whether the path leads through a link out of the mapped folders (a
-  // junction to another volume), so that what lies there cannot be seen.
+  // Whether what the path names cannot be seen: it leads through a link out
+  // of the mapped folders (a junction to another volume), or the mount
+  // cannot tell (a short name, a folder it will not list, a dangling link).
   bool LeadsOutOfImage(const char16_t* path) const;
   // The folder at `path` listed as the 32-bit process sees it (WOW64's
   // redirection applied, so C:\Windows\Sysnative\Tasks lists the native

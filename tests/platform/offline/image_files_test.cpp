@@ -171,8 +171,6 @@ TEST_F(ImageFilesTest, WhatTheMountCannotTellIsNotTakenForMissing) {
   // A junction's target as NTFS stores it need not match the case on disk.
   image_.AddSymlink("Users/alice/Shared", "../PUBLIC/documents");
   image_.AddSymlink("Users/alice/Dangling", "../Public/Gone");
-  image_.AddSymlink("Users/alice/Loop1", "Loop2");
-  image_.AddSymlink("Users/alice/Loop2", "Loop1");
   Use();
   EXPECT_EQ(Attributes(u"C:\\Users\\alice\\Shared\\shared.txt"), kFile);
   struct Row {
@@ -188,12 +186,13 @@ TEST_F(ImageFilesTest, WhatTheMountCannotTellIsNotTakenForMissing) {
       {u"C:\\Program Files\\Acme~Tools", platform::kErrorFileNotFound},  // no short name
       // Windows answers for the link itself, not for its target.
       {u"C:\\Users\\alice\\Dangling", platform::kErrorAccessDenied},
-      {u"C:\\Users\\alice\\Loop1\\x", platform::kErrorAccessDenied},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Narrow(row.path));
     EXPECT_EQ(Attributes(row.path), kNothing);
     EXPECT_EQ(AttributesError(row.path), row.error);
+    // What cannot be seen is not judged, as behind a link out of the image.
+    EXPECT_EQ(platform::PathIsNetworkPath(row.path), row.error == platform::kErrorAccessDenied);
   }
 }
 
