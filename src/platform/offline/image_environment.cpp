@@ -16,17 +16,6 @@ constexpr const char16_t* kProfileList = u"SOFTWARE\\Microsoft\\Windows NT\\Curr
 constexpr const char16_t* kUserShellFolders =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
-// A registry string: the text up to its first NUL.
-std::u16string TextOf(const RegistryValue& value) {
-  std::u16string text(value.data.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
-  }
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return text;
-}
-
 bool IsString(const RegistryValue& value) {
   return value.type == platform::kRegSz || value.type == platform::kRegExpandSz;
 }

@@ -26,16 +26,6 @@ bool IsServiceAccount(const std::u16string& sid) {
   return sid == u"S-1-5-18" || sid == u"S-1-5-19" || sid == u"S-1-5-20";
 }
 
-std::u16string TextOf(const RegistryValue& value) {
-  std::u16string text(value.data.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
-  }
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return text;
-}
-
 bool ResolveFolder(const std::string& path, std::string& resolved, std::string& why) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) {
