@@ -12,6 +12,7 @@
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
 #include "platform/platform.h"
+#include "platform/windows_name_rules.h"
 
 namespace offline {
 namespace {
@@ -372,7 +373,7 @@ uint32_t Image::Attributes(const char16_t* text, long* error) const {
   // A DOS device exists in every folder, as on Windows: C:\Windows\nul.txt.
   const std::vector<std::u16string>& components = looked.components;
   if (!found.outside && !found.unknown && !components.empty() && !looked.path.trailingSeparator &&
-      IsDosDeviceName(components.back())) {
+      platform::IsDosDeviceName(components.back())) {
     std::vector<std::u16string> parent(components.begin(), components.end() - 1);
     if (parent.empty() || files_->Find(looked.path.drive, parent).kind == ImageFiles::Kind::kFolder) {
       return kFileAttributeArchive;
