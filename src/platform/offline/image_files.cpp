@@ -236,24 +236,23 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
   return out;
 }
 
-bool ImageFiles::List(char16_t drive, const std::vector<std::u16string>& components,
-                      std::vector<Entry>& entries) const {
+ImageFiles::ListResult ImageFiles::List(char16_t drive, const std::vector<std::u16string>& components,
+                                        std::vector<Entry>& entries) const {
   entries.clear();
   const Found folder = Find(drive, components);
-  if (folder.kind != Kind::kFolder) return false;
+  if (folder.outside || folder.unknown) return ListResult::kCannotSee;
+  if (folder.kind != Kind::kFolder) return ListResult::kNotThere;
   std::vector<ListedName> names;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing& listing = ListFolder(folder.hostPath);
-    if (!listing.complete) return false;
-    for (const auto& [folded, listed] : listing.byFoldedName) {
-      names.insert(names.end(), listed.begin(), listed.end());
-    }
+    if (!listing.complete) return ListResult::kUnreadable;
+    // By upper-cased name; each name's own list is already in its fixed order.
+    std::vector<const std::pair<const std::u16string, std::vector<ListedName>>*> byName;
+    for (const auto& named : listing.byFoldedName) byName.push_back(&named);
+    std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* named : byName) names.insert(names.end(), named->second.begin(), named->second.end());
   }
-  std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
-    const std::u16string foldedA = FoldName(a.name), foldedB = FoldName(b.name);
-    return foldedA != foldedB ? foldedA < foldedB : a.hostName < b.hostName;
-  });
   for (const ListedName& listed : names) {
     Entry entry{listed.name, Entry::Kind::kFile};
     if (listed.type == DT_DIR) {
@@ -271,7 +270,7 @@ bool ImageFiles::List(char16_t drive, const std::vector<std::u16string>& compone
     }
     entries.push_back(std::move(entry));
   }
-  return true;
+  return ListResult::kListed;
 }
 
 std::vector<std::u16string> RedirectFor32BitProcess(std::vector<std::u16string> components,

@@ -62,10 +62,16 @@ class ImageFiles {
     Kind kind = Kind::kFile;
   };
   // The entries of the folder at `components` (found as Find finds it), in
-  // the order of their upper-cased names, as NTFS lists a folder. False when
-  // there is no such folder or it could not be listed. A link's kind is what
-  // its target is; no link is followed out of the mapped folders.
-  bool List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries) const;
+  // the order of their upper-cased names, as NTFS lists a folder. A link's
+  // kind is what its target is; no link is followed out of the mapped
+  // folders.
+  enum class ListResult {
+    kListed,
+    kNotThere,    // no such folder
+    kCannotSee,   // Find could not tell (outside, unknown): not entered
+    kUnreadable,  // the folder is there but could not be read to its end
+  };
+  ListResult List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries) const;
 
   bool HasDrive(char16_t letter) const;
   // The mapped letters in alphabetical order ("CD").

@@ -277,24 +277,28 @@ std::vector<std::string> Image::Problems() const {
   return out;
 }
 
-Image::Looked Image::Look(const char16_t* text) const {
-  Looked out;
-  if (text == nullptr) return out;
+bool Image::Locate(const char16_t* text, Looked& out) const {
+  if (text == nullptr) return false;
   out.path = ParseWindowsPath(text, currentFolder_);
-  if (out.path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(out.path.drive)) return out;
+  if (out.path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(out.path.drive)) return false;
   out.components = out.path.components;
   if (is64Bit_ && out.path.drive == u'C') {
     out.components = RedirectFor32BitProcess(std::move(out.components), windowsComponents_);
   }
-  out.found = files_->Find(out.path.drive, out.components);
+  return true;
+}
+
+Image::Looked Image::Look(const char16_t* text) const {
+  Looked out;
+  if (Locate(text, out)) out.found = files_->Find(out.path.drive, out.components);
   return out;
 }
 
-bool Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& entries) const {
+ImageFiles::ListResult Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& entries) const {
   entries.clear();
-  const Looked looked = Look(text);
-  if (looked.found.kind != ImageFiles::Kind::kFolder) return false;
-  return files_->List(looked.path.drive, looked.components, entries);
+  Looked located;
+  if (!Locate(text, located)) return ImageFiles::ListResult::kNotThere;
+  return files_->List(located.path.drive, located.components, entries);
 }
 
 Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::string& bytes,
