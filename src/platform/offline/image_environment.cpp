@@ -5,6 +5,7 @@
 #include "platform/offline/name_folding.h"
 #include "platform/offline/offline_registry.h"
 #include "platform/platform.h"
+#include "platform/wide_buffer.h"
 
 namespace offline {
 namespace {
@@ -96,15 +97,9 @@ std::u16string ImageEnvironment::Expand(std::u16string_view in) const {
 
 uint32_t ImageEnvironment::Expand(const char16_t* text, char16_t* buffer, uint32_t size) const {
   if (text == nullptr) return 0;
-  size_t length = 0;
-  while (text[length] != u'\0') ++length;
-  const std::u16string out = Expand(std::u16string_view(text, length));
-  const uint32_t needed = static_cast<uint32_t>(out.size() + 1);
-  if (buffer != nullptr && needed <= size) {
-    std::copy(out.begin(), out.end(), buffer);
-    buffer[out.size()] = u'\0';
-  }
-  return needed;
+  const std::u16string out = Expand(platform::TextOf(text));
+  platform::CopyOut(out, buffer, size);  // the size needed is the answer either way
+  return static_cast<uint32_t>(out.size() + 1);
 }
 
 ImageEnvironment BuildEnvironment(OfflineRegistry& registry, const EnvironmentFacts& facts) {
