@@ -1,6 +1,5 @@
 #include "platform/offline/image_environment.h"
 
-
 #include "platform/offline/name_folding.h"
 #include "platform/offline/offline_registry.h"
 #include "platform/platform.h"
