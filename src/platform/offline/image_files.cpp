@@ -182,7 +182,9 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
     const Listing& listing = ListFolder(JoinHostPath(root, below));
     auto found = listing.byFoldedName.find(FoldName(step.name));
     if (found == listing.byFoldedName.end()) {
-      if (!listing.complete || step.fromLink || MayBeShortName(step.name)) return Unknown();
+      if (!listing.complete || step.fromLink || MayBeShortName(step.name) || HasCaseBeyondTheTable(step.name)) {
+        return Unknown();
+      }
       return {};
     }
     const ListedName* chosen = &found->second.front();

@@ -42,7 +42,8 @@ class ImageFiles {
     bool outside = false;
     // kNothing because the mount cannot tell: a folder it would not list, a
     // link whose target is not there (Windows answers for the link itself),
-    // a name that may be a short (8.3) alias, which no listing holds.
+    // a name that may be a short (8.3) alias, which no listing holds, a name
+    // whose case the upper-case table does not know (name_folding.h).
     bool unknown = false;
   };
 

@@ -167,6 +167,7 @@ TEST_F(ImageFilesTest, LinksAreFollowedOnlyWhileTheyStayInsideTheMappedFolders) 
 // for missing. Each row is a path Windows itself would not answer so.
 TEST_F(ImageFilesTest, WhatTheMountCannotTellIsNotTakenForMissing) {
   image_.AddFile("Program Files/Acme/acme.exe");
+  image_.AddFile("Program Files/Nguy\xE1\xBB\x85n/app.exe");  // Nguyễn, its case beyond the table
   image_.AddFile("Users/Public/Documents/shared.txt");
   // A junction's target as NTFS stores it need not match the case on disk.
   image_.AddSymlink("Users/alice/Shared", "../PUBLIC/documents");
@@ -184,6 +185,8 @@ TEST_F(ImageFilesTest, WhatTheMountCannotTellIsNotTakenForMissing) {
       {u"C:\\Program Files\\ACME~1.EXE", platform::kErrorAccessDenied},
       {u"C:\\Program Files\\Acme\\gone.exe", platform::kErrorFileNotFound},
       {u"C:\\Program Files\\Acme~Tools", platform::kErrorFileNotFound},  // no short name
+      {u"C:\\Program Files\\NGUY\u1EC4N\\app.exe", platform::kErrorAccessDenied},
+      {u"C:\\Program Files\\\u00c4rger", platform::kErrorFileNotFound},  // a case the table knows
       // Windows answers for the link itself, not for its target.
       {u"C:\\Users\\alice\\Dangling", platform::kErrorAccessDenied},
   };
