@@ -87,11 +87,13 @@ void ImagePlaceFiles::ListFiles(const std::wstring& folder, bool recursive, cons
       [&](const std::wstring& at, const std::wstring& relative, int depth) {
         std::vector<offline::ImageFiles::Entry> entries;
         const std::u16string seamPath = ToSeamText(at);
-        if (!image->ListFolder(seamPath.c_str(), entries)) {
-          // Not there is no error; what lies beyond a link out of the image
-          // is not known, so it is not entered.
-          if (image->LeadsOutOfImage(seamPath.c_str())) ++counts.foldersNotEntered;
-          return;
+        switch (image->ListFolder(seamPath.c_str(), entries)) {
+          case offline::ImageFiles::ListResult::kListed: break;
+          case offline::ImageFiles::ListResult::kNotThere: return;  // no error
+          // What lies beyond a link out of the image is not known, so it is
+          // not entered.
+          case offline::ImageFiles::ListResult::kCannotSee: ++counts.foldersNotEntered; return;
+          case offline::ImageFiles::ListResult::kUnreadable: ++counts.foldersUnreadable; return;
         }
         ++counts.foldersRead;
         std::vector<std::wstring> subfolders;

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "platform/wide_buffer.h"
+#include "platform/windows_name_rules.h"
 
 namespace offline {
 namespace {
@@ -126,14 +127,7 @@ bool PathIsNetworkPath(const char16_t* text) {
 }
 
 const char16_t* PathGetArgs(const char16_t* text) {
-  if (text == nullptr) return nullptr;
-  bool quoted = false;
-  const char16_t* p = text;
-  for (; *p != u'\0'; ++p) {
-    if (*p == u'"') quoted = !quoted;
-    if (*p == u' ' && !quoted) return p + 1;
-  }
-  return p;
+  return text == nullptr ? nullptr : ArgumentsOf(text);
 }
 
 bool PathFindOnPath(char16_t* buffer) {

@@ -77,6 +77,8 @@ TEST_F(ImageCheck, WithLibraryOnlyEachTextGetsTheLibrarysVerdictOnTheImage) {
       {"rundll32.exe shell32.dll,Control_RunDLL", "found"},
       {"D:\\game.exe", "found"},
       {"C:\\Users\\alice\\Games\\game.exe", "found"},
+      // A short name the mount does not list is not judged missing.
+      {"C:\\PROGRA~1\\Acme\\acme.exe", "unconfirmed"},
       // The library finds them in ways the program does not repeat: the
       // other Program Files folder, App Paths.
       {"C:\\Program Files\\Old\\old.exe", "unconfirmed"},

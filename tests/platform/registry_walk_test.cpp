@@ -5,22 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "support/seam_subkeys.h"
 #include "support/test_platform.h"
 
 namespace {
 
 using test_platform::RegistryView;
 
-std::vector<std::u16string> Subkeys(platform::RegistryKey key) {
-  std::vector<std::u16string> names;
-  for (uint32_t i = 0;; ++i) {
-    char16_t name[platform::kKeyNameBufferLength];
-    uint32_t length = platform::kKeyNameBufferLength;
-    if (platform::RegEnumKeyEx(key, i, name, &length) != platform::kErrorSuccess) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
+using seam_test::SubkeyNames;
 
 TEST(TestPlatformRegistryWalk, EnumeratesWhatTheModelHolds) {
   test_platform::Model& model = test_platform::ResetModel();
@@ -34,7 +26,7 @@ TEST(TestPlatformRegistryWalk, EnumeratesWhatTheModelHolds) {
   ASSERT_EQ(platform::RegOpenKeyEx(platform::kLocalMachine, u"software\\ACME",
                                    platform::kKeyRead | platform::kKeyWow64_64Key, acme.Put()),
             platform::kErrorSuccess);
-  EXPECT_EQ(Subkeys(acme.Get()), (std::vector<std::u16string>{u"alpha", u"Beta"}));
+  EXPECT_EQ(SubkeyNames(acme.Get()), (std::vector<std::u16string>{u"alpha", u"Beta"}));
   ASSERT_EQ(platform::RegOpenKeyEx(acme.Get(), u"Alpha", platform::kKeyRead | platform::kKeyWow64_64Key,
                                    alpha.Put()),
             platform::kErrorSuccess);
@@ -63,7 +55,7 @@ TEST(TestPlatformRegistryWalk, EnumeratesWhatTheModelHolds) {
   ASSERT_EQ(platform::RegOpenKeyEx(platform::kLocalMachine, u"SOFTWARE\\Acme",
                                    platform::kKeyRead | platform::kKeyWow64_32Key, acme32.Put()),
             platform::kErrorSuccess);
-  EXPECT_TRUE(Subkeys(acme32.Get()).empty());
+  EXPECT_TRUE(SubkeyNames(acme32.Get()).empty());
   char16_t first[64], second[64];
   uint32_t firstLength = 64, secondLength = 64;
   ASSERT_EQ(platform::QueryRegistryKeyIdentity(acme.Get(), first, &firstLength), platform::kErrorSuccess);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/wide_buffer.h"
+#include "platform/windows_name_rules.h"
 
 namespace test_platform {
 
@@ -27,28 +28,6 @@ std::u16string UpperASCII(std::u16string_view text) {
 }
 
 std::u16string Text(const char16_t* text) { return platform::TextOf(text); }
-
-// A legacy DOS device: CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an
-// extension or trailing blanks ("nul.txt", "com1 ").
-bool IsDosDevice(std::u16string_view component) {
-  std::u16string base = UpperASCII(component.substr(0, component.find(u'.')));
-  while (!base.empty() && base.back() == u' ') base.pop_back();
-  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
-  if (base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0)) {
-    return base[3] >= u'1' && base[3] <= u'9';
-  }
-  return false;
-}
-
-bool HasInvalidCharacter(std::u16string_view component) {
-  for (char16_t c : component) {
-    if (c < 32 || c == u'*' || c == u'?' || c == u'<' || c == u'>' || c == u'|' || c == u'"' ||
-        c == u':') {
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -226,7 +205,7 @@ struct Model::Impl {
 
     out.validName = true;
     for (const std::u16string_view part : parts) {
-      if (HasInvalidCharacter(part)) out.validName = false;
+      if (platform::HasInvalidNameCharacter(part)) out.validName = false;
     }
     if (root == u"\\\\" && parts.size() < 2) out.validName = false;  // no \\server\share
 
@@ -308,7 +287,7 @@ struct Model::Impl {
       bool folder = (it->second & platform::kFileAttributeDirectory) != 0;
       // "C:\app\app.exe\" names no file: only folders take a trailing separator.
       if (!resolved.trailingSeparator || folder) return it->second;
-    } else if (IsDosDevice(resolved.last) && IsFolder(resolved.parent) &&
+    } else if (platform::IsDosDeviceName(resolved.last) && IsFolder(resolved.parent) &&
                !resolved.trailingSeparator) {
       return kDeviceAttributes;
     }
@@ -797,14 +776,7 @@ const char16_t* PathGetArgs(const char16_t* text) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   m.Log(Fn::kPathGetArgs, Text(text));
-  if (text == nullptr) return nullptr;
-  bool quoted = false;
-  const char16_t* p = text;
-  for (; *p != u'\0'; ++p) {
-    if (*p == u'"') quoted = !quoted;
-    if (*p == u' ' && !quoted) return p + 1;
-  }
-  return p;
+  return text == nullptr ? nullptr : platform::ArgumentsOf(text);
 }
 
 bool PathFindOnPath(char16_t* buffer) {

@@ -1,10 +1,9 @@
 #include "platform/offline/image_environment.h"
 
-#include <algorithm>
-
 #include "platform/offline/name_folding.h"
 #include "platform/offline/offline_registry.h"
 #include "platform/platform.h"
+#include "platform/wide_buffer.h"
 
 namespace offline {
 namespace {
@@ -15,17 +14,6 @@ constexpr const char16_t* kCurrentVersion = u"SOFTWARE\\Microsoft\\Windows\\Curr
 constexpr const char16_t* kProfileList = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 constexpr const char16_t* kUserShellFolders =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-// A registry string: the text up to its first NUL.
-std::u16string TextOf(const RegistryValue& value) {
-  std::u16string text(value.data.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
-  }
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return text;
-}
 
 bool IsString(const RegistryValue& value) {
   return value.type == platform::kRegSz || value.type == platform::kRegExpandSz;
@@ -107,15 +95,9 @@ std::u16string ImageEnvironment::Expand(std::u16string_view in) const {
 
 uint32_t ImageEnvironment::Expand(const char16_t* text, char16_t* buffer, uint32_t size) const {
   if (text == nullptr) return 0;
-  size_t length = 0;
-  while (text[length] != u'\0') ++length;
-  const std::u16string out = Expand(std::u16string_view(text, length));
-  const uint32_t needed = static_cast<uint32_t>(out.size() + 1);
-  if (buffer != nullptr && needed <= size) {
-    std::copy(out.begin(), out.end(), buffer);
-    buffer[out.size()] = u'\0';
-  }
-  return needed;
+  const std::u16string out = Expand(platform::TextOf(text));
+  platform::CopyOut(out, buffer, size);  // the size needed is the answer either way
+  return static_cast<uint32_t>(out.size() + 1);
 }
 
 ImageEnvironment BuildEnvironment(OfflineRegistry& registry, const EnvironmentFacts& facts) {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
+#include "platform/offline/windows_path.h"
 
 namespace offline {
 namespace {
@@ -60,11 +62,11 @@ bool ReadLink(const std::string& path, std::string& target) {
   }
 }
 
-// One step of a lookup: a Windows name (found without case) or a host name
-// (from a link's target, taken exactly as written).
+// One step of a lookup: a Windows name, or a name from a link's target
+// (where "." and ".." are the host's). Both are found without case, as NTFS
+// resolves a junction's target.
 struct Step {
-  std::u16string windowsName;
-  std::string hostName;
+  std::u16string name;
   bool fromLink = false;
 };
 
@@ -73,6 +75,12 @@ bool SameComponent(const std::u16string& a, const char* b) { return SameName(a, 
 ImageFiles::Found Outside() {
   ImageFiles::Found found;
   found.outside = true;
+  return found;
+}
+
+ImageFiles::Found Unknown() {
+  ImageFiles::Found found;
+  found.unknown = true;
   return found;
 }
 
@@ -108,24 +116,31 @@ const ImageFiles::Listing& ImageFiles::ListFolder(const std::string& hostFolder)
   if (found != listings_.end()) return *found->second;
   auto listing = std::make_unique<Listing>();
   // O_NOFOLLOW semantics are not needed here: hostFolder was reached through
-  // components each checked with lstat, so it holds no link.
-  if (DIR* dir = opendir(hostFolder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string hostName = entry->d_name;
-      if (hostName == "." || hostName == "..") continue;
-      std::u16string name;
-      // A name that is not UTF-8 is no name any Windows text can give.
-      if (!Utf8ToUtf16Exactly(hostName, name)) continue;
-      unsigned char type = entry->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = TypeOf(st.st_mode);
-      }
-      listing->byFoldedName[FoldName(name)].push_back(ListedName{hostName, name, type});
+  // components each listed as no link, so it holds none.
+  DIR* dir = opendir(hostFolder.c_str());
+  // A folder that went away holds nothing; one that cannot be read may.
+  if (dir == nullptr) listing->complete = errno == ENOENT || errno == ENOTDIR;
+  while (dir != nullptr) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      listing->complete = errno == 0;
+      break;
     }
-    closedir(dir);
+    const std::string hostName = entry->d_name;
+    if (hostName == "." || hostName == "..") continue;
+    std::u16string name;
+    // A name that is not UTF-8 is no name any Windows text can give.
+    if (!Utf8ToUtf16Exactly(hostName, name)) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      // Listed, so there: an entry whose kind cannot be told stays a name.
+      struct stat st;
+      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = TypeOf(st.st_mode);
+    }
+    listing->byFoldedName[FoldName(name)].push_back(ListedName{hostName, name, type});
   }
+  if (dir != nullptr) closedir(dir);
   // Names that differ in case only (possible on a case-sensitive mount) are
   // taken in a fixed order, so that one text always finds the same file.
   for (auto& [folded, names] : listing->byFoldedName) {
@@ -147,46 +162,46 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
   std::vector<std::string> below;  // host names under root, each checked
   unsigned char type = DT_DIR;
   std::deque<Step> steps;
-  for (const std::u16string& component : components) steps.push_back(Step{component, {}, false});
+  for (const std::u16string& component : components) steps.push_back(Step{component, false});
   int links = 0;
 
+  // A link's target that is not there is a link that dangles, which Windows
+  // does not answer "not found" for: it answers for the link.
   while (!steps.empty()) {
-    if (type != DT_DIR) return {};  // a name below something that is no folder
+    if (type != DT_DIR) {  // a name below something that is no folder
+      return steps.front().fromLink ? Unknown() : Found{};
+    }
     const Step step = steps.front();
     steps.pop_front();
-    std::string hostName;
-    if (step.fromLink) {
-      if (step.hostName == ".") continue;
-      if (step.hostName == "..") {
-        if (below.empty()) return Outside();  // the link's target climbs out of the mapped folder
-        below.pop_back();
-        continue;
-      }
-      struct stat st;
-      const std::string path = JoinHostPath(root, below) + "/" + step.hostName;
-      if (lstat(path.c_str(), &st) != 0) return {};
-      hostName = step.hostName;
-      type = TypeOf(st.st_mode);
-    } else {
-      const Listing& listing = ListFolder(JoinHostPath(root, below));
-      auto found = listing.byFoldedName.find(FoldName(step.windowsName));
-      if (found == listing.byFoldedName.end()) return {};
-      const ListedName* chosen = &found->second.front();
-      for (const ListedName& candidate : found->second) {
-        if (candidate.name == step.windowsName) chosen = &candidate;
-      }
-      hostName = chosen->hostName;
-      type = chosen->type;
+    if (step.fromLink && step.name == u".") continue;
+    if (step.fromLink && step.name == u"..") {
+      if (below.empty()) return Outside();  // the link's target climbs out of the mapped folder
+      below.pop_back();
+      continue;
     }
+    const Listing& listing = ListFolder(JoinHostPath(root, below));
+    auto found = listing.byFoldedName.find(FoldName(step.name));
+    if (found == listing.byFoldedName.end()) {
+      if (!listing.complete || step.fromLink || MayBeShortName(step.name) || HasCaseBeyondTheTable(step.name)) {
+        return Unknown();
+      }
+      return {};
+    }
+    const ListedName* chosen = &found->second.front();
+    for (const ListedName& candidate : found->second) {
+      if (candidate.name == step.name) chosen = &candidate;
+    }
+    const std::string hostName = chosen->hostName;
+    type = chosen->type;
 
     if (type != DT_LNK) {
       below.push_back(hostName);
       continue;
     }
     // A link: its target's components take the place of this one.
-    if (++links > kMaxLinksPerLookup) return {};
+    if (++links > kMaxLinksPerLookup) return {};  // a loop: Windows cannot resolve it either
     std::string target;
-    if (!ReadLink(JoinHostPath(root, below) + "/" + hostName, target) || target.empty()) return {};
+    if (!ReadLink(JoinHostPath(root, below) + "/" + hostName, target) || target.empty()) return Unknown();
     std::vector<std::string> parts = SplitHostPath(target);
     if (target[0] == '/') {
       // Absolute: only into a mapped folder, named by its own path. A ".."
@@ -209,7 +224,10 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
       parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(consumed));
     }
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-      steps.push_front(Step{{}, *part, true});
+      std::u16string name;
+      // No name of a listing is anything but UTF-8.
+      if (!Utf8ToUtf16Exactly(*part, name)) return Unknown();
+      steps.push_front(Step{std::move(name), true});
     }
     type = DT_DIR;  // the folder that held the link, or the mapped root
   }
@@ -220,23 +238,23 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
   return out;
 }
 
-bool ImageFiles::List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries,
-                      bool& outside) const {
+ImageFiles::ListResult ImageFiles::List(char16_t drive, const std::vector<std::u16string>& components,
+                                        std::vector<Entry>& entries) const {
   entries.clear();
   const Found folder = Find(drive, components);
-  outside = folder.outside;
-  if (folder.kind != Kind::kFolder) return false;
+  if (folder.outside || folder.unknown) return ListResult::kCannotSee;
+  if (folder.kind != Kind::kFolder) return ListResult::kNotThere;
   std::vector<ListedName> names;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [folded, listed] : ListFolder(folder.hostPath).byFoldedName) {
-      names.insert(names.end(), listed.begin(), listed.end());
-    }
+    const Listing& listing = ListFolder(folder.hostPath);
+    if (!listing.complete) return ListResult::kUnreadable;
+    // By upper-cased name; each name's own list is already in its fixed order.
+    std::vector<const std::pair<const std::u16string, std::vector<ListedName>>*> byName;
+    for (const auto& named : listing.byFoldedName) byName.push_back(&named);
+    std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* named : byName) names.insert(names.end(), named->second.begin(), named->second.end());
   }
-  std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
-    const std::u16string foldedA = FoldName(a.name), foldedB = FoldName(b.name);
-    return foldedA != foldedB ? foldedA < foldedB : a.hostName < b.hostName;
-  });
   for (const ListedName& listed : names) {
     Entry entry{listed.name, Entry::Kind::kFile};
     if (listed.type == DT_DIR) {
@@ -250,11 +268,11 @@ bool ImageFiles::List(char16_t drive, const std::vector<std::u16string>& compone
                    : target.kind == Kind::kFile ? Entry::Kind::kFile
                                                 : Entry::Kind::kLinkOut;
     } else if (listed.type != DT_REG) {
-      continue;  // a device, a socket, a pipe: nothing Windows lists as a file
+      continue;  // a device, a socket, a pipe, an entry of unknown kind: nothing Windows lists as a file
     }
     entries.push_back(std::move(entry));
   }
-  return true;
+  return ListResult::kListed;
 }
 
 std::vector<std::u16string> RedirectFor32BitProcess(std::vector<std::u16string> components,

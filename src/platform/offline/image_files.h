@@ -8,8 +8,8 @@
 // mapped folders is ever read: a symbolic link (which is how a mount shows a
 // junction) is followed only while its target stays inside one of them, a
 // ".." in a link's target that would climb above the folder's root ends the
-// lookup, and every component is looked at with lstat, never through a path
-// that could hold an unchecked link.
+// lookup, and every component's kind is taken from its folder's listing (as
+// lstat sees it), never through a path that could hold an unchecked link.
 //
 // Thread-safe: one lock guards the listings.
 #pragma once
@@ -40,6 +40,11 @@ class ImageFiles {
     // kNothing because the path leads through a link out of the mapped
     // folders: what is there is not known, rather than not there.
     bool outside = false;
+    // kNothing because the mount cannot tell: a folder it would not list, a
+    // link whose target is not there (Windows answers for the link itself),
+    // a name that may be a short (8.3) alias, which no listing holds, a name
+    // whose case the upper-case table does not know (name_folding.h).
+    bool unknown = false;
   };
 
   // What is at `components` below the root of `drive`, each component found
@@ -58,12 +63,16 @@ class ImageFiles {
     Kind kind = Kind::kFile;
   };
   // The entries of the folder at `components` (found as Find finds it), in
-  // the order of their upper-cased names, as NTFS lists a folder. False when
-  // there is no such folder (`outside` set when the path leads out of the
-  // mapped folders). A link's kind is what its target is; no link is
-  // followed out of the mapped folders.
-  bool List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries,
-            bool& outside) const;
+  // the order of their upper-cased names, as NTFS lists a folder. A link's
+  // kind is what its target is; no link is followed out of the mapped
+  // folders.
+  enum class ListResult {
+    kListed,
+    kNotThere,    // no such folder
+    kCannotSee,   // Find could not tell (outside, unknown): not entered
+    kUnreadable,  // the folder is there but could not be read to its end
+  };
+  ListResult List(char16_t drive, const std::vector<std::u16string>& components, std::vector<Entry>& entries) const;
 
   bool HasDrive(char16_t letter) const;
   // The mapped letters in alphabetical order ("CD").
@@ -80,6 +89,7 @@ class ImageFiles {
   };
   struct Listing {
     std::unordered_map<std::u16string, std::vector<ListedName>> byFoldedName;
+    bool complete = true;  // false: the folder could not be read to its end
   };
 
   const Listing& ListFolder(const std::string& hostFolder) const;

@@ -38,6 +38,31 @@ std::u16string FoldName(std::u16string_view name) {
   return out;
 }
 
+bool HasCaseBeyondTheTable(std::u16string_view name) {
+  static const struct {
+    char16_t first, last;
+  } kCasedRanges[] = {
+      {0x0180, 0x024F},  // Latin Extended-B
+      {0x0370, 0x0385},  // Greek beyond the table's letters
+      {0x03CF, 0x03FF},
+      {0x0460, 0x052F},  // Cyrillic beyond the basic letters, Cyrillic Supplement
+      {0x0531, 0x058F},  // Armenian
+      {0x10A0, 0x10FF},  // Georgian
+      {0x1E00, 0x1FFF},  // Latin Extended Additional, Greek Extended
+      {0x2160, 0x2184},  // Roman numerals
+      {0x24B6, 0x24E9},  // circled letters
+      {0x2C00, 0x2CFF},  // Glagolitic, Latin Extended-C, Coptic
+      {0xA640, 0xA69F},  // Cyrillic Extended-B
+      {0xA720, 0xA7FF},  // Latin Extended-D
+  };
+  for (char16_t c : name) {
+    for (const auto& range : kCasedRanges) {
+      if (c >= range.first && c <= range.last) return true;
+    }
+  }
+  return false;
+}
+
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -18,4 +18,10 @@ std::u16string FoldName(std::u16string_view name);
 
 bool SameName(std::u16string_view a, std::u16string_view b);
 
+// Whether the name holds a letter of a cased script the table above does not
+// cover (Latin Extended-B and Additional, the rest of Greek and Cyrillic,
+// Armenian, Georgian, ...): Windows may find it in another case where the
+// table cannot ("Nguy\u1EC5n" and "NGUY\u1EC4N" are one name on Windows).
+bool HasCaseBeyondTheTable(std::u16string_view name);
+
 }  // namespace offline

@@ -12,6 +12,7 @@
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
 #include "platform/platform.h"
+#include "platform/windows_name_rules.h"
 
 namespace offline {
 namespace {
@@ -24,16 +25,6 @@ constexpr const char16_t* kProfileList = u"SOFTWARE\\Microsoft\\Windows NT\\Curr
 // The well-known service accounts have profiles too; they are no users.
 bool IsServiceAccount(const std::u16string& sid) {
   return sid == u"S-1-5-18" || sid == u"S-1-5-19" || sid == u"S-1-5-20";
-}
-
-std::u16string TextOf(const RegistryValue& value) {
-  std::u16string text(value.data.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
-  }
-  const size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  return text;
 }
 
 bool ResolveFolder(const std::string& path, std::string& resolved, std::string& why) {
@@ -286,31 +277,38 @@ std::vector<std::string> Image::Problems() const {
   return out;
 }
 
-Image::Looked Image::Look(const char16_t* text) const {
-  Looked out;
-  if (text == nullptr) return out;
+bool Image::Locate(const char16_t* text, Looked& out) const {
+  if (text == nullptr) return false;
   out.path = ParseWindowsPath(text, currentFolder_);
-  if (out.path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(out.path.drive)) return out;
+  if (out.path.kind != WindowsPath::Kind::kDrive || !files_->HasDrive(out.path.drive)) return false;
   out.components = out.path.components;
   if (is64Bit_ && out.path.drive == u'C') {
     out.components = RedirectFor32BitProcess(std::move(out.components), windowsComponents_);
   }
-  out.found = files_->Find(out.path.drive, out.components);
+  return true;
+}
+
+Image::Looked Image::Look(const char16_t* text) const {
+  Looked out;
+  if (Locate(text, out)) out.found = files_->Find(out.path.drive, out.components);
   return out;
 }
 
-bool Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& entries) const {
+ImageFiles::ListResult Image::ListFolder(const char16_t* text, std::vector<ImageFiles::Entry>& entries) const {
   entries.clear();
-  const Looked looked = Look(text);
-  if (looked.found.kind != ImageFiles::Kind::kFolder) return false;
-  bool outside = false;
-  return files_->List(looked.path.drive, looked.components, entries, outside);
+  Looked located;
+  if (!Locate(text, located)) return ImageFiles::ListResult::kNotThere;
+  return files_->List(located.path.drive, located.components, entries);
 }
 
 Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::string& bytes,
                                   std::string& problem) const {
   const Looked looked = Look(text);
   if (looked.found.outside) return ReadResult::kOutside;
+  if (looked.found.unknown) {
+    problem = "the mount cannot tell what is there";
+    return ReadResult::kFailed;
+  }
   if (looked.found.kind != ImageFiles::Kind::kFile || looked.path.trailingSeparator) return ReadResult::kNotThere;
   // The path was found component by component without a link left in it;
   // O_NOFOLLOW still refuses a link put there since.
@@ -349,7 +347,10 @@ Image::ReadResult Image::ReadFile(const char16_t* text, size_t maxBytes, std::st
   return ReadResult::kRead;
 }
 
-bool Image::LeadsOutOfImage(const char16_t* text) const { return Look(text).found.outside; }
+bool Image::LeadsOutOfImage(const char16_t* text) const {
+  const ImageFiles::Found found = Look(text).found;
+  return found.outside || found.unknown;
+}
 
 uint32_t Image::Attributes(const char16_t* text) const {
   long error = 0;
@@ -359,9 +360,9 @@ uint32_t Image::Attributes(const char16_t* text) const {
 // The error tells the validator whether anything can lie below the path:
 // "not found" and "path not found" say nothing can, so it asks no longer
 // prefix inside. Only what the image shows missing is answered that way; a
-// path through a link out of the image, on a drive that is not mapped, or
-// not on a drive at all could not be answered, which is what "access
-// denied" says to it.
+// path through a link out of the image, on a drive that is not mapped, not
+// on a drive at all, or that the mount cannot tell (ImageFiles::Found::
+// unknown) could not be answered, which is what "access denied" says to it.
 uint32_t Image::Attributes(const char16_t* text, long* error) const {
   const Looked looked = Look(text);
   const ImageFiles::Found& found = looked.found;
@@ -375,14 +376,14 @@ uint32_t Image::Attributes(const char16_t* text, long* error) const {
   }
   // A DOS device exists in every folder, as on Windows: C:\Windows\nul.txt.
   const std::vector<std::u16string>& components = looked.components;
-  if (!found.outside && !components.empty() && !looked.path.trailingSeparator &&
-      IsDosDeviceName(components.back())) {
+  if (!found.outside && !found.unknown && !components.empty() && !looked.path.trailingSeparator &&
+      platform::IsDosDeviceName(components.back())) {
     std::vector<std::u16string> parent(components.begin(), components.end() - 1);
     if (parent.empty() || files_->Find(looked.path.drive, parent).kind == ImageFiles::Kind::kFolder) {
       return kFileAttributeArchive;
     }
   }
-  const bool answered = text != nullptr && !found.outside &&
+  const bool answered = text != nullptr && !found.outside && !found.unknown &&
                         looked.path.kind == WindowsPath::Kind::kDrive && files_->HasDrive(looked.path.drive);
   *error = answered ? platform::kErrorFileNotFound : platform::kErrorAccessDenied;
   return platform::kInvalidFileAttributes;

@@ -84,13 +84,14 @@ class Image {
   bool OnUnmappedDrive(const char16_t* text) const;
   // Whether the text holds the root (X:\) of such a drive anywhere.
   bool MentionsUnmappedDrive(const char16_t* text) const;
-  // Whether the path leads through a link out of the mapped folders (a
-  // junction to another volume), so that what lies there cannot be seen.
+  // Whether what the path names cannot be seen: it leads through a link out
+  // of the mapped folders (a junction to another volume), or the mount
+  // cannot tell (a short name, a folder it will not list, a dangling link).
   bool LeadsOutOfImage(const char16_t* path) const;
   // The folder at `path` listed as the 32-bit process sees it (WOW64's
   // redirection applied, so C:\Windows\Sysnative\Tasks lists the native
-  // System32\Tasks): false when it names no folder of the image.
-  bool ListFolder(const char16_t* path, std::vector<ImageFiles::Entry>& entries) const;
+  // System32\Tasks). kNotThere also for a path on no mapped drive.
+  ImageFiles::ListResult ListFolder(const char16_t* path, std::vector<ImageFiles::Entry>& entries) const;
   // The file at `path` read whole, for reading only and never through a link
   // out of the image. kTooLarge: over maxBytes, not read.
   enum class ReadResult { kRead, kTooLarge, kNotThere, kOutside, kFailed };
@@ -113,6 +114,9 @@ class Image {
     ImageFiles::Found found;
   };
   Looked Look(const char16_t* text) const;
+  // Look without the lookup: false (and `out` unfinished) where Look finds
+  // nothing before asking.
+  bool Locate(const char16_t* text, Looked& out) const;
 
   std::unique_ptr<ImageFiles> files_;
   std::unique_ptr<OfflineRegistry> registry_;

@@ -69,6 +69,16 @@ std::u16string Upper(std::u16string_view text) { return FoldName(text); }
 
 }  // namespace
 
+std::u16string TextOf(const RegistryValue& value) {
+  std::u16string text(value.data.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
+  }
+  const size_t nul = text.find(u'\0');
+  if (nul != std::u16string::npos) text.resize(nul);
+  return text;
+}
+
 KeyPath SplitKeyPath(std::u16string_view path) {
   KeyPath out;
   size_t start = 0;

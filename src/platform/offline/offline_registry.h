@@ -142,4 +142,8 @@ class OfflineRegistry {
 // "a\\b" => {a, b}; empty components are dropped.
 KeyPath SplitKeyPath(std::u16string_view path);
 
+// A string value's text: its UTF-16 up to the first NUL (an odd last byte
+// dropped), whatever its type says.
+std::u16string TextOf(const RegistryValue& value);
+
 }  // namespace offline

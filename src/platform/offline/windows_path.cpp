@@ -1,22 +1,13 @@
 #include "platform/offline/windows_path.h"
 
 #include "platform/platform.h"
+#include "platform/windows_name_rules.h"
 
 namespace offline {
 namespace {
 
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-
-bool HasInvalidCharacter(std::u16string_view component) {
-  for (char16_t c : component) {
-    if (c < 32 || c == u'*' || c == u'?' || c == u'<' || c == u'>' || c == u'|' || c == u'"' ||
-        c == u':') {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool StartsWith(std::u16string_view text, std::u16string_view head) {
   return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
@@ -93,7 +84,7 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
     if (last.empty()) parts.pop_back();
   }
   for (const std::u16string& part : parts) {
-    if (HasInvalidCharacter(part)) return WindowsPath{};
+    if (platform::HasInvalidNameCharacter(part)) return WindowsPath{};
   }
   out.kind = WindowsPath::Kind::kDrive;
   out.components = std::move(parts);
@@ -109,15 +100,16 @@ std::u16string JoinWindowsPath(char16_t drive, const std::vector<std::u16string>
   return out;
 }
 
-bool IsDosDeviceName(std::u16string_view component) {
-  std::u16string base(component.substr(0, component.find(u'.')));
-  while (!base.empty() && base.back() == u' ') base.pop_back();
-  for (char16_t& c : base) c = Upper(c);
-  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
-  if (base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0)) {
-    return base[3] >= u'1' && base[3] <= u'9';
+bool MayBeShortName(std::u16string_view component) {
+  const size_t dot = component.find(u'.');
+  const std::u16string_view base = component.substr(0, dot);
+  if (dot != std::u16string_view::npos) {
+    const std::u16string_view extension = component.substr(dot + 1);
+    if (extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
   }
-  return false;
+  const size_t tilde = base.find(u'~');
+  return base.size() <= 8 && tilde != std::u16string_view::npos && tilde + 1 < base.size() &&
+         base[tilde + 1] >= u'0' && base[tilde + 1] <= u'9';
 }
 
 }  // namespace offline

@@ -39,9 +39,9 @@ WindowsPath ParseWindowsPath(std::u16string_view text, const WindowsPath& curren
 // root.
 std::u16string JoinWindowsPath(char16_t drive, const std::vector<std::u16string>& components);
 
-// True for a name Windows takes for a legacy DOS device wherever it appears:
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension or trailing
-// blanks ("nul.txt", "com1 ").
-bool IsDosDeviceName(std::u16string_view component);
+// True for a name that may be a short (8.3) alias NTFS keeps beside a long
+// name: at most 8 characters with a "~" and a digit after it, then at most
+// one dot and 3 more ("PROGRA~1", "ACME~1.EXE"; not "Acme~Tools").
+bool MayBeShortName(std::u16string_view component);
 
 }  // namespace offline

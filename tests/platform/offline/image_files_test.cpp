@@ -4,6 +4,7 @@
 // nothing read outside the mapped folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "offline_fixture.h"
@@ -160,6 +161,53 @@ TEST_F(ImageFilesTest, LinksAreFollowedOnlyWhileTheyStayInsideTheMappedFolders) 
   EXPECT_FALSE(platform::PathIsNetworkPath(u"C:\\Users\\alice\\Documents\\gone.txt"));
   // ".." in a Windows path stops at the root; it never leaves the image.
   EXPECT_EQ(Attributes(u"C:\\..\\..\\..\\Users"), kFolder);
+}
+
+// What the mount cannot tell is never "not found": the library takes that
+// for missing. Each row is a path Windows itself would not answer so.
+TEST_F(ImageFilesTest, WhatTheMountCannotTellIsNotTakenForMissing) {
+  image_.AddFile("Program Files/Acme/acme.exe");
+  image_.AddFile("Program Files/Nguy\xE1\xBB\x85n/app.exe");  // Nguyễn, its case beyond the table
+  image_.AddFile("Users/Public/Documents/shared.txt");
+  // A junction's target as NTFS stores it need not match the case on disk.
+  image_.AddSymlink("Users/alice/Shared", "../PUBLIC/documents");
+  image_.AddSymlink("Users/alice/Dangling", "../Public/Gone");
+  Use();
+  EXPECT_EQ(Attributes(u"C:\\Users\\alice\\Shared\\shared.txt"), kFile);
+  struct Row {
+    const char16_t* path;
+    long error;
+  };
+  const Row rows[] = {
+      // Short (8.3) names live in the file system's records, not in the
+      // listing a mount gives.
+      {u"C:\\PROGRA~1\\Acme\\acme.exe", platform::kErrorAccessDenied},
+      {u"C:\\Program Files\\ACME~1.EXE", platform::kErrorAccessDenied},
+      {u"C:\\Program Files\\Acme\\gone.exe", platform::kErrorFileNotFound},
+      {u"C:\\Program Files\\Acme~Tools", platform::kErrorFileNotFound},  // no short name
+      {u"C:\\Program Files\\NGUY\u1EC4N\\app.exe", platform::kErrorAccessDenied},
+      {u"C:\\Program Files\\\u00c4rger", platform::kErrorFileNotFound},  // a case the table knows
+      // Windows answers for the link itself, not for its target.
+      {u"C:\\Users\\alice\\Dangling", platform::kErrorAccessDenied},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.path));
+    EXPECT_EQ(Attributes(row.path), kNothing);
+    EXPECT_EQ(AttributesError(row.path), row.error);
+    // What cannot be seen is not judged, as behind a link out of the image.
+    EXPECT_EQ(platform::PathIsNetworkPath(row.path), row.error == platform::kErrorAccessDenied);
+  }
+}
+
+// A folder the mount refuses to list is not an empty folder.
+TEST_F(ImageFilesTest, AFolderThatCannotBeListedHidesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+  image_.AddFile("Locked/inside.txt");
+  Use();
+  ASSERT_EQ(chmod(image_.Path("Locked").c_str(), 0), 0);
+  const long error = AttributesError(u"C:\\Locked\\inside.txt");
+  chmod(image_.Path("Locked").c_str(), 0755);
+  EXPECT_EQ(error, platform::kErrorAccessDenied);
 }
 
 TEST_F(ImageFilesTest, AThirtyTwoBitProcessSeesSysWow64AsSystem32) {

@@ -14,6 +14,7 @@
 #include "pathcheck/system_folders.h"
 #include "platform/platform.h"
 #include "platform/platform_offline.h"
+#include "support/seam_subkeys.h"
 #include "support/hives/test_image.h"
 
 namespace offline_test {
@@ -92,16 +93,7 @@ inline std::optional<std::u16string> ReadString(platform::RegistryKey root, cons
   return text;
 }
 
-inline std::vector<std::u16string> SubkeyNames(platform::RegistryKey key) {
-  std::vector<std::u16string> names;
-  for (uint32_t i = 0;; ++i) {
-    char16_t name[platform::kKeyNameBufferLength];
-    uint32_t length = platform::kKeyNameBufferLength;
-    if (platform::RegEnumKeyEx(key, i, name, &length) != platform::kErrorSuccess) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
+using seam_test::SubkeyNames;
 
 inline std::vector<std::u16string> ValueNames(platform::RegistryKey key) {
   std::vector<std::u16string> names;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "support/seam_subkeys.h"
 #include "support/scratch_win.h"
 
 namespace {
@@ -15,16 +16,7 @@ using scratch::U16;
 
 const std::wstring kParent = std::wstring(L"Software\\") + scratch::kTag + L"-walk";
 
-std::vector<std::u16string> Subkeys(platform::RegistryKey key) {
-  std::vector<std::u16string> names;
-  for (uint32_t i = 0;; ++i) {
-    char16_t name[platform::kKeyNameBufferLength];
-    uint32_t length = platform::kKeyNameBufferLength;
-    if (platform::RegEnumKeyEx(key, i, name, &length) != platform::kErrorSuccess) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
+using seam_test::SubkeyNames;
 
 std::u16string Identity(platform::RegistryKey root, const std::wstring& path, uint32_t view) {
   platform::UniqueRegistryKey key;
@@ -51,7 +43,7 @@ TEST(RegistryWalkOnWine, EnumeratesSubkeysAndValuesAsTheyAre) {
   ASSERT_EQ(platform::RegOpenKeyEx(platform::kLocalMachine, U16(kParent).c_str(),
                                    platform::kKeyRead | platform::kKeyWow64_32Key, key.Put()),
             platform::kErrorSuccess);
-  EXPECT_EQ(Subkeys(key.Get()), (std::vector<std::u16string>{u"alpha", u"Beta"}));
+  EXPECT_EQ(SubkeyNames(key.Get()), (std::vector<std::u16string>{u"alpha", u"Beta"}));
 
   char16_t small[3];
   uint32_t length = 3;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/offline/utf.h"
+
 namespace hives {
 namespace {
 
@@ -62,32 +64,6 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 
 // Cells are multiples of 8 bytes; a used cell's size is stored negative.
 size_t CellSize(size_t dataBytes) { return (4 + dataBytes + 7) & ~size_t(7); }
-
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::u16string Fold(std::u16string_view name) {
   std::u16string out(name);
@@ -290,7 +266,7 @@ bool HiveTree::Write(const std::string& path, std::string* error) const {
       std::vector<std::string> names;
       std::vector<hive_set_value> values;
       names.reserve(key->values.size());
-      for (const Key::Value& value : key->values) names.push_back(Utf8(value.name));
+      for (const Key::Value& value : key->values) names.push_back(offline::Utf16ToUtf8(value.name));
       for (size_t i = 0; i < key->values.size(); ++i) {
         const Key::Value& value = key->values[i];
         values.push_back(hive_set_value{names[i].data(), static_cast<hive_type>(value.type),
@@ -298,15 +274,15 @@ bool HiveTree::Write(const std::string& path, std::string* error) const {
                                         const_cast<char*>(reinterpret_cast<const char*>(value.data.data()))});
       }
       if (hivex_node_set_values(h, node, values.size(), values.data(), 0) != 0) {
-        ok = fail("hivex cannot set the values of " + Utf8(key->name));
+        ok = fail("hivex cannot set the values of " + offline::Utf16ToUtf8(key->name));
         break;
       }
     }
     for (const std::u16string& folded : key->order) {
       const Key* child = key->children.at(folded).get();
-      const hive_node_h added = hivex_node_add_child(h, node, Utf8(child->name).c_str());
+      const hive_node_h added = hivex_node_add_child(h, node, offline::Utf16ToUtf8(child->name).c_str());
       if (added == 0) {
-        ok = fail("hivex cannot add the key " + Utf8(child->name));
+        ok = fail("hivex cannot add the key " + offline::Utf16ToUtf8(child->name));
         break;
       }
       pending.emplace_back(child, added);
