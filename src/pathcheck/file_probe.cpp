@@ -130,7 +130,14 @@ bool IsImplausibleCharacter(char16_t c) {
 //    even inside a missing folder, and whatever characters or length follow
 //    their first dot; there, Windows tells a device by its name alone, so once
 //    one such name has answered "not found", the others that stand for the
-//    same device (NUL., NUL.T, NUL.TXT) would answer so too and are not asked.
+//    same device (NUL., NUL.T, NUL.TXT) would answer so too and are not asked;
+//  - a folder named DRIVERS that answered "not found" may still hold ETC: a
+//    32-bit process on 64-bit Windows sees system32 through the WOW64 view,
+//    where DRIVERS may be missing (as under Wine), while system32\drivers\etc
+//    is exempt from the redirection and answers from the native folder
+//    (C:\WINDOWS\SYSTEM32\DRIVERS\ETC\HOSTS is there though ...\DRIVERS is not).
+//    Only that one name is asked in it: the exemption holds for the whole
+//    name, not for E, ET or ETCX.
 // When in doubt, the prefix is asked. The answer is the same as if every
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
@@ -141,6 +148,19 @@ bool IsReservedInName(char16_t c) {
 }
 
 bool IsDotOrBlank(char16_t c) { return c == u'.' || c == u' '; }
+
+// The `length` characters at `name` (upper case) without their trailing dots
+// and blanks are `word`.
+bool NameIs(const char16_t* name, int length, std::u16string_view word) {
+  while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
+  return std::u16string_view(name, static_cast<size_t>(length)) == word;
+}
+
+// The folder the WOW64 redirection leaves out below a folder it redirects:
+// DRIVERS\ETC (the other exemptions lie directly in system32, which the
+// WOW64 view always has).
+constexpr std::u16string_view kRedirectedFolder = u"DRIVERS";
+constexpr std::u16string_view kExemptFolder = u"ETC";
 
 // What the walk knows of the name it is in, gathered one character at a time.
 class NameScan {
@@ -285,6 +305,9 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
   // The devices that answered "not found" inside the missing folders of the
   // current run of them.
   std::vector<std::u16string> missingDevices;
+  // Whether the missing folder that holds the next name is a DRIVERS folder
+  // that answered so itself, where ETC may still be found.
+  bool exemptMayFollow = false;
   int i = rootLength;
   while (i < longest) {
     while (i < length && IsPathSeparator(text[i])) {
@@ -296,6 +319,10 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
 
     const int nameStart = i;
     const bool inMissingFolder = folderMissing;
+    const bool exemptName = exemptMayFollow;
+    exemptMayFollow = false;
+    // Whether the name is ETC in a missing DRIVERS folder, and so asked.
+    bool exemptAsked = false;
     NameScan scan;
     FileAnswer whole{};  // what the name as a whole answered, when asked
     bool wholeAsked = false;
@@ -306,7 +333,10 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       // A device is told by its name before the first dot alone, whatever
       // follows (NUL.T"X is NUL), so the rules for names give way to it.
       const bool device = scan.MayBeDevice();
-      bool mayExist = inMissingFolder ? scan.dotsAndBlanksOnly() || device
+      const bool exempt = exemptName && (i >= length || IsPathSeparator(text[i])) &&
+                          NameIs(text + nameStart, i - nameStart, kExemptFolder);
+      exemptAsked = exemptAsked || exempt;
+      bool mayExist = inMissingFolder ? scan.dotsAndBlanksOnly() || device || exempt
                                       : (!scan.TooLong() && !scan.reserved()) || device;
       if (inMissingFolder && device &&
           std::find(missingDevices.begin(), missingDevices.end(), scan.DeviceBase()) !=
@@ -329,11 +359,15 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     const bool clean = scan.EndsCleanly(text + nameStart);
     if (scan.reserved() || scan.TooLong()) {
       folderMissing = true;
-    } else if (inMissingFolder && !scan.dotsAndBlanksOnly()) {
+    } else if (inMissingFolder && !scan.dotsAndBlanksOnly() && !exemptAsked) {
       folderMissing = true;
     } else {
       folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon() &&
                       !scan.MayBeDevice();
+      // DRIVERS\.\ETC is DRIVERS\ETC too.
+      exemptMayFollow = folderMissing && ((!inMissingFolder && NameIs(text + nameStart, i - nameStart,
+                                                                      kRedirectedFolder)) ||
+                                          (exemptName && scan.dotsAndBlanksOnly()));
     }
     askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
     if (!folderMissing) missingDevices.clear();

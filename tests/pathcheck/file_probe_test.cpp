@@ -350,6 +350,10 @@ void AddEdgeEntries(test_platform::Model& model) {
   model.AddFolder(u"C:\\PROGRAM FILES\\APP");
   // Its own attributes may not be read; what lies inside may.
   model.DenyFileQuery(u"C:\\DENIED");
+  // System32 as a 32-bit process sees it under WOW64 (Wine's WOW64 view has
+  // no DRIVERS folder), with DRIVERS\ETC exempt from the redirection.
+  model.AddFile(u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETC\\HOSTS");
+  model.DenyFileQuery(u"C:\\WIN\\SYSTEM32\\DRIVERS", platform::kErrorFileNotFound);
 }
 
 std::vector<std::u16string> AskedPaths(const test_platform::Model& model) {
@@ -423,6 +427,14 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       {u"C:\\TOOLS\\APP -install", kFound},
       // A stream's name after a colon does not make a folder known missing.
       {u"C:\\TOOLS\\TOOL.EXE:S\\..\\..\\DATA\\A.TXT,1", kFound},
+      // A DRIVERS folder that answers "not found" may hold ETC, and only
+      // that: the name exempt from the WOW64 redirection.
+      {u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETC\\HOSTS.SAM", kFound},
+      {u"C:\\WIN\\SYSTEM32\\DRIVERS\\.\\ETC.\\HOSTS /X", kFound},
+      {u"C:\\WIN\\SYSTEM32\\DRIVERS\\GONE.SYS", kMissing, {}, 1 + 3 + 8 + 7},
+      {u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETCX\\HOSTS.SAM", kMissing, {}, 1 + 3 + 8 + 7},
+      {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", kMissing,
+       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
       // Roots further on in the text are searched too.
       {u"C:\\GONE\\X.TXT D:\\SETUP.EXE /Q", kFound},
   };
@@ -449,7 +461,8 @@ TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
       u"C:\\", u"d:\\", u"c:/", u"TOOLS", u"tool.exe", u"APP", u"PROGRAM", u" FILES", u"DATA",
       u"A.TXT", u"GONE", u"DENIED", u"INSIDE", u"APP.EXE", u"LONG", u"TEMP", u"..", u".", u"...",
       u"X.", u"X ", u"NUL", u"NUL.TXT", u"COM1", u"CON ", u"A:B", u"A\"B", u"A|B", u"\\", u"\\",
-      u"\\", u"/", u"\\\\", u" ", u" /X", u",1", u"\""};
+      u"\\", u"/", u"\\\\", u" ", u" /X", u",1", u"\"", u"WIN\\SYSTEM32\\", u"DRIVERS",
+      u"ETC", u"HOSTS"};
   std::mt19937 random(18);
   for (int i = 0; i < 2000; ++i) {
     std::u16string text;

@@ -111,7 +111,7 @@ struct Model::Impl {
   std::vector<std::pair<std::u16string, std::u16string>> environment;
   std::vector<std::u16string> searchFolders;
   std::vector<std::u16string> protectedFiles;  // keys
-  std::vector<std::u16string> deniedPaths;     // keys
+  std::map<std::u16string, long> deniedPaths;  // keys, and the error asking fails with
   std::vector<std::u16string> caseSensitiveFolders;  // keys
   std::map<std::u16string, std::u16string> addedNames;  // key => last component as added
 
@@ -269,8 +269,8 @@ struct Model::Impl {
       why = platform::kErrorInvalidName;
       return platform::kInvalidFileAttributes;
     }
-    if (std::find(deniedPaths.begin(), deniedPaths.end(), resolved.key) != deniedPaths.end()) {
-      why = platform::kErrorAccessDenied;
+    if (const auto denied = deniedPaths.find(resolved.key); denied != deniedPaths.end()) {
+      why = denied->second;
       return platform::kInvalidFileAttributes;
     }
     if (resolved.last.empty()) {
@@ -404,9 +404,9 @@ void Model::Remove(std::u16string_view path) {
   }
 }
 
-void Model::DenyFileQuery(std::u16string_view path) {
+void Model::DenyFileQuery(std::u16string_view path, long error) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->deniedPaths.push_back(impl_->Resolve(path).key);
+  impl_->deniedPaths[impl_->Resolve(path).key] = error;
 }
 
 void Model::SetCaseSensitiveFolder(std::u16string_view path) {

@@ -122,10 +122,13 @@ class Model {
   void AddFile(std::u16string_view path, uint32_t attributes = kFileAttributeNormal);
   void AddFolder(std::u16string_view path);
   void Remove(std::u16string_view path);  // the entry and everything under it
-  // Asking about exactly this path fails with ERROR_ACCESS_DENIED (as for a
-  // folder whose own attributes this process may not read), while what lies
-  // below it answers as before.
-  void DenyFileQuery(std::u16string_view path);
+  // Asking about exactly this path fails with `error` (by default
+  // ERROR_ACCESS_DENIED, as for a folder whose own attributes this process
+  // may not read; ERROR_FILE_NOT_FOUND for system32\drivers as a 32-bit
+  // process sees it under WOW64 when the WOW64 view has no such folder, while
+  // drivers\etc is exempt from the redirection), while what lies below it
+  // answers as before.
+  void DenyFileQuery(std::u16string_view path, long error = platform::kErrorAccessDenied);
   // The entries directly in this folder are found only by the names they
   // were added under, letter for letter (a folder that tells letter case
   // apart, as Windows allows per folder); elsewhere case does not matter.

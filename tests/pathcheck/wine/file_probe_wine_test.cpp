@@ -60,6 +60,11 @@ TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
       // Prefixes ending in a device name exist in every folder and are passed over.
       {root + L"\\nul\\x.txt", kMissing, kMissing},
       {root + L"\\con\\x.txt", kMissing, kMissing},
+      // Under WOW64 system32\drivers answers "not found" (the WOW64 view has
+      // none), while drivers\etc is exempt from the redirection: its hosts
+      // file is a prefix of this text in both prefixes.
+      {L"C:\\windows\\system32\\drivers\\etc\\hosts.sam", kFound, kFound},
+      {L"C:\\windows\\system32\\drivers\\gone\\x.sys", kMissing, kMissing},
   };
   for (const ProbeRow& row : rows) {
     SCOPED_TRACE(Narrow(row.text));
