@@ -141,6 +141,34 @@ bool IsImplausibleCharacter(char16_t c) {
 // When in doubt, the prefix is asked. The answer is the same as if every
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
+//
+// Where a miss is costly, one listing stands in for the partial names. Under
+// Wine a name that is not in a folder is looked for by reading the whole
+// folder (about 200 us in system32, against 5 us for a name found), so the
+// 20 partial names of C:\WINDOWS\SYSTEM32\GONESVC.EXE -K NETSVCS cost 4 ms.
+// When a miss in the folder has taken kSlowMiss or longer in this call and at
+// least kFewestPartialNames are still to be asked, the folder is listed once
+// for the names that begin with the name's first character, and a partial
+// name is then asked only when some listed name may be it. The listing can
+// only save questions whose answer would have been "nothing there", and only
+// where it is sure to: a partial name is asked all the same
+//  - (what counts is the name without its trailing dots and blanks, which
+//    Windows drops, as the listed names are compared without theirs)
+//  - when it holds a "~" (a
+//    short name; listed short names are compared too) or a character beyond
+//    ASCII (Windows' upper-case table folds more than ASCII; a listed name
+//    with such a character is taken to match any character there), or may
+//    be a device;
+//  - when it names a folder that WOW64 reaches without its listing showing it
+//    (SYSNATIVE; CATROOT, CATROOT2, DRIVERSTORE, LOGFILES, SPOOL and
+//    DRIVERS\ETC, which are exempt from the redirection);
+//  - when the listing failed, part-way or at once;
+//  - when the folder was not reached in the plainest way: every name on the
+//    way answered "folder", ends cleanly, holds no ":" and is followed by one
+//    separator, so the listing names the folder the question would reach.
+// The whole name is asked before its partial names, so that its miss tells
+// what a miss costs there. On Windows a miss costs a few microseconds and the
+// folders are never listed.
 
 // No name may hold these; ':' may start a stream's name and is not among them.
 bool IsReservedInName(char16_t c) {
@@ -154,6 +182,65 @@ bool IsDotOrBlank(char16_t c) { return c == u'.' || c == u' '; }
 bool NameIs(const char16_t* name, int length, std::u16string_view word) {
   while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
   return std::u16string_view(name, static_cast<size_t>(length)) == word;
+}
+
+// A miss that takes this long is costly enough to list the folder instead.
+constexpr uint32_t kSlowMiss = 100;  // microseconds
+// Fewer partial names than this are asked even in a costly folder: a listing
+// costs about two misses.
+constexpr int kFewestPartialNames = 3;
+
+// Folders that a 32-bit process under WOW64 reaches though its listing of the
+// folder they are in does not show them.
+constexpr std::u16string_view kUnlistedNames[] = {u"SYSNATIVE", u"CATROOT",  u"CATROOT2",
+                                                  u"DRIVERSTORE", u"LOGFILES", u"SPOOL", u"ETC"};
+
+// A listed name as it is compared: ASCII upper case, without trailing dots
+// and blanks. Empty for no name.
+std::u16string ComparedName(const char16_t* name) {
+  std::u16string compared(name);
+  while (!compared.empty() && IsDotOrBlank(compared.back())) compared.pop_back();
+  for (char16_t& c : compared) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return compared;
+}
+
+// Whether asking about the partial name `name` (upper case, `length`
+// characters) in a listed folder may find an entry: true unless the listing
+// is sure to have shown it (the rules above).
+bool MayBeListed(const QueryMemo::Listing& listing, const char16_t* name, int length) {
+  // Windows drops them before it looks: GONE.EXE  is GONE.EXE.
+  while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
+  if (!listing.complete || length < 1) return true;
+  for (int i = 0; i < length; ++i) {
+    if (name[i] == u'~' || name[i] > 0x7F) return true;
+  }
+  const std::u16string_view asked(name, static_cast<size_t>(length));
+  for (const std::u16string_view unlisted : kUnlistedNames) {
+    if (asked == unlisted) return true;
+  }
+  for (const std::u16string& listed : listing.names) {
+    if (listed.size() != asked.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < asked.size() && same; ++i) {
+      same = listed[i] > 0x7F || listed[i] == asked[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The names of the folder `rest` leads to at `nameStart` that begin with the
+// character there, from one listing.
+QueryMemo::Listing ListNamesBeginningAt(const CString& rest, int nameStart, QueryMemo& memo) {
+  CString pattern = rest.Left(nameStart + 1);
+  pattern += u'*';
+  return AskListFolder(memo, pattern.c_str(), ComparedName);
+}
+
+bool IsAsciiLetterOrDigit(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
 // The folder the WOW64 redirection leaves out below a folder it redirects:
@@ -308,14 +395,19 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
   // Whether the missing folder that holds the next name is a DRIVERS folder
   // that answered so itself, where ETC may still be found.
   bool exemptMayFollow = false;
+  // Whether the folder that holds the next name may be listed: the root, or
+  // reached in the plainest way (the rules above).
+  bool listable = true;
   int i = rootLength;
   while (i < longest) {
+    const int separatorsStart = i;
     while (i < length && IsPathSeparator(text[i])) {
       if (++i > longest) return false;
       FileAnswer answer;
       if (askAfterName && AskPrefix(rest, i, memo, answer) && IsFile(answer)) return true;
     }
     if (i >= longest) break;
+    if (i - separatorsStart > 1) listable = false;
 
     const int nameStart = i;
     const bool inMissingFolder = folderMissing;
@@ -323,6 +415,27 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     exemptMayFollow = false;
     // Whether the name is ETC in a missing DRIVERS folder, and so asked.
     bool exemptAsked = false;
+
+    // A listing may stand in for the partial names: the whole name is asked
+    // first, and its miss tells what a miss costs in this folder.
+    int nameEnd = nameStart;
+    while (nameEnd < length && !IsPathSeparator(text[nameEnd])) ++nameEnd;
+    const bool mayList = listable && !inMissingFolder && IsAsciiLetterOrDigit(text[nameStart]) &&
+                         nameEnd <= longest && nameEnd - nameStart > kFewestPartialNames;
+    bool costly = false;
+    QueryMemo::Listing listing;
+    bool listed = false;
+    if (mayList) {
+      NameScan full;
+      for (int k = nameStart; k < nameEnd; ++k) full.Add(text[k]);
+      FileAnswer answer;
+      if (((!full.TooLong() && !full.reserved()) || full.MayBeDevice()) &&
+          AskPrefix(rest, nameEnd, memo, answer)) {
+        if (IsFile(answer)) return true;
+        costly = answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss;
+      }
+    }
+
     NameScan scan;
     FileAnswer whole{};  // what the name as a whole answered, when asked
     bool wholeAsked = false;
@@ -344,9 +457,19 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
         mayExist = false;
       }
       if (!mayExist) continue;
+      if (mayList && costly && i < nameEnd && !device) {
+        if (!listed && nameEnd - i >= kFewestPartialNames) {
+          listing = ListNamesBeginningAt(rest, nameStart, memo);
+          listed = true;
+        }
+        if (listed && !MayBeListed(listing, text + nameStart, i - nameStart)) continue;
+      }
       FileAnswer answer;
       if (!AskPrefix(rest, i, memo, answer)) continue;
       if (IsFile(answer)) return true;
+      if (answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss) {
+        costly = true;
+      }
       // Only "not found" speaks for the device: "invalid name" may come from
       // the rest of the name.
       if (inMissingFolder && device && IsNotFound(answer)) {
@@ -370,6 +493,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
                                           (exemptName && scan.dotsAndBlanksOnly()));
     }
     askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
+    listable = listable && !folderMissing && wholeAsked && clean && IsDirectory(whole) &&
+               !scan.colon() && !scan.dotsAndBlanksOnly() && !scan.MayBeDevice();
     if (!folderMissing) missingDevices.clear();
   }
   return false;

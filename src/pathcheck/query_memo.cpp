@@ -1,5 +1,6 @@
 #include "pathcheck/query_memo.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -38,6 +39,14 @@ bool MakeKey(const char16_t* text, std::u16string& key) {
   }
 }
 
+// Microseconds since `start`, as far as 32 bits hold them.
+uint32_t Elapsed(uint64_t start) {
+  const uint64_t now = platform::MonotonicMicroseconds();
+  if (now <= start) return 0;
+  const uint64_t elapsed = now - start;
+  return elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed);
+}
+
 // The drive letter a text begins with, as an index from 0, or -1.
 int LeadingDrive(const char16_t* text) {
   const char16_t c = text[0];
@@ -56,17 +65,61 @@ FileAnswer AskFileAttributes(QueryMemo& memo, const char16_t* path) {
     const auto known = memo.files.find(key);
     if (known != memo.files.end()) {
       const QueryMemo::FileEntry& entry = known->second;
-      if (entry.attributesKnown) return FileAnswer{entry.attributes, entry.error};
+      if (entry.attributesKnown) return FileAnswer{entry.attributes, entry.error, entry.micros};
       if (!entry.exists) return FileAnswer{platform::kInvalidFileAttributes, kUnknownError};
     }
   }
   long error = 0;
+  const uint64_t start = platform::MonotonicMicroseconds();
   const uint32_t attributes = platform::GetFileAttributes(path, &error);
+  const uint32_t micros = Elapsed(start);
   if (keyed) {
     const bool exists = attributes != platform::kInvalidFileAttributes;
-    Keep(memo, memo.files, std::move(key), QueryMemo::FileEntry{exists, true, attributes, error});
+    Keep(memo, memo.files, std::move(key),
+         QueryMemo::FileEntry{exists, true, attributes, error, micros});
   }
-  return FileAnswer{attributes, error};
+  return FileAnswer{attributes, error, micros};
+}
+
+QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
+                                 std::u16string (*keep)(const char16_t* name)) {
+  std::u16string key;
+  if (!MakeKey(pattern, key)) return {};
+  const auto known = memo.listings.find(key);
+  if (known != memo.listings.end()) return known->second;
+  struct Gathered {
+    QueryMemo::Listing listing;
+    std::u16string (*keep)(const char16_t*);
+    bool shortOfMemory = false;
+  } gathered{{}, keep};
+  // The visitor must not throw: want of memory is noted, and the listing
+  // then counts as failed.
+  const auto visit = [](void* context, const char16_t* longName, const char16_t* shortName) {
+    auto& g = *static_cast<Gathered*>(context);
+    if (g.shortOfMemory) return;
+    try {
+      for (const char16_t* name : {longName, shortName}) {
+        std::u16string kept = g.keep(name);
+        if (!kept.empty()) g.listing.names.push_back(std::move(kept));
+      }
+    } catch (const std::bad_alloc&) {
+      g.shortOfMemory = true;
+    }
+  };
+  gathered.listing.complete =
+      platform::ListFolder(pattern, visit, &gathered) && !gathered.shortOfMemory;
+  if (!gathered.listing.complete) gathered.listing.names.clear();
+  size_t characters = 0;
+  for (const std::u16string& name : gathered.listing.names) characters += name.size();
+  characters += key.size();
+  if (memo.keptCharacters + characters <= kMostKeptCharacters) {
+    try {
+      memo.listings.emplace(std::move(key), gathered.listing);
+      memo.keptCharacters += characters;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return gathered.listing;
 }
 
 bool AskFileExists(QueryMemo& memo, const char16_t* path) {

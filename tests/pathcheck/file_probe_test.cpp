@@ -354,6 +354,12 @@ void AddEdgeEntries(test_platform::Model& model) {
   // no DRIVERS folder), with DRIVERS\ETC exempt from the redirection.
   model.AddFile(u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETC\\HOSTS");
   model.DenyFileQuery(u"C:\\WIN\\SYSTEM32\\DRIVERS", platform::kErrorFileNotFound);
+  // What a listing does not show as it is asked: a short name without a "~",
+  // an entry left out of the listing (a folder WOW64 does not redirect).
+  model.AddFile(u"C:\\WIN\\SYSTEM32\\LONG NAME.EXE");
+  model.SetShortName(u"C:\\WIN\\SYSTEM32\\LONG NAME.EXE", u"SHORTX");
+  model.AddFile(u"C:\\WIN\\SYSTEM32\\SPOOL");
+  model.HideFromListing(u"C:\\WIN\\SYSTEM32\\SPOOL");
 }
 
 std::vector<std::u16string> AskedPaths(const test_platform::Model& model) {
@@ -370,38 +376,39 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
   struct Case {
     std::u16string text;
     ProbeResult result;
-    // Every GetFileAttributes, in order; empty: only the count is pinned.
+    // Every GetFileAttributes, in order (a name of four characters or more is
+    // asked whole before its partial names); empty: only the count is pinned.
     std::vector<std::u16string> asked = {};
     size_t count = 0;
   };
   const Case cases[] = {
       // Inside a folder that is not there nothing is asked: not X.DL, X.D ...
       {u"C:\\GONE\\X.DLL", kMissing,
-       {u"C:\\GONE\\X.DLL", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
+       {u"C:\\GONE\\X.DLL", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
       // Its trailing separators name it again; a run of them is one.
       {u"C:\\GONE\\\\/X.TXT", kMissing,
-       {u"C:\\GONE\\\\/X.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
+       {u"C:\\GONE\\\\/X.TXT", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
       // A name no file can have ends the search below it, unasked: the quote
       // ends the program, the argument is never asked about.
       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", kMissing,
-       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
-        u"C:\\TOOLS", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
+       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\TOOLS", u"C:\\T", u"C:\\TO", u"C:\\TOO",
+        u"C:\\TOOL", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
         u"C:\\TOOLS\\GONE.", u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
         u"C:\\TOOLS\\GONE.EXE"}},
       // Device names may be found in a folder that is not there: asked, once
       // for each device. The prefix that ends in one of the table's names
       // would not count: not asked.
       {u"C:\\GONE\\NUL.TXT", kMissing,
-       {u"C:\\GONE\\NUL.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE", u"C:\\GONE\\NUL."}},
+       {u"C:\\GONE\\NUL.TXT", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE\\NUL."}},
       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", kMissing,
-       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE",
+       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON",
         u"C:\\GONE\\NUL.", u"C:\\GONE\\NUL.TXT\\ ", u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7"}},
       // A name that may be a device's is no folder known missing by its own
       // answer: Windows answers for the device (no such port: "not found"),
       // though a folder of that name may hold the file.
       {u"C:\\TOOLS \\COM5\\X.EXE /S", kMissing,
-       {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
-        u"C:\\TOOLS", u"C:\\TOOLS ", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
+       {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\TOOLS ", u"C:\\T", u"C:\\TO", u"C:\\TOO",
+        u"C:\\TOOL", u"C:\\TOOLS", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
         u"C:\\TOOLS \\COM", u"C:\\TOOLS \\COM5", u"C:\\TOOLS \\COM5\\", u"C:\\TOOLS \\COM5\\X",
         u"C:\\TOOLS \\COM5\\X.", u"C:\\TOOLS \\COM5\\X.E", u"C:\\TOOLS \\COM5\\X.EX",
         u"C:\\TOOLS \\COM5\\X.EXE", u"C:\\TOOLS \\COM5\\X.EXE ",
@@ -434,7 +441,7 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       {u"C:\\WIN\\SYSTEM32\\DRIVERS\\GONE.SYS", kMissing, {}, 1 + 3 + 8 + 7},
       {u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETCX\\HOSTS.SAM", kMissing, {}, 1 + 3 + 8 + 7},
       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", kMissing,
-       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
+       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
       // Roots further on in the text are searched too.
       {u"C:\\GONE\\X.TXT D:\\SETUP.EXE /Q", kFound},
   };
@@ -462,7 +469,13 @@ TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
       u"A.TXT", u"GONE", u"DENIED", u"INSIDE", u"APP.EXE", u"LONG", u"TEMP", u"..", u".", u"...",
       u"X.", u"X ", u"NUL", u"NUL.TXT", u"COM1", u"CON ", u"A:B", u"A\"B", u"A|B", u"\\", u"\\",
       u"\\", u"/", u"\\\\", u" ", u" /X", u",1", u"\"", u"WIN\\SYSTEM32\\", u"DRIVERS",
-      u"ETC", u"HOSTS"};
+      u"ETC", u"HOSTS", u"SHORTX", u"SPOOL", u"LONG NAME.EXE", u"SPOOLSV.EXE"};
+  // Once where every miss is cheap, once where each costs enough to list
+  // the folders instead of asking the partial names.
+  for (const uint32_t cost : {0u, 500u}) {
+  SCOPED_TRACE(cost);
+  model().SetQueryCost(u"C:\\", cost);
+  int listings = 0;
   std::mt19937 random(18);
   for (int i = 0; i < 2000; ++i) {
     std::u16string text;
@@ -477,11 +490,70 @@ TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
     pathcheck::QueryMemo memo;
     const ProbeResult result = pathcheck::ProbeFilePath(text.c_str(), memo);
     std::vector<std::u16string> asked = AskedPaths(model());
+    listings += model().Count(Fn::kListFolder);
     ASSERT_EQ(result, AskingEveryPrefix(text));
     const size_t all = asked.size();
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     EXPECT_EQ(asked.size(), all);
+  }
+  EXPECT_EQ(listings > 0, cost > 0);
+  }
+}
+
+// Where a miss is costly, a folder is listed once for a name's partial names,
+// and only those the listing may hold are asked; the answer stays that of
+// asking every prefix.
+TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
+  AddEdgeEntries(model());
+  model().AddFile(u"C:\\WIN\\SYSTEM32\\GAME");
+  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEMTOOLS");
+  model().AddFolder(u"C:\\BROKEN\\SUB");
+  model().FailListing(u"C:\\BROKEN");
+  model().SetQueryCost(u"C:\\WIN\\SYSTEM32", 200);
+  model().SetQueryCost(u"C:\\BROKEN", 200);
+  struct Case {
+    std::u16string text;
+    ProbeResult result;
+    std::vector<std::u16string> listed;  // every ListFolder, in order
+    size_t asked;                         // GetFileAttributes
+  };
+  // 1 for the whole text, 3 for C:\WIN, 8 for C:\WIN\SYSTEM32 (cheap folders).
+  const Case cases[] = {
+      // The whole name's miss is costly: one listing, and no partial name of
+      // GONESVC.EXE -K NETSVCS is asked.
+      {u"C:\\WIN\\SYSTEM32\\GONESVC.EXE -K NETSVCS", kMissing, {u"C:\\WIN\\SYSTEM32\\G*"},
+       1 + 3 + 8},
+      // A listed name is asked: GAME is a file, a prefix of the text.
+      {u"C:\\WIN\\SYSTEM32\\GAMES\\X.DLL", kFound, {u"C:\\WIN\\SYSTEM32\\G*"}, 1 + 3 + 8 + 2},
+      // A short name is a name the listing shows.
+      {u"C:\\WIN\\SYSTEM32\\SHORTXY.DLL", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
+      // SPOOL is asked though no listing shows it.
+      {u"C:\\WIN\\SYSTEM32\\SPOOLSV.EXE", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
+      // A folder found whole tells nothing of the cost; its first partial
+      // name's miss does.
+      {u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\GONE.DLL", kMissing,
+       {u"C:\\WIN\\SYSTEM32\\W*", u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\G*"}, 1 + 3 + 8 + 2},
+      // Too few partial names to list, a name that begins with neither a
+      // letter nor a digit, a folder reached through two separators: asked.
+      {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 1 + 3 + 8 + 2},
+      {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 1 + 3 + 8 + 8},
+      {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 7},
+      // A listing that fails part-way tells nothing.
+      {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    model().ClearCalls();
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeDriveRoots(c.text.c_str(), memo), c.result);
+    std::vector<std::u16string> listed;
+    for (const test_platform::Call& call : model().CallsTo(Fn::kListFolder)) {
+      listed.push_back(call.text);
+    }
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(model().Count(Fn::kGetFileAttributes), static_cast<int>(c.asked));
+    EXPECT_EQ(AskingEveryPrefix(c.text), c.result);
   }
 }
 

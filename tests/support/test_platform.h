@@ -38,6 +38,9 @@
 //     entry, file or folder, by its bare name in those folders.
 //   - PathSearchAndQualify answers success also when the qualified path does
 //     not fit in the buffer, and then leaves the buffer untouched, as Wine does.
+//   - ListFolder takes patterns of the form FOLDER\TEXT* only (any other
+//     fails): the entries directly in the folder whose name or short name
+//     begins with TEXT (ASCII case folding), in the order of their keys.
 //
 // Defaults after ResetModel(): no files, the drive C:\ only, current directory
 // C:\, system directory C:\windows\system32, no WOW64 system directory, WOW64
@@ -84,6 +87,7 @@ enum class Fn {
   kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
+  kListFolder,
 };
 const char* FnName(Fn fn);
 
@@ -134,6 +138,19 @@ class Model {
   // apart, as Windows allows per folder); elsewhere case does not matter.
   void SetCaseSensitiveFolder(std::u16string_view path);
   void SetCurrentDirectory(std::u16string_view path);
+  // Each GetFileAttributes or PathFileExists of a path in this folder (or
+  // below it, when no folder nearer has a cost) moves the model's clock on
+  // by this much, as a miss in a large folder takes time under Wine.
+  // MonotonicMicroseconds reads that clock; it starts at 0 and moves only so.
+  void SetQueryCost(std::u16string_view folder, uint32_t microseconds);
+  // The entry (its last component) is also found by this name in its folder,
+  // and listings give it as the entry's short name.
+  void SetShortName(std::u16string_view path, std::u16string_view shortName);
+  // Listings of its folder leave the entry out, while asking about it answers
+  // as before, as the WOW64 view of system32 does not list spool or catroot.
+  void HideFromListing(std::u16string_view path);
+  // Listings of this folder fail part-way, after the entries they gave.
+  void FailListing(std::u16string_view folder);
 
   // --- Drives, in the order GetLogicalDriveStrings lists them.
   void SetDrives(std::u16string_view letters);  // u"CDZ" gives C:\ D:\ Z:\; u"" none
