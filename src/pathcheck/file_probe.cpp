@@ -439,6 +439,11 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     NameScan scan;
     FileAnswer whole{};  // what the name as a whole answered, when asked
     bool wholeAsked = false;
+    // The end of the longest prefix asked that ends in neither a dot nor a
+    // blank, and its answer: Windows drops the last name's trailing dots and
+    // blanks, so C:\X\GONE.EXE  and C:\X\GONE. ask what C:\X\GONE.EXE and C:\X\GONE did.
+    int cleanEnd = -1;
+    FileAnswer cleanAnswer{};
     while (i < length && !IsPathSeparator(text[i])) {
       scan.Add(text[i]);
       if (++i > longest) return false;
@@ -465,10 +470,20 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
         if (listed && !MayBeListed(listing, text + nameStart, i - nameStart)) continue;
       }
       FileAnswer answer;
-      if (!AskPrefix(rest, i, memo, answer)) continue;
-      if (IsFile(answer)) return true;
-      if (answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss) {
-        costly = true;
+      int trimmed = i;
+      while (trimmed > nameStart && IsDotOrBlank(text[trimmed - 1])) --trimmed;
+      if (trimmed < i && trimmed > nameStart && trimmed == cleanEnd) {
+        answer = cleanAnswer;
+      } else {
+        if (!AskPrefix(rest, i, memo, answer)) continue;
+        if (IsFile(answer)) return true;
+        if (answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss) {
+          costly = true;
+        }
+        if (trimmed == i) {
+          cleanEnd = i;
+          cleanAnswer = answer;
+        }
       }
       // Only "not found" speaks for the device: "invalid name" may come from
       // the rest of the name.

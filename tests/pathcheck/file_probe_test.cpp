@@ -393,7 +393,7 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", kMissing,
        {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\TOOLS", u"C:\\T", u"C:\\TO", u"C:\\TOO",
         u"C:\\TOOL", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
-        u"C:\\TOOLS\\GONE.", u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
+        u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
         u"C:\\TOOLS\\GONE.EXE"}},
       // Device names may be found in a folder that is not there: asked, once
       // for each device. The prefix that ends in one of the table's names
@@ -410,14 +410,20 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
        {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\TOOLS ", u"C:\\T", u"C:\\TO", u"C:\\TOO",
         u"C:\\TOOL", u"C:\\TOOLS", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
         u"C:\\TOOLS \\COM", u"C:\\TOOLS \\COM5", u"C:\\TOOLS \\COM5\\", u"C:\\TOOLS \\COM5\\X",
-        u"C:\\TOOLS \\COM5\\X.", u"C:\\TOOLS \\COM5\\X.E", u"C:\\TOOLS \\COM5\\X.EX",
-        u"C:\\TOOLS \\COM5\\X.EXE", u"C:\\TOOLS \\COM5\\X.EXE ",
+        u"C:\\TOOLS \\COM5\\X.E", u"C:\\TOOLS \\COM5\\X.EX",
+        u"C:\\TOOLS \\COM5\\X.EXE",
         u"C:\\TOOLS \\COM5\\X.EXE /"}},
       // A name longer than 255 characters is no file and holds none: the
       // prefixes past its 255th character are not asked.
       {u"C:\\TEMP\\" + longName + u".TXT /X", kMissing, {}, 1 + 4 + 255},
       {u"C:\\LONG\\" + std::u16string(255, u'L') + u" /X", kFound},
-      // Trailing blanks and dots are dropped from the last name only.
+      // Trailing blanks and dots are dropped from the last name only, and a
+      // prefix that ends in them asks what the prefix without them asked.
+      {u"C:\\TEMP\\GONE. .EXE /X", kMissing,
+       {u"C:\\TEMP\\GONE. .EXE /X", u"C:\\TEMP", u"C:\\T", u"C:\\TE", u"C:\\TEM",
+        u"C:\\TEMP\\GONE. .EXE ", u"C:\\TEMP\\G", u"C:\\TEMP\\GO", u"C:\\TEMP\\GON", u"C:\\TEMP\\GONE",
+        u"C:\\TEMP\\GONE. .E", u"C:\\TEMP\\GONE. .EX", u"C:\\TEMP\\GONE. .EXE",
+        u"C:\\TEMP\\GONE. .EXE /"}},
       {u"C:\\LONG\\" + std::u16string(255, u'L') + u"...  ", kFound},
       // ".." leaves a missing folder: what follows is asked again.
       {u"C:\\GONE\\..\\TOOLS\\TOOL.EXE /X", kFound},
@@ -536,11 +542,11 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
        {u"C:\\WIN\\SYSTEM32\\W*", u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\G*"}, 1 + 3 + 8 + 2},
       // Too few partial names to list, a name that begins with neither a
       // letter nor a digit, a folder reached through two separators: asked.
-      {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 1 + 3 + 8 + 2},
-      {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 1 + 3 + 8 + 8},
-      {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 7},
+      {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 1 + 3 + 8 + 1},
+      {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 1 + 3 + 8 + 7},
+      {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
       // A listing that fails part-way tells nothing.
-      {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 10},
+      {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));

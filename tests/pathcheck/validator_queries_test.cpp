@@ -60,13 +60,14 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
       // 255 characters of the name: no name is longer.
       {underSystem32, true, {272, 270, 1, 0, 0}, {272, 270, 1, 0, 0}},
       // Was 33: the partial names in folders that exist must all be asked
-      // (C:\WINDOWS\SYSTEM32\GONE could be a file); what was asked twice is not.
-      {u"c:\\windows\\system32\\gone.dll", false, {26, 22, 1, 1, 0}, {26, 22, 1, 1, 0}},
+      // (C:\WINDOWS\SYSTEM32\GONE could be a file); what was asked twice is
+      // not, nor c:\windows\system32\gone., which asks what ...\gone asked.
+      {u"c:\\windows\\system32\\gone.dll", false, {25, 21, 1, 1, 0}, {25, 21, 1, 1, 0}},
       // Was 117 (124 under WOW64): a command line without a program's
       // extension stops at the first folder of its arguments that is not
       // there; under WOW64 the swapped c:\program files (x86)\acme is not.
       {u"c:\\program files\\acme\\agent --config c:\\programdata\\acme\\agent.conf -v", false,
-       {50, 46, 1, 1, 0}, {28, 24, 1, 1, 0}},
+       {47, 43, 1, 1, 0}, {26, 22, 1, 1, 0}},
       // Found once the arguments are cut: a found file answers true whatever
       // the drive is, so the network question is never asked (was 1).
       {u"c:\\program files\\app\\app.exe /run", true, {2, 0, 0, 0, 0}, {2, 0, 0, 0, 0}},
@@ -225,6 +226,34 @@ TEST(ValidatorQueries, TheNetworkQuestionComesBeforeEverySearch) {
   Model& model = reference_machine::Build(false);
   EXPECT_TRUE(Validate(longText));
   EXPECT_EQ(model.Count(Fn::kGetFileAttributes), 0);
+}
+
+// Where a miss in system32 costs as much as under Wine (about 200 us: the
+// folder is read to look for the name), the partial names of a missing file
+// there are answered by one listing of the names that begin alike.
+TEST(ValidatorQueries, ACostlyFolderIsListedOnce) {
+  struct Row {
+    std::u16string text;
+    bool answer;
+    int attributes;  // GetFileAttributes with the costly folder
+    int listings;
+  } rows[] = {
+      // 21 without: its first partial name is asked, the other five are not.
+      {u"c:\\windows\\system32\\gone.dll", false, 16, 1},
+      {u"c:\\windows\\system32\\gonesvc.exe -k netsvcs", false, 16, 1},
+      // notepad.exe is listed, so asked, and found.
+      {u"c:\\windows\\system32\\notepad.exe.bak", true, 17, 1},
+  };
+  for (const Row& row : rows) {
+    for (bool wow64 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Narrow(row.text) << (wow64 ? " under WOW64" : ""));
+      Model& model = reference_machine::Build(wow64);
+      model.SetQueryCost(u"c:\\windows\\system32", 200);
+      EXPECT_EQ(Validate(row.text), row.answer);
+      EXPECT_EQ(model.Count(Fn::kGetFileAttributes), row.attributes);
+      EXPECT_EQ(model.Count(Fn::kListFolder), row.listings);
+    }
+  }
 }
 
 }  // namespace
