@@ -124,6 +124,31 @@ TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
   EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
 }
 
+// System32 is where a miss costs most under Wine (the folder is read to look
+// for the name, about 200 us), so that the search lists it instead of asking
+// partial names: every file the listing must show, in any letter case and
+// with a name beyond ASCII, is still found as a prefix of a longer text.
+TEST(FileProbeOnWine, DriveRootSearchInSystem32FindsWhatItsListingShows) {
+  pathcheck::ReleaseDriveList();
+  const std::wstring system32 = L"C:\\windows\\system32\\";
+  scratch::Files files;
+  ASSERT_TRUE(files.File(system32 + L"refcheck-listing.dat"));
+  ASSERT_TRUE(files.File(system32 + L"r\u00e9fcheck-listing.dat"));
+  const ProbeRow rows[] = {
+      {system32 + L"refcheck-listing.dat.old /x", kFound, kFound},
+      {L"C:\\WINDOWS\\SYSTEM32\\REFCHECK-LISTING.DAT.OLD", kFound, kFound},
+      {system32 + L"R\u00c9FCHECK-LISTING.DAT.OLD", kFound, kFound},
+      {system32 + L"notepad.exe.bak", kFound, kFound},
+      {system32 + L"refcheck-listing.gone", kMissing, kMissing},
+      {system32 + L"gonesvc.exe -k netsvcs", kMissing, kMissing},
+  };
+  for (const ProbeRow& row : rows) {
+    SCOPED_TRACE(Narrow(row.text));
+    pathcheck::QueryMemo memo;
+    EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str(), memo), Expected(row));
+  }
+}
+
 // The drive-root search leaves out what lies in a folder that answered "not
 // found": the failures must say why as the test platform says it, and Windows
 // must read a path before it looks as the search assumes.
