@@ -149,23 +149,22 @@ bool IsImplausibleCharacter(char16_t c) {
 // When a miss in the folder has taken kSlowMiss or longer in this call and at
 // least kFewestPartialNames are still to be asked, the folder is listed once
 // for the names that begin with the name's first character, and a partial
-// name is then asked only when some listed name may be it. The listing can
-// only save questions whose answer would have been "nothing there", and only
-// where it is sure to: a partial name is asked all the same
-//  - (what counts is the name without its trailing dots and blanks, which
-//    Windows drops, as the listed names are compared without theirs)
-//  - when it holds a "~" (a
-//    short name; listed short names are compared too) or a character beyond
-//    ASCII (Windows' upper-case table folds more than ASCII; a listed name
-//    with such a character is taken to match any character there), or may
-//    be a device;
+// name is then asked only when some listed name may be it (compared without
+// trailing dots and blanks on either side, which Windows drops). The listing
+// can only save questions whose answer would have been "nothing there", and
+// only where it is sure to: a partial name is asked all the same
+//  - when it holds a "~" (a short name; listed short names are compared too)
+//    or a character beyond ASCII (Windows' upper-case table folds more than
+//    ASCII; a listed name with such a character is taken to match any
+//    character there), or may be a device;
 //  - when it names a folder that WOW64 reaches without its listing showing it
 //    (SYSNATIVE; CATROOT, CATROOT2, DRIVERSTORE, LOGFILES, SPOOL and
 //    DRIVERS\ETC, which are exempt from the redirection);
 //  - when the listing failed, part-way or at once;
 //  - when the folder was not reached in the plainest way: every name on the
 //    way answered "folder", ends cleanly, holds no ":" and is followed by one
-//    separator, so the listing names the folder the question would reach.
+//    separator (the root by none), so the listing names the folder the
+//    question would reach.
 // The whole name is asked before its partial names, so that its miss tells
 // what a miss costs there. On Windows a miss costs a few microseconds and the
 // folders are never listed.
@@ -407,7 +406,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       if (askAfterName && AskPrefix(rest, i, memo, answer) && IsFile(answer)) return true;
     }
     if (i >= longest) break;
-    if (i - separatorsStart > 1) listable = false;
+    // The root ends in its own separator: C:\\WINDOWS is reached through two.
+    if (i - separatorsStart > (separatorsStart == rootLength ? 0 : 1)) listable = false;
 
     const int nameStart = i;
     const bool inMissingFolder = folderMissing;

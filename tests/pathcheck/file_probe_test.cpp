@@ -545,6 +545,7 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
       {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 1 + 3 + 8 + 1},
       {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 1 + 3 + 8 + 7},
       {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
+      {u"C:\\\\WIN\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
       // A listing that fails part-way tells nothing.
       {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 9},
   };
