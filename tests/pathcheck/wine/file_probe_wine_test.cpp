@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/cstring.h"
 #include "pathcheck/file_probe.h"
 #include "platform/platform.h"
 #include "support/probe_results.h"
@@ -147,6 +149,65 @@ TEST(FileProbeOnWine, DriveRootSearchInSystem32FindsWhatItsListingShows) {
     pathcheck::QueryMemo memo;
     EXPECT_EQ(pathcheck::ProbeFilePath(U16(row.text).c_str(), memo), Expected(row));
   }
+}
+
+// Whether any prefix of `text` from its "C:\\" on (the root itself aside) is
+// a file that does not end in a device name: the search's answer had it asked
+// every prefix, as it did before it left any out.
+bool AnyPrefixIsAFileAskingEach(const std::wstring& text) {
+  const size_t root = Lower(text).find(L"c:\\");
+  if (root == std::wstring::npos) return false;
+  const std::wstring rest = text.substr(root);
+  for (size_t length = rest.size(); length > 3; --length) {
+    const std::wstring prefix = rest.substr(0, length);
+    const DWORD attributes = GetFileAttributesW(prefix.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        !pathcheck::IsDeviceName(CString(U16(prefix).c_str()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same in system32, where the search lists the folder, on names that a
+// listing shows otherwise than they are asked: in other letter cases, beyond
+// ASCII, with a blank, by a short name, a name that ends in a dot (made
+// through \\?\), a name in a folder of its own.
+TEST(FileProbeOnWine, DriveRootSearchInSystem32AnswersAsAskingEveryPrefix) {
+  pathcheck::ReleaseDriveList();
+  const std::wstring system32 = L"C:\\windows\\system32\\";
+  scratch::Files files;
+  const std::wstring names[] = {L"refcheck-la", L"REFCHECK-UPPER", L"refcheck-\u00e9t\u00e9",
+                                L"refcheck sp", L"refcheck-long-name-file.txt",
+                                L"refcheck-dir\\inner.dll"};
+  for (const std::wstring& name : names) ASSERT_TRUE(files.File(system32 + name));
+  std::vector<std::wstring> asked(std::begin(names), std::end(names));
+  wchar_t shortPath[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameW((system32 + names[4]).c_str(), shortPath, MAX_PATH), 0u);
+  const std::wstring shortFull(shortPath);
+  asked.push_back(shortFull.substr(shortFull.rfind(L'\\') + 1));
+  const std::wstring dotted = L"\\\\?\\" + system32 + L"refcheck-dot.";
+  const HANDLE made = CreateFileW(dotted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  asked.push_back(L"refcheck-dot.");
+  const auto upper = [](std::wstring text) {
+    for (wchar_t& c : text) c = towupper(c);
+    return text;
+  };
+  for (const std::wstring& name : asked) {
+    for (const std::wstring& spelled : {name, Lower(name), upper(name)}) {
+      for (const wchar_t* tail : {L".dll", L".exe /x", L" /x", L"\\x.dll", L"x.dll", L".bak", L". .x"}) {
+        const std::wstring text = system32 + spelled + tail;
+        SCOPED_TRACE(Narrow(text));
+        pathcheck::QueryMemo memo;
+        const bool found = pathcheck::ProbeFilePath(U16(text).c_str(), memo) == kFound;
+        EXPECT_EQ(found, AnyPrefixIsAFileAskingEach(text));
+      }
+    }
+  }
+  DeleteFileW(dotted.c_str());
 }
 
 // The drive-root search leaves out what lies in a folder that answered "not
