@@ -11,6 +11,10 @@ namespace {
 
 constexpr size_t kMostKeptCharacters = size_t{1} << 17;
 
+// A listing with more names than this is not kept, and tells nothing: the
+// partial names it would have answered are asked.
+constexpr size_t kMostListedNames = 4096;
+
 // SearchPath is told one character less than the buffer holds, so whatever it
 // writes stays terminated; the found path itself is never read.
 constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;
@@ -92,18 +96,20 @@ QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
     std::u16string (*keep)(const char16_t*);
     bool shortOfMemory = false;
   } gathered{{}, keep};
-  // The visitor must not throw: want of memory is noted, and the listing
-  // then counts as failed.
+  // The visitor must not throw: want of memory stops the listing, which
+  // then counts as failed, as does a folder with more names than kept.
   const auto visit = [](void* context, const char16_t* longName, const char16_t* shortName) {
     auto& g = *static_cast<Gathered*>(context);
-    if (g.shortOfMemory) return;
+    if (g.listing.names.size() >= kMostListedNames) return false;
     try {
       for (const char16_t* name : {longName, shortName}) {
         std::u16string kept = g.keep(name);
         if (!kept.empty()) g.listing.names.push_back(std::move(kept));
       }
+      return true;
     } catch (const std::bad_alloc&) {
       g.shortOfMemory = true;
+      return false;
     }
   };
   gathered.listing.complete =

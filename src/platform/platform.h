@@ -104,11 +104,11 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
 // FindExInfoStandard, FindExSearchNameMatch and FIND_FIRST_EX_LARGE_FETCH,
 // then FindNextFileW and FindClose: calls `visit` with the long name and the
 // short name (empty when the entry has none) of every entry the pattern
-// matches. True when the listing ran to its end, also when nothing matched
-// (the first call's ERROR_FILE_NOT_FOUND); false for any other failure, also
-// part-way through, when what was visited may not be all there is. `visit`
-// must not throw.
-using FolderEntryVisitor = void (*)(void* context, const char16_t* longName,
+// matches, until `visit` answers false. True when the listing ran to its end,
+// also when nothing matched (the first call's ERROR_FILE_NOT_FOUND); false
+// when `visit` stopped it and for any other failure, also part-way through:
+// what was visited may then not be all there is. `visit` must not throw.
+using FolderEntryVisitor = bool (*)(void* context, const char16_t* longName,
                                     const char16_t* shortName);
 bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context);
 

@@ -141,12 +141,12 @@ class FindHandle {
   HANDLE handle_;
 };
 
-void Visit(const WIN32_FIND_DATAW& data, FolderEntryVisitor visit, void* context) {
+bool Visit(const WIN32_FIND_DATAW& data, FolderEntryVisitor visit, void* context) {
   WIN32_FIND_DATAW copy = data;
   copy.cFileName[MAX_PATH - 1] = L'\0';
   copy.cAlternateFileName[13] = L'\0';
-  visit(context, reinterpret_cast<const char16_t*>(copy.cFileName),
-        reinterpret_cast<const char16_t*>(copy.cAlternateFileName));
+  return visit(context, reinterpret_cast<const char16_t*>(copy.cFileName),
+               reinterpret_cast<const char16_t*>(copy.cAlternateFileName));
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context
                                            FIND_FIRST_EX_LARGE_FETCH));
   if (find.Get() == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   for (;;) {
-    Visit(data, visit, context);
+    if (!Visit(data, visit, context)) return false;
     if (!::FindNextFileW(find.Get(), &data)) return ::GetLastError() == ERROR_NO_MORE_FILES;
   }
 }

@@ -518,6 +518,12 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
   model().FailListing(u"C:\\BROKEN");
   model().SetQueryCost(u"C:\\WIN\\SYSTEM32", 200);
   model().SetQueryCost(u"C:\\BROKEN", 200);
+  for (int n = 0; n < 4100; ++n) {
+    std::u16string name = u"C:\\BIG\\N";
+    for (const char digit : std::to_string(n)) name += static_cast<char16_t>(digit);
+    model().AddFile(name);
+  }
+  model().SetQueryCost(u"C:\\BIG", 200);
   struct Case {
     std::u16string text;
     ProbeResult result;
@@ -548,6 +554,8 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
       {u"C:\\\\WIN\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
       // A listing that fails part-way tells nothing.
       {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 9},
+      // Nor does one that gives more names than are kept.
+      {u"C:\\BIG\\NX1.DLL /S", kMissing, {u"C:\\BIG\\N*"}, 1 + 3 + 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));

@@ -737,7 +737,9 @@ bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context
   std::vector<std::pair<std::u16string, std::u16string>> found;
   const bool complete = m.List(text, found);
   lock.unlock();
-  for (const auto& [name, alternate] : found) visit(context, name.c_str(), alternate.c_str());
+  for (const auto& [name, alternate] : found) {
+    if (!visit(context, name.c_str(), alternate.c_str())) return false;
+  }
   return complete;
 }
 
