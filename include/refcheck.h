@@ -196,7 +196,16 @@ extern "C" {
  *
  * A call asks the file system only what can change its answer, and nothing
  * twice; nothing it learns is kept for the next call (only the list of
- * drives is kept for the life of the process).
+ * drives is kept for the life of the process). Where a file is looked for
+ * by every prefix of the text and a miss in a folder proves costly (100 us or
+ * more, as in a large folder under Wine), the call lists that folder's names
+ * once (FindFirstFileExW) instead of asking about each prefix in it; the
+ * answer is the same either way.
+ *
+ * A path below system32\drivers\etc is found under WOW64 also where the
+ * WOW64 view has no system32\drivers folder (that folder is exempt from the
+ * redirection): C:\Windows\System32\drivers\etc\hosts.sam answers as the
+ * file hosts at its start makes it, true.
  *
  * The call makes the library's own activation context current for its
  * duration (one the host activated does not apply inside) and restores the
