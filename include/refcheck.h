@@ -204,8 +204,8 @@ extern "C" {
  *
  * A path below system32\drivers\etc is found under WOW64 also where the
  * WOW64 view has no system32\drivers folder (that folder is exempt from the
- * redirection): C:\Windows\System32\drivers\etc\hosts.sam answers as the
- * file hosts at its start makes it, true.
+ * redirection): C:\Windows\System32\drivers\etc\hosts.sam is true there, as
+ * its prefix ...\etc\hosts is a file.
  *
  * The call makes the library's own activation context current for its
  * duration (one the host activated does not apply inside) and restores the
