@@ -157,6 +157,8 @@ bool IsImplausibleCharacter(char16_t c) {
 //    or a character beyond ASCII (Windows' upper-case table folds more than
 //    ASCII; a listed name with such a character is taken to match any
 //    character there), or may be a device;
+//  - when it holds a ":": NAME:S is a data stream of NAME, which NTFS
+//    answers as a file also when NAME is a folder, and no listing shows it;
 //  - when it names a folder that WOW64 reaches without its listing showing it
 //    (SYSNATIVE; CATROOT, CATROOT2, DRIVERSTORE, LOGFILES, SPOOL and
 //    DRIVERS\ETC, which are exempt from the redirection);
@@ -213,7 +215,7 @@ bool MayBeListed(const QueryMemo::Listing& listing, const char16_t* name, int le
   while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
   if (!listing.complete || length < 1) return true;
   for (int i = 0; i < length; ++i) {
-    if (name[i] == u'~' || name[i] > 0x7F) return true;
+    if (name[i] == u'~' || name[i] == u':' || name[i] > 0x7F) return true;
   }
   const std::u16string_view asked(name, static_cast<size_t>(length));
   for (const std::u16string_view unlisted : kUnlistedNames) {

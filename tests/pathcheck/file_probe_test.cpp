@@ -514,6 +514,8 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
   AddEdgeEntries(model());
   model().AddFile(u"C:\\WIN\\SYSTEM32\\GAME");
   model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEMTOOLS");
+  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEM.DAT");
+  model().AddStream(u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS");
   model().AddFolder(u"C:\\BROKEN\\SUB");
   model().FailListing(u"C:\\BROKEN");
   model().SetQueryCost(u"C:\\WIN\\SYSTEM32", 200);
@@ -542,6 +544,8 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
       {u"C:\\WIN\\SYSTEM32\\SHORTXY.DLL", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
       // SPOOL is asked though no listing shows it.
       {u"C:\\WIN\\SYSTEM32\\SPOOLSV.EXE", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
+      // A folder's data stream answers as a file, and no listing shows it.
+      {u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS.OLD", kFound, {u"C:\\WIN\\SYSTEM32\\W*"}, 1 + 3 + 8 + 5},
       // A folder found whole tells nothing of the cost; its first partial
       // name's miss does.
       {u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\GONE.DLL", kMissing,

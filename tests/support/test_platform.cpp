@@ -121,6 +121,7 @@ struct Model::Impl {
   std::map<std::u16string, std::u16string> shortNameOf; // entry key => short name as given
   std::vector<std::u16string> unlisted;                 // keys
   std::vector<std::u16string> failingListings;          // folder keys
+  std::vector<std::u16string> streams;                  // keys, "...\\name:stream"
 
   std::map<std::u16string, RegistryKeyData> registry[2];
   std::vector<std::pair<RegistryView, std::u16string>> deniedKeys;
@@ -272,6 +273,13 @@ struct Model::Impl {
     long& why = error != nullptr ? *error : ignored;
     why = 0;
     ResolvedPath resolved = Resolve(path);
+    if (std::find(streams.begin(), streams.end(), resolved.key) != streams.end()) {
+      const auto entry = entries.find(resolved.key.substr(0, resolved.key.rfind(u':')));
+      if (entry != entries.end()) {
+        const uint32_t attributes = entry->second & ~platform::kFileAttributeDirectory;
+        return attributes != 0 ? attributes : kFileAttributeNormal;
+      }
+    }
     if (!resolved.validName) {
       why = platform::kErrorInvalidName;
       return platform::kInvalidFileAttributes;
@@ -416,6 +424,7 @@ struct Model::Impl {
     shortNameOf.clear();
     unlisted.clear();
     failingListings.clear();
+    streams.clear();
     registry[0].clear();
     registry[1].clear();
     deniedKeys.clear();
@@ -498,6 +507,11 @@ void Model::HideFromListing(std::u16string_view path) {
 void Model::FailListing(std::u16string_view folder) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->failingListings.push_back(impl_->Resolve(folder).key);
+}
+
+void Model::AddStream(std::u16string_view path) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->streams.push_back(impl_->Resolve(path).key);
 }
 
 void Model::SetCurrentDirectory(std::u16string_view path) {

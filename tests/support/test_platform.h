@@ -151,6 +151,11 @@ class Model {
   void HideFromListing(std::u16string_view path);
   // Listings of this folder fail part-way, after the entries they gave.
   void FailListing(std::u16string_view folder);
+  // A named data stream, "FOLDER\\NAME:STREAM", of the entry NAME (added
+  // before): asking about it answers the entry's attributes without the
+  // folder bit, as NTFS answers for a data stream, also one of a folder.
+  // Listings never show it.
+  void AddStream(std::u16string_view path);
 
   // --- Drives, in the order GetLogicalDriveStrings lists them.
   void SetDrives(std::u16string_view letters);  // u"CDZ" gives C:\ D:\ Z:\; u"" none
