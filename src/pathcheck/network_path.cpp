@@ -17,8 +17,19 @@ bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths, Qu
 }
 
 void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text) {
-  check.text = text;
+  check.text = NetworkQuestionText(text);
   check.pending = true;
+}
+
+CString NetworkQuestionText(const CString& text) {
+  if (!BeginsWith(text, u"\\??\\")) return text;
+  CString behind = text.Mid(4);
+  if (BeginsWith(behind, u"unc\\") || BeginsWith(behind, u"UNC\\")) {
+    CString unc(u"\\\\");
+    unc += behind.Mid(4);
+    return unc;
+  }
+  return behind;
 }
 
 bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo) {

@@ -39,6 +39,13 @@ struct DeferredNetworkCheck {
 // Puts off the question for `text`.
 void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text);
 
+// The text the network question is asked about for `text`: the text itself,
+// but the path behind an NT prefix, which the shell's network-path test does
+// not read: \??\N:\x.exe is N:\x.exe, \??\UNC\server\share\x is
+// \\server\share\x. Asked about \??\N:\x.exe itself, that test answers "no" for
+// a mapped network drive N:, and the path was then searched over the network.
+CString NetworkQuestionText(const CString& text);
+
 // Asks the question put off, if any (once: afterwards the check is no longer
 // pending), and tells whether the text is a network path.
 bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo);

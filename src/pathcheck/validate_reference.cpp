@@ -271,7 +271,7 @@ bool JudgeByLength(CasedText& w, const ValidationOptions& options, QueryMemo& me
     // Too long for any path, but a drive-rooted path inside it can still be
     // probed. Fewer than two backslashes make no plausible path.
     if (Count(w.lower, u'\\') < 2) return true;
-    if (AskIsNetworkPath(memo, w.lower.c_str())) return true;
+    if (AskIsNetworkPath(memo, NetworkQuestionText(w.lower).c_str())) return true;
     if (IsDeferredNetworkPath(networkCheck, memo)) return true;
     return ProbeFilePath(w.cased.c_str(), memo) != ProbeResult::kMissing;
   }

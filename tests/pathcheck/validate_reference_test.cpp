@@ -185,6 +185,11 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       {u"\"\\\\server\\share\\missing.txt\"", T, T, Touch::kNoNetwork},
       {u"@\\\\server\\share\\missing.dll,-1", T, T, Touch::kNoNetwork},
       {u"n:\\missing\\app.exe", T, T},
+      // Also behind the NT prefix, which the shell's network test does not
+      // read: asked about \??\n:\..., it answered "no", and the path was
+      // searched over the network and reported missing.
+      {u"\\??\\n:\\missing\\app.exe", T, T},
+      {u"\\??\\N:\\Missing\\gone.sys /x", T, T},
 
       // A command line is cut after its program's extension.
       {u"c:\\program files\\app\\app.exe /run", T, T},

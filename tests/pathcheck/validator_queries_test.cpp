@@ -206,6 +206,7 @@ TEST(ValidatorQueries, TheNetworkQuestionComesBeforeEverySearch) {
     pathcheck::ValidationOptions options;
   } rows[] = {
       {u"n:\\missing\\app.exe", kExport},                 // the drive road
+      {u"\\??\\n:\\missing\\app.exe", kExport},             // behind the NT prefix
       {u"n:\\missing\\app.exe c:\\missing\\x.txt", kArgs},  // the argument walk
   };
   for (const Row& row : rows) {
