@@ -152,17 +152,24 @@ bool IsImplausibleCharacter(char16_t c) {
 // name is then asked only when some listed name may be it (compared without
 // trailing dots and blanks on either side, which Windows drops). The listing
 // can only save questions whose answer would have been "nothing there", and
-// only where it is sure to: a partial name is asked all the same
+// only where it is sure to. A partial name is asked all the same
 //  - when it holds a "~" (a short name; listed short names are compared too)
 //    or a character beyond ASCII (Windows' upper-case table folds more than
-//    ASCII; a listed name with such a character is taken to match any
-//    character there), or may be a device;
+//    ASCII), or may be a device;
 //  - when it holds a ":": NAME:S is a data stream of NAME, which NTFS
 //    answers as a file also when NAME is a folder, and no listing shows it;
 //  - when it names a folder that WOW64 reaches without its listing showing it
 //    (SYSNATIVE; CATROOT, CATROOT2, DRIVERSTORE, LOGFILES, SPOOL and
-//    DRIVERS\ETC, which are exempt from the redirection);
+//    DRIVERS\ETC, which are exempt from the redirection).
+// Every partial name is asked
+//  - when a listed name holds a character beyond ASCII: it may fold to a
+//    name of another length (SS and the sharp s on a Linux folder that
+//    ignores case);
 //  - when the listing failed, part-way or at once;
+//  - on a network drive: a share may leave out of its listings what the user
+//    may not read (access-based enumeration), while a question about the
+//    name still answers;
+//  - when the pattern would be MAX_PATH characters or longer;
 //  - when the folder was not reached in the plainest way: every name on the
 //    way answered "folder", ends cleanly, holds no ":" and is followed by one
 //    separator (the root by none), so the listing names the folder the
@@ -222,19 +229,21 @@ bool MayBeListed(const QueryMemo::Listing& listing, const char16_t* name, int le
     if (asked == unlisted) return true;
   }
   for (const std::u16string& listed : listing.names) {
-    if (listed.size() != asked.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < asked.size() && same; ++i) {
-      same = listed[i] > 0x7F || listed[i] == asked[i];
-    }
-    if (same) return true;
+    // Beyond ASCII a name may fold to another length (SS and the sharp s on
+    // a Linux folder that ignores case, an accent composed or not): such a
+    // name may be any.
+    if (std::any_of(listed.begin(), listed.end(), [](char16_t c) { return c > 0x7F; })) return true;
+    if (listed == asked) return true;
   }
   return false;
 }
 
 // The names of the folder `rest` leads to at `nameStart` that begin with the
-// character there, from one listing.
+// character there, from one listing; none, and the listing incomplete, on a
+// network drive or for a pattern of MAX_PATH characters or more.
 QueryMemo::Listing ListNamesBeginningAt(const CString& rest, int nameStart, QueryMemo& memo) {
+  if (nameStart + 2 >= static_cast<int>(platform::kMaxPath)) return {};
+  if (AskIsNetworkPath(memo, rest.c_str())) return {};
   CString pattern = rest.Left(nameStart + 1);
   pattern += u'*';
   return AskListFolder(memo, pattern.c_str(), ComparedName);

@@ -526,6 +526,12 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
     model().AddFile(name);
   }
   model().SetQueryCost(u"C:\\BIG", 200);
+  // A share that leaves out of its listing what the user may not read, while
+  // the question about it still answers.
+  model().AddNetworkDrive(u'N');
+  model().AddFile(u"N:\\SHARE\\SETUP.EXE");
+  model().HideFromListing(u"N:\\SHARE\\SETUP.EXE");
+  model().SetQueryCost(u"N:\\", 200);
   struct Case {
     std::u16string text;
     ProbeResult result;
@@ -558,6 +564,8 @@ TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
       {u"C:\\\\WIN\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
       // A listing that fails part-way tells nothing.
       {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 9},
+      // A network drive is not listed.
+      {u"N:\\SHARE\\SETUP.EXE.BAK", kFound, {}, 1 + 5 + 8},
       // Nor does one that gives more names than are kept.
       {u"C:\\BIG\\NX1.DLL /S", kMissing, {u"C:\\BIG\\N*"}, 1 + 3 + 8},
   };
