@@ -32,10 +32,12 @@ CString NetworkQuestionText(const CString& text) {
   return behind;
 }
 
-bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo) {
+bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo, const CString& current) {
   if (!check.pending) return false;
   check.pending = false;
-  return AskIsNetworkPath(memo, check.text.c_str());
+  if (AskIsNetworkPath(memo, check.text.c_str())) return true;
+  const CString now = NetworkQuestionText(current);
+  return now != check.text && AskIsNetworkPath(memo, now.c_str());
 }
 
 }  // namespace pathcheck

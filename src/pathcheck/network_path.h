@@ -47,7 +47,12 @@ void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text);
 CString NetworkQuestionText(const CString& text);
 
 // Asks the question put off, if any (once: afterwards the check is no longer
-// pending), and tells whether the text is a network path.
-bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo);
+// pending), and tells whether the text is a network path: the text it was
+// put off for, or `current`, what that text has become by the time the
+// answer is due. A variable, quotes or a file URL may stand before the path
+// when the question is put off ("%SHARE%\app.exe" with SHARE=N:, "\"N:\app.txt\"",
+// file:///N:/readme.txt), and that path, on a mapped network drive, was then
+// searched over the network and reported missing.
+bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo, const CString& current);
 
 }  // namespace pathcheck

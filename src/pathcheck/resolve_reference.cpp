@@ -56,7 +56,7 @@ bool ResolveOnDriveRoad(const CasedText& both, const ValidationOptions& options,
 
   // Up to here only a found file could settle the text, and it answers true
   // whatever the drive is; the searches below do not run on a network drive.
-  if (IsDeferredNetworkPath(networkCheck, memo)) return true;
+  if (IsDeferredNetworkPath(networkCheck, memo, w)) return true;
 
   // "program files" also matches "program files (x86)".
   const bool swapFolders =
@@ -135,7 +135,7 @@ bool ResolveOnNameRoad(CasedText& both, const CSplitPath& split, bool checkNetwo
   const bool twoLevels = backslash >= 0 && w.Find(u'\\', backslash + 1) >= 0;
   if (judged && !colon && twoLevels) return true;
 
-  if (IsDeferredNetworkPath(networkCheck, memo)) return true;
+  if (IsDeferredNetworkPath(networkCheck, memo, w)) return true;
 
   char16_t search[kSearchBufferLength];
   char16_t qualified[platform::kMaxPath];

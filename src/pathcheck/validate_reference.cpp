@@ -188,7 +188,7 @@ void KeepArguments(CasedText& t) {
 // completes, so the walk goes on.
 Step WalkArguments(const CasedText& both, const ValidationOptions& options, QueryMemo& memo,
                    DeferredNetworkCheck& networkCheck) {
-  if (IsDeferredNetworkPath(networkCheck, memo)) return Step::kTrue;
+  if (IsDeferredNetworkPath(networkCheck, memo, both.lower)) return Step::kTrue;
   CasedText t = both;
   for (;;) {
     KeepArguments(t);
@@ -272,7 +272,7 @@ bool JudgeByLength(CasedText& w, const ValidationOptions& options, QueryMemo& me
     // probed. Fewer than two backslashes make no plausible path.
     if (Count(w.lower, u'\\') < 2) return true;
     if (AskIsNetworkPath(memo, NetworkQuestionText(w.lower).c_str())) return true;
-    if (IsDeferredNetworkPath(networkCheck, memo)) return true;
+    if (IsDeferredNetworkPath(networkCheck, memo, w.lower)) return true;
     return ProbeFilePath(w.cased.c_str(), memo) != ProbeResult::kMissing;
   }
   if (length > kResolvableLength) return true;

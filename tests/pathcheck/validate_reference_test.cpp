@@ -190,6 +190,11 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       // searched over the network and reported missing.
       {u"\\??\\n:\\missing\\app.exe", T, T},
       {u"\\??\\N:\\Missing\\gone.sys /x", T, T},
+      // And where the path only shows once a variable is expanded or its
+      // quotes are gone: the question is asked about what the text has
+      // become too.
+      {u"%SHARE%\\missing\\app.exe", T, T},
+      {u"\"n:\\missing\\readme.txt\"", T, T},
 
       // A command line is cut after its program's extension.
       {u"c:\\program files\\app\\app.exe /run", T, T},

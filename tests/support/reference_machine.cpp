@@ -49,6 +49,7 @@ test_platform::Model& Build(bool wow64) {
   m.SetEnv(u"SystemRoot", u"C:\\Windows");
   m.SetEnv(u"DATA", u"c:\\data");
   m.SetEnv(u"TOOLS", u"C:\\Tools");
+  m.SetEnv(u"SHARE", u"N:\\Share");  // on the network drive
   m.SetEnv(u"GONE_DRIVER", u"\\??\\C:\\Drivers\\gone.sys");
   m.SetEnv(u"ProgramFiles", wow64 ? u"C:\\Program Files (x86)" : u"C:\\Program Files");
 

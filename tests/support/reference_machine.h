@@ -18,7 +18,8 @@
 //     c:\windows\system32\protected.dll
 //   environment: windir, SystemRoot = C:\Windows; DATA = c:\data;
 //     TOOLS = C:\Tools; ProgramFiles as a 32-bit process sees it;
-//     GONE_DRIVER = \??\C:\Drivers\gone.sys (a missing service image)
+//     GONE_DRIVER = \??\C:\Drivers\gone.sys (a missing service image);
+//     SHARE = N:\Share (on the network drive)
 //   search order (PathFindOnPath, SearchPath): c:\windows\system32, c:\windows
 //   App Paths (the 32-bit view, the only one without WOW64):
 //     registered.exe -> c:\tools\registered.exe
