@@ -161,7 +161,8 @@ extern "C" {
  *          \\server\share\... answers true without a query of the server,
  *          also in quotes or once a variable has expanded to it; a path on a
  *          mapped network drive is looked up at most as it stands and as cut
- *          after its program, and not searched any further), a text
+ *          after its program, and not searched any further, also behind
+ *          \??\, a %variable% or quotes), a text
  *          with a %variable% this process does not define (its folder is
  *          unknown here: %ACME%\agent.exe), 261 to 1039
  *          characters once the arguments are cut off, a quote without its
