@@ -190,6 +190,9 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       // searched over the network and reported missing.
       {u"\\??\\n:\\missing\\app.exe", T, T},
       {u"\\??\\N:\\Missing\\gone.sys /x", T, T},
+      // \??\UNC\server\share is \\server\share: never searched, though a
+      // drive root further on in it would be.
+      {u"\\??\\UNC\\server\\share\\gone\\c:\\x.sys", T, T},
       // And where the path only shows once a variable is expanded or its
       // quotes are gone: the question is asked about what the text has
       // become too.
