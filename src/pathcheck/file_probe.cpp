@@ -185,10 +185,17 @@ bool IsReservedInName(char16_t c) {
 
 bool IsDotOrBlank(char16_t c) { return c == u'.' || c == u' '; }
 
+// How many of the `length` characters at `name` are left once its trailing
+// dots and blanks are dropped, as Windows drops them from a path's last name.
+int LengthWithoutTrailingDotsAndBlanks(const char16_t* name, int length) {
+  while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
+  return length;
+}
+
 // The `length` characters at `name` (upper case) without their trailing dots
 // and blanks are `word`.
 bool NameIs(const char16_t* name, int length, std::u16string_view word) {
-  while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
+  length = LengthWithoutTrailingDotsAndBlanks(name, length);
   return std::u16string_view(name, static_cast<size_t>(length)) == word;
 }
 
@@ -207,7 +214,8 @@ constexpr std::u16string_view kUnlistedNames[] = {u"SYSNATIVE", u"CATROOT",  u"C
 // and blanks. Empty for no name.
 std::u16string ComparedName(const char16_t* name) {
   std::u16string compared(name);
-  while (!compared.empty() && IsDotOrBlank(compared.back())) compared.pop_back();
+  compared.resize(static_cast<size_t>(
+      LengthWithoutTrailingDotsAndBlanks(compared.data(), static_cast<int>(compared.size()))));
   for (char16_t& c : compared) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
@@ -219,7 +227,7 @@ std::u16string ComparedName(const char16_t* name) {
 // is sure to have shown it (the rules above).
 bool MayBeListed(const QueryMemo::Listing& listing, const char16_t* name, int length) {
   // Windows drops them before it looks: GONE.EXE  is GONE.EXE.
-  while (length > 0 && IsDotOrBlank(name[length - 1])) --length;
+  length = LengthWithoutTrailingDotsAndBlanks(name, length);
   if (!listing.complete || length < 1) return true;
   for (int i = 0; i < length; ++i) {
     if (name[i] == u'~' || name[i] == u':' || name[i] > 0x7F) return true;
@@ -249,9 +257,6 @@ QueryMemo::Listing ListNamesBeginningAt(const CString& rest, int nameStart, Quer
   return AskListFolder(memo, pattern.c_str(), ComparedName);
 }
 
-bool IsAsciiLetterOrDigit(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-}
 
 // The folder the WOW64 redirection leaves out below a folder it redirects:
 // DRIVERS\ETC (the other exemptions lie directly in system32, which the
@@ -431,7 +436,7 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     // first, and its miss tells what a miss costs in this folder.
     int nameEnd = nameStart;
     while (nameEnd < length && !IsPathSeparator(text[nameEnd])) ++nameEnd;
-    const bool mayList = listable && !inMissingFolder && IsAsciiLetterOrDigit(text[nameStart]) &&
+    const bool mayList = listable && !inMissingFolder && (IsAsciiLetter(text[nameStart]) || IsAsciiDigit(text[nameStart])) &&
                          nameEnd <= longest && nameEnd - nameStart > kFewestPartialNames;
     bool costly = false;
     QueryMemo::Listing listing;
@@ -481,8 +486,8 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
         if (listed && !MayBeListed(listing, text + nameStart, i - nameStart)) continue;
       }
       FileAnswer answer;
-      int trimmed = i;
-      while (trimmed > nameStart && IsDotOrBlank(text[trimmed - 1])) --trimmed;
+      const int trimmed =
+          nameStart + LengthWithoutTrailingDotsAndBlanks(text + nameStart, i - nameStart);
       if (trimmed < i && trimmed > nameStart && trimmed == cleanEnd) {
         answer = cleanAnswer;
       } else {

@@ -17,7 +17,7 @@ bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths, Qu
 }
 
 void DeferNetworkCheck(DeferredNetworkCheck& check, const CString& text) {
-  check.text = NetworkQuestionText(text);
+  check.text = text;
   check.pending = true;
 }
 
@@ -35,9 +35,10 @@ CString NetworkQuestionText(const CString& text) {
 bool IsDeferredNetworkPath(DeferredNetworkCheck& check, QueryMemo& memo, const CString& current) {
   if (!check.pending) return false;
   check.pending = false;
-  if (AskIsNetworkPath(memo, check.text.c_str())) return true;
+  const CString then = NetworkQuestionText(check.text);
+  if (AskIsNetworkPath(memo, then.c_str())) return true;
   const CString now = NetworkQuestionText(current);
-  return now != check.text && AskIsNetworkPath(memo, now.c_str());
+  return now != then && AskIsNetworkPath(memo, now.c_str());
 }
 
 }  // namespace pathcheck

@@ -33,7 +33,6 @@ constexpr const char16_t* kProgramExtensions[] = {u".exe", u".dll", u".ocx", u".
 // What one step decided: an answer, or "go on with the next step".
 enum class Step { kTrue, kFalse, kContinue };
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 int Count(const CString& text, char16_t what) {
   int count = 0;
