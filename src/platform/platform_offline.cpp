@@ -62,17 +62,7 @@ uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32
 uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
   const auto image = CurrentImage();
   if (!image) return 0;
-  std::u16string roots;
-  for (char16_t letter : image->Files().Letters()) {
-    roots += letter;
-    roots += u":\\";
-    roots += u'\0';
-  }
-  const uint32_t count = static_cast<uint32_t>(roots.size());
-  if (buffer == nullptr || count + 1 > length) return count + 1;
-  std::copy(roots.begin(), roots.end(), buffer);
-  buffer[count] = u'\0';
-  return count;
+  return AnswerDriveStrings(image->Files().Letters(), length, buffer);
 }
 
 uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {

@@ -1,12 +1,56 @@
-// Rules of Windows names and command lines, for the sides of the seam that
-// answer without Windows (the offline installation and the tests' platform)
-// and so must repeat what Windows decides.
+// Rules of Windows names, command lines, variables and drive lists, for the
+// sides of the seam that answer without Windows (the offline installation
+// and the tests' platform) and so must repeat what Windows decides.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// What ExpandEnvironmentStringsW makes of `in`: %name% of a defined variable
+// (`find` answers its value, or null) becomes its value; an undefined one
+// stays as written, both signs included; a "%" without a closing one is
+// copied with the rest of the text.
+template <typename Find>
+std::u16string ExpandVariables(std::u16string_view in, const Find& find) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] != u'%') {
+      out += in[i++];
+      continue;
+    }
+    const size_t close = in.find(u'%', i + 1);
+    if (close == std::u16string_view::npos) {
+      out += in.substr(i);
+      break;
+    }
+    const std::u16string* value = find(in.substr(i + 1, close - i - 1));
+    out += value != nullptr ? std::u16string_view(*value) : in.substr(i, close - i + 1);
+    i = close + 1;
+  }
+  return out;
+}
+
+// What GetLogicalDriveStringsW writes for the drive `letters`: each root
+// ("C:\\") followed by a NUL, and a final NUL, when `length` characters hold
+// them (the count written, final NUL left out); otherwise nothing, and the
+// size needed, final NUL included.
+inline uint32_t AnswerDriveStrings(std::u16string_view letters, uint32_t length, char16_t* buffer) {
+  std::u16string roots;
+  for (char16_t letter : letters) {
+    roots += letter;
+    roots += u":\\";
+    roots += u'\0';
+  }
+  const uint32_t count = static_cast<uint32_t>(roots.size());
+  if (buffer == nullptr || count + 1 > length) return count + 1;
+  for (uint32_t i = 0; i < count; ++i) buffer[i] = roots[i];
+  buffer[count] = u'\0';
+  return count;
+}
 
 // A legacy DOS device wherever it appears: CON, PRN, AUX, NUL, COM1-9,
 // LPT1-9, also with an extension or trailing blanks ("nul.txt", "com1 ").

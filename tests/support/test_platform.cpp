@@ -768,25 +768,8 @@ uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32
   std::u16string in = Text(text);
   m.Log(Fn::kExpandEnvironmentStrings, in, {}, size);
   if (text == nullptr) return 0;
-  // Windows' rules: %name% of a defined variable becomes its value; an
-  // undefined one stays as written, both signs included; a "%" without a
-  // closing one is copied with the rest of the text.
-  std::u16string out;
-  size_t i = 0;
-  while (i < in.size()) {
-    if (in[i] != u'%') {
-      out += in[i++];
-      continue;
-    }
-    size_t close = in.find(u'%', i + 1);
-    if (close == std::u16string::npos) {
-      out += in.substr(i);
-      break;
-    }
-    const std::u16string* value = m.FindEnv(std::u16string_view(in).substr(i + 1, close - i - 1));
-    out += value != nullptr ? *value : in.substr(i, close - i + 1);
-    i = close + 1;
-  }
+  const std::u16string out =
+      ExpandVariables(in, [&m](std::u16string_view name) { return m.FindEnv(name); });
   const uint32_t needed = static_cast<uint32_t>(out.size() + 1);
   CopyOut(out, buffer, size);  // a buffer too small is left as it was
   return needed;
@@ -800,19 +783,7 @@ uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
     if (m.failDriveStrings > 0) --m.failDriveStrings;
     return 0;
   }
-  std::u16string roots;
-  for (char16_t letter : m.drives) {
-    roots += letter;
-    roots += u":\\";
-    roots += u'\0';
-  }
-  const uint32_t count = static_cast<uint32_t>(roots.size());
-  // Too small a buffer: nothing is written and the size needed, final NUL
-  // included, comes back.
-  if (buffer == nullptr || count + 1 > length) return count + 1;
-  std::copy(roots.begin(), roots.end(), buffer);
-  buffer[count] = u'\0';
-  return count;
+  return AnswerDriveStrings(m.drives, length, buffer);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/offline/offline_registry.h"
 #include "platform/platform.h"
 #include "platform/wide_buffer.h"
+#include "platform/windows_name_rules.h"
 
 namespace offline {
 namespace {
@@ -74,23 +75,7 @@ const std::u16string* ImageEnvironment::Find(std::u16string_view name) const {
 }
 
 std::u16string ImageEnvironment::Expand(std::u16string_view in) const {
-  std::u16string out;
-  size_t i = 0;
-  while (i < in.size()) {
-    if (in[i] != u'%') {
-      out += in[i++];
-      continue;
-    }
-    const size_t close = in.find(u'%', i + 1);
-    if (close == std::u16string_view::npos) {
-      out += in.substr(i);
-      break;
-    }
-    const std::u16string* value = Find(in.substr(i + 1, close - i - 1));
-    out += value != nullptr ? std::u16string_view(*value) : in.substr(i, close - i + 1);
-    i = close + 1;
-  }
-  return out;
+  return platform::ExpandVariables(in, [this](std::u16string_view name) { return Find(name); });
 }
 
 uint32_t ImageEnvironment::Expand(const char16_t* text, char16_t* buffer, uint32_t size) const {
