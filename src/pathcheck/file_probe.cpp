@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,10 @@ bool NameIs(const char16_t* name, int length, std::u16string_view word) {
 
 // A miss that takes this long is costly enough to list the folder instead.
 constexpr uint32_t kSlowMiss = 100;  // microseconds
+
+bool IsCostlyMiss(const FileAnswer& answer) {
+  return answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss;
+}
 // Fewer partial names than this are asked even in a costly folder: a listing
 // costs about two misses.
 constexpr int kFewestPartialNames = 3;
@@ -436,11 +441,12 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     // first, and its miss tells what a miss costs in this folder.
     int nameEnd = nameStart;
     while (nameEnd < length && !IsPathSeparator(text[nameEnd])) ++nameEnd;
-    const bool mayList = listable && !inMissingFolder && (IsAsciiLetter(text[nameStart]) || IsAsciiDigit(text[nameStart])) &&
-                         nameEnd <= longest && nameEnd - nameStart > kFewestPartialNames;
+    const char16_t first = text[nameStart];
+    const bool mayList = listable && !inMissingFolder &&
+                         (IsAsciiLetter(first) || IsAsciiDigit(first)) && nameEnd <= longest &&
+                         nameEnd - nameStart > kFewestPartialNames;
     bool costly = false;
-    QueryMemo::Listing listing;
-    bool listed = false;
+    std::optional<QueryMemo::Listing> listing;
     if (mayList) {
       NameScan full;
       for (int k = nameStart; k < nameEnd; ++k) full.Add(text[k]);
@@ -448,7 +454,7 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       if (((!full.TooLong() && !full.reserved()) || full.MayBeDevice()) &&
           AskPrefix(rest, nameEnd, memo, answer)) {
         if (IsFile(answer)) return true;
-        costly = answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss;
+        costly = IsCostlyMiss(answer);
       }
     }
 
@@ -479,11 +485,10 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       }
       if (!mayExist) continue;
       if (mayList && costly && i < nameEnd && !device) {
-        if (!listed && nameEnd - i >= kFewestPartialNames) {
+        if (!listing && nameEnd - i >= kFewestPartialNames) {
           listing = ListNamesBeginningAt(rest, nameStart, memo);
-          listed = true;
         }
-        if (listed && !MayBeListed(listing, text + nameStart, i - nameStart)) continue;
+        if (listing && !MayBeListed(*listing, text + nameStart, i - nameStart)) continue;
       }
       FileAnswer answer;
       const int trimmed =
@@ -493,9 +498,7 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       } else {
         if (!AskPrefix(rest, i, memo, answer)) continue;
         if (IsFile(answer)) return true;
-        if (answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss) {
-          costly = true;
-        }
+        costly = costly || IsCostlyMiss(answer);
         if (trimmed == i) {
           cleanEnd = i;
           cleanAnswer = answer;
@@ -519,13 +522,15 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       folderMissing = wholeAsked && IsKnownMissing(whole) && clean && !scan.colon() &&
                       !scan.MayBeDevice();
       // DRIVERS\.\ETC is DRIVERS\ETC too.
-      exemptMayFollow = folderMissing && ((!inMissingFolder && NameIs(text + nameStart, i - nameStart,
-                                                                      kRedirectedFolder)) ||
+      const bool drivers = NameIs(text + nameStart, i - nameStart, kRedirectedFolder);
+      exemptMayFollow = folderMissing && ((!inMissingFolder && drivers) ||
                                           (exemptName && scan.dotsAndBlanksOnly()));
     }
-    askAfterName = !folderMissing && !(wholeAsked && clean && IsDirectory(whole));
-    listable = listable && !folderMissing && wholeAsked && clean && IsDirectory(whole) &&
-               !scan.colon() && !scan.dotsAndBlanksOnly() && !scan.MayBeDevice();
+    // A folder, named as it is (which a listing names too).
+    const bool reachedFolder = wholeAsked && clean && IsDirectory(whole);
+    askAfterName = !folderMissing && !reachedFolder;
+    listable = listable && reachedFolder && !scan.colon() && !scan.dotsAndBlanksOnly() &&
+               !scan.MayBeDevice();
     if (!folderMissing) missingDevices.clear();
   }
   return false;

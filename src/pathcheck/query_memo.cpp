@@ -94,10 +94,10 @@ QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
   struct Gathered {
     QueryMemo::Listing listing;
     std::u16string (*keep)(const char16_t*);
-    bool shortOfMemory = false;
   } gathered{{}, keep};
-  // The visitor must not throw: want of memory stops the listing, which
-  // then counts as failed, as does a folder with more names than kept.
+  // The visitor must not throw: want of memory stops the listing, and a
+  // stopped listing counts as failed, as does a folder with more names than
+  // are kept.
   const auto visit = [](void* context, const char16_t* longName, const char16_t* shortName) {
     auto& g = *static_cast<Gathered*>(context);
     if (g.listing.names.size() >= kMostListedNames) return false;
@@ -108,12 +108,10 @@ QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
       }
       return true;
     } catch (const std::bad_alloc&) {
-      g.shortOfMemory = true;
       return false;
     }
   };
-  gathered.listing.complete =
-      platform::ListFolder(pattern, visit, &gathered) && !gathered.shortOfMemory;
+  gathered.listing.complete = platform::ListFolder(pattern, visit, &gathered);
   if (!gathered.listing.complete) gathered.listing.names.clear();
   size_t characters = 0;
   for (const std::u16string& name : gathered.listing.names) characters += name.size();
