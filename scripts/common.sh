@@ -2,7 +2,7 @@
 # and the wineservers that keep them warm. Source it; do not run it.
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 native_dir=${REFCHECK_NATIVE_BUILD:-$repo/build/native}
 windows_dir=${REFCHECK_WINDOWS_BUILD:-$repo/build/windows}
 image_dir=${REFCHECK_IMAGE_BUILD:-$repo/build/image}
