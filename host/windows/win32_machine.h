@@ -15,7 +15,7 @@ namespace host {
 
 class Win32Machine : public Machine {
  public:
-  LibraryCheck CheckPathReference() override;
+  TextJudge JudgeText(bool libraryOnly) override;
   bool IsWow64() override;
   Registry& RegistryToScan() override { return registry_; }
   const FileLookup& Files() override { return files_; }
