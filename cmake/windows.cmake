@@ -57,7 +57,12 @@ endfunction()
 
 enable_language(RC)
 add_library(refcheck SHARED ${dll_entry_sources} ${PROJECT_SOURCE_DIR}/src/boundary/refcheck.def)
+# The linker's own import library is set aside (lib/linker/): for a
+# __stdcall export with a plain name it would give hosts the undecorated
+# symbol, which their calls do not use. The shipped ones are made by
+# release.cmake from the hosts' .def.
 set_target_properties(refcheck PROPERTIES PREFIX "" OUTPUT_NAME refcheck
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/linker
   VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_compile_options(refcheck PRIVATE ${warnings} -g)
 target_link_libraries(refcheck PRIVATE refcheck_core)

@@ -46,13 +46,15 @@ Library& Win32Machine::Loaded() {
   return *library_;
 }
 
-TextJudge Win32Machine::JudgeText(bool libraryOnly) {
-  const RefcheckJudgeReferenceFn judge = Loaded().JudgeReference();
+TextJudge LibraryJudge(const Library& library, bool libraryOnly) {
+  const RefcheckJudgeReferenceFn judge = library.JudgeReference();
   const uint32_t flags = libraryOnly ? REFCHECK_JUDGE_LIBRARY_ONLY : 0;
   return [judge, flags](const std::wstring& text, PlaceKind kind, View view) {
     return Judge(judge, text, kind, view, flags);
   };
 }
+
+TextJudge Win32Machine::JudgeText(bool libraryOnly) { return LibraryJudge(Loaded(), libraryOnly); }
 
 bool Win32Machine::IsWow64() { return Loaded().IsWow64()(); }
 

@@ -13,6 +13,10 @@
 
 namespace host {
 
+// The verdicts of `library`'s JudgeReference export; the library must outlive
+// what this returns. Throws RuntimeError when the DLL lacks the export.
+TextJudge LibraryJudge(const Library& library, bool libraryOnly);
+
 class Win32Machine : public Machine {
  public:
   TextJudge JudgeText(bool libraryOnly) override;

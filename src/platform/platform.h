@@ -28,6 +28,8 @@
 #undef ExpandEnvironmentStrings
 #undef GetLogicalDriveStrings
 #undef GetSystemDirectory
+#undef GetWindowsDirectory
+#undef GetEnvironmentVariable
 #undef GetSystemWow64Directory
 #undef SearchPath
 #undef PathFileExists
