@@ -47,16 +47,22 @@ struct Answer {
   std::wstring judged;
 };
 
+// The DLL is loaded once for the whole program and stays loaded: unloading
+// is the load/unload test's subject, not these tests'.
+HMODULE TheLibrary() {
+  static const HMODULE dll = LoadLibraryW((scratch::TestProgramFolder() + L"\\refcheck.dll").c_str());
+  return dll;
+}
+
 class Export {
  public:
-  Export() : dll_(LoadLibraryW((scratch::TestProgramFolder() + L"\\refcheck.dll").c_str())) {
+  Export() : dll_(TheLibrary()) {
     EXPECT_NE(dll_, nullptr);
     byOrdinal_ = reinterpret_cast<RefcheckJudgeReferenceFn>(
         reinterpret_cast<void*>(GetProcAddress(dll_, MAKEINTRESOURCEA(REFCHECK_ORDINAL_JUDGE_REFERENCE))));
     byName_ = reinterpret_cast<RefcheckJudgeReferenceFn>(
         reinterpret_cast<void*>(GetProcAddress(dll_, REFCHECK_NAME_JUDGE_REFERENCE)));
   }
-  ~Export() { FreeLibrary(dll_); }
 
   RefcheckJudgeReferenceFn byOrdinal() const { return byOrdinal_; }
   RefcheckJudgeReferenceFn byName() const { return byName_; }
