@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "base/cstring.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
+#include "pathcheck/file_kind.h"
 #include "platform/platform.h"
 #include "support/probe_results.h"
 #include "support/scratch_win.h"
@@ -126,11 +127,9 @@ TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
   EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
 }
 
-// System32 is where a miss costs most under Wine (the folder is read to look
-// for the name, about 200 us), so that the search lists it instead of asking
-// partial names: every file the listing must show, in any letter case and
-// with a name beyond ASCII, is still found as a prefix of a longer text.
-TEST(FileProbeOnWine, DriveRootSearchInSystem32FindsWhatItsListingShows) {
+// In system32, the largest folder, a file in any letter case and with a name
+// beyond ASCII is found as a prefix of a longer text.
+TEST(FileProbeOnWine, DriveRootSearchInSystem32FindsFilesInAnyCase) {
   pathcheck::ReleaseDriveList();
   const std::wstring system32 = L"C:\\windows\\system32\\";
   scratch::Files files;
@@ -169,10 +168,9 @@ bool AnyPrefixIsAFileAskingEach(const std::wstring& text) {
   return false;
 }
 
-// The same in system32, where the search lists the folder, on names that a
-// listing shows otherwise than they are asked: in other letter cases, beyond
-// ASCII, with a blank, by a short name, a name that ends in a dot (made
-// through \\?\), a name in a folder of its own.
+// The same in system32 on names asked otherwise than they are stored: in
+// other letter cases, beyond ASCII, with a blank, by a short name, a name
+// that ends in a dot (made through \\?\), a name in a folder of its own.
 TEST(FileProbeOnWine, DriveRootSearchInSystem32AnswersAsAskingEveryPrefix) {
   pathcheck::ReleaseDriveList();
   const std::wstring system32 = L"C:\\windows\\system32\\";
