@@ -65,6 +65,15 @@ SHIM
 rm -rf "$work/old-src"
 mkdir -p "$work/old-src"
 git -C "$repo" archive "$ref" | tar -x -C "$work/old-src"
+# The archive's files carry the commit's time, older than what an earlier run
+# built from another commit: that build would look up to date. Kept only for
+# the same commit.
+commit=$(git -C "$repo" rev-parse "$ref^{commit}")
+if [ "$(cat "$work/old/.commit" 2>/dev/null)" != "$commit" ]; then
+  rm -rf "$work/old"
+  mkdir -p "$work/old"
+  echo "$commit" >"$work/old/.commit"
+fi
 log "building the validator of $ref ($(git -C "$repo" rev-parse --short "$ref")) and of the working tree"
 build_side "$work/old-src" "$work/old"
 build_side "$repo" "$work/new"
