@@ -4,7 +4,7 @@
 
 #include "errors.h"
 #include "pathcheck/check_path_reference.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform_offline.h"
 #include "text.h"

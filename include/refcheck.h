@@ -197,11 +197,7 @@ extern "C" {
  *
  * A call asks the file system only what can change its answer, and nothing
  * twice; nothing it learns is kept for the next call (only the list of
- * drives is kept for the life of the process). Where a file is looked for
- * by every prefix of the text and a miss in a folder proves costly (100 us or
- * more, as in a large folder under Wine), the call lists that folder's names
- * once (FindFirstFileExW) instead of asking about each prefix in it; the
- * answer is the same either way.
+ * drives is kept for the life of the process).
  *
  * A path below system32\drivers\etc is found under WOW64 also where the
  * WOW64 view has no system32\drivers folder (that folder is exempt from the

@@ -29,9 +29,11 @@ fi
 
 # Builds the library of the tree in $1 into $2 and links the answers
 # program against it as $2/validator_answers. Both sides link today's test
-# platform, so that both answer from one model of the machine; the earlier
-# library may ask the file kind without asking why a query failed, which the
-# seam of today answers through the shim.
+# platform, so that both answer from one model of the machine. The shim gives
+# an earlier library what the seam of today has not: the file kind asked
+# without why a query failed, and the folder listing and clock of a library
+# that listed a folder where a miss was slow (no clock runs and no listing
+# succeeds, so such a library asks every prefix too).
 build_side() {
   local tree=$1 out=$2
   cmake -S "$tree" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREFCHECK_SANITIZE=OFF \
@@ -45,6 +47,13 @@ uint32_t GetFileAttributes(const char16_t* path) {
   long error = 0;
   return GetFileAttributes(path, &error);
 }
+bool ListFolder(const char16_t*, bool (*)(void*, const char16_t*, const char16_t*), void*) {
+  return false;
+}
+bool ListFolder(const char16_t*, void (*)(void*, const char16_t*, const char16_t*), void*) {
+  return false;
+}
+uint64_t MonotonicMicroseconds() { return 0; }
 }  // namespace platform
 SHIM
   clang++ -std=c++20 -O2 -I"$repo/src" -I"$repo/include" -I"$repo/tests" \
@@ -56,6 +65,15 @@ SHIM
 rm -rf "$work/old-src"
 mkdir -p "$work/old-src"
 git -C "$repo" archive "$ref" | tar -x -C "$work/old-src"
+# The archive's files carry the commit's time, older than what an earlier run
+# built from another commit: that build would look up to date. Kept only for
+# the same commit.
+commit=$(git -C "$repo" rev-parse "$ref^{commit}")
+if [ "$(cat "$work/old/.commit" 2>/dev/null)" != "$commit" ]; then
+  rm -rf "$work/old"
+  mkdir -p "$work/old"
+  echo "$commit" >"$work/old/.commit"
+fi
 log "building the validator of $ref ($(git -C "$repo" rev-parse --short "$ref")) and of the working tree"
 build_side "$work/old-src" "$work/old"
 build_side "$repo" "$work/new"

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #include "pathcheck/cased_text.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
+#include "pathcheck/file_kind.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/percent_escapes.h"
 #include "pathcheck/resolve_reference.h"

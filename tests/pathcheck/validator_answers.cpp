@@ -36,9 +36,7 @@ constexpr size_t kPreviewLength = 100;
 // The argument walk probes every argument at every prefix; the fuzzer does
 // not walk longer texts, and neither does this program.
 constexpr size_t kLongestWalkedText = 256;
-// 0x40: every miss is costly, as in a large folder under Wine, so that the
-// drive-root search lists folders instead of asking partial names.
-constexpr uint8_t kModes[] = {0x02, 0x12, 0x00, 0x11, 0x06, 0x08, 0x1a, 0x42, 0x52, 0x46, 0x5a};
+constexpr uint8_t kModes[] = {0x02, 0x12, 0x00, 0x11, 0x06, 0x08, 0x1a};
 
 void AddEdgeFiles(test_platform::Model& model) {
   for (const char16_t* file : {
@@ -56,9 +54,8 @@ void AddEdgeFiles(test_platform::Model& model) {
   model.AddFile(u"c:\\long\\" + std::u16string(250, u'l') + u".txt");
   model.AddFolder(u"c:\\empty folder");
   model.AddFolder(u"c:\\windows\\system32\\spool\\drivers");
-  // What a listing does not show as it is asked.
+  // Also found by its short name, which holds no "~".
   model.SetShortName(u"c:\\data\\report 2020.doc", u"REPORT.DOC");
-  model.HideFromListing(u"c:\\windows\\system32\\spool");
 }
 
 void Evaluate(uint8_t mode, const std::u16string& raw) {
@@ -70,10 +67,6 @@ void Evaluate(uint8_t mode, const std::u16string& raw) {
   test_platform::Model& model = reference_machine::Build((mode & 0x10) != 0);
   model.SetCallLog(false);
   AddEdgeFiles(model);
-  if ((mode & 0x40) != 0) {
-    model.SetQueryCost(u"c:\\", 500);
-    model.SetQueryCost(u"d:\\", 500);
-  }
   const CString text(raw.c_str(), static_cast<int>(raw.size()));
   const bool answer = pathcheck::ValidateReference(text, options);
 
@@ -112,7 +105,7 @@ void EvaluateCorpusFile(const char* path) {
   } else {
     for (size_t i = 1; i < data.size(); ++i) text += static_cast<char16_t>(data[i]);
   }
-  Evaluate(mode & 0x5f, text);
+  Evaluate(mode & 0x1f, text);
 }
 
 // Texts built from pieces that real references are made of, and from pieces
