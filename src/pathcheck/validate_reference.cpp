@@ -437,9 +437,9 @@ bool CutAfterExtension(CString& command, CString extension) {
   // A quoted program keeps its closing quote when that quote is the very
   // next character ("c:\app\app.exe" /x => "c:\app\app.exe"), so that the
   // quotes step judges the path between them; cut off, the quote left alone
-  // would read as unbalanced and the text go unjudged. A quote that closes
-  // anywhere else ("c:\x.dll\y.txt", where the cut falls inside the quotes)
-  // keeps the cut where it was.
+  // would read as unbalanced and the text go unjudged. Where the quote
+  // closes anywhere else ("c:\x.dll\y.txt", where the cut falls inside the
+  // quotes) the cut keeps its four characters.
   if (command.GetAt(0) == u'"' && command.Find(u'"', 1) == kept) ++kept;
   command = command.Left(kept);
   return true;

@@ -49,7 +49,7 @@ bool ValidateReference(const CString& text, const ValidationOptions& options,
 //     "\"c:\app\a.exe\" /x",   ".exe"  =>  true,  "\"c:\app\a.exe\""
 //     "\"c:\app\a.exe\"",      ".exe"  =>  true,  the whole command again
 //     "\"c:\x.dll\y.txt\"",    ".dll"  =>  true,  "\"c:\x.dll" (the quote closes
-//                                        elsewhere: the cut stays where it was)
+//                                        elsewhere: four characters are kept)
 //     "c:\x\f.ax /s",          ".ax"   =>  true,  "c:\x\f.ax " (the cut keeps
 //                                        four characters from the dot, whatever
 //                                        the extension's length)

@@ -319,8 +319,8 @@ TEST(ValidateReference, TextsOfRealMachines) {
 // A quoted program, the usual form of Run entries, service images and
 // file-type commands, keeps its closing quote through the cut after its
 // extension and is judged by the path between the quotes. Each gone file
-// sits beside its neighbour that is there; the forms whose quote does not
-// close right after the extension keep the answer they had.
+// sits beside its neighbour that is there; a text whose quote does not
+// close right after the extension is not judged.
 TEST(ValidateReference, QuotedPrograms) {
   const Row rows[] = {
       // With and without arguments, each kind of program.
@@ -375,8 +375,8 @@ TEST(ValidateReference, QuotedPrograms) {
       {u"\"n:\\missing\\app.exe\" /x", T, T},
       {u"\"%ACME_UNDEFINED%\\gone.exe\" /x", T, T},
       {u"\"c:\\windows\\system32\\protected.dll\",Entry", T, T},
-      // The quote closes elsewhere, or the text begins without one: the cut
-      // and the answer stay as they were.
+      // The quote closes elsewhere: not judged. A text that begins without
+      // a quote is judged by the path before its stray quote.
       {u"\"C:\\Gone\\app.exe /x\"", T, T, Touch::kOneExistsCheck},
       {u"\"C:\\Gone\\app.exe \" /x", T, T, Touch::kOneExistsCheck},
       {u"\"C:\\Gone\\lib.dll\\data.txt\"", T, T, Touch::kOneExistsCheck},

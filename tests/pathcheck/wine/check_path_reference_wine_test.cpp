@@ -306,7 +306,8 @@ std::vector<Row> QuotedProgramRows() {
       // A rundll32 line's quoted DLL.
       {L"rundll32.exe " + q + L"\\sub dir\\y.dll\",Entry", true, true},
       {L"rundll32.exe " + q + L"\\sub dir\\gone.dll\",Entry", false, false},
-      // The quote closes elsewhere, or no quote opens the text: as before.
+      // The quote closes elsewhere: not judged. No quote opens the text: the
+      // path before the stray quote is judged.
       {q + L"\\gone.exe /x\"", true, true},
       {q + L"\\gone.exe,1\"", true, true},
       {q + L"\\gone.exe", true, true},
