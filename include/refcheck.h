@@ -187,7 +187,8 @@ extern "C" {
  *
  * A quoted program is judged by the path between its quotes, with or without
  * arguments after them, whenever its closing quote follows right after the
- * program's extension: "C:\Program Files\Acme\app.exe" /tray,
+ * program's extension (for .ax, whose cut keeps one character more, right
+ * after that character: "C:\Acme\f.ax " /s is judged too): "C:\Program Files\Acme\app.exe" /tray,
  * "%ProgramFiles%\Acme\app.exe", "C:\Acme\lib.dll",Entry, "C:\Acme\x.sys"
  * and the DLL of rundll32.exe "C:\Acme\sub dir\hook.dll",Start are false
  * when that file is gone. A quoted path of any other kind is judged as well

@@ -350,6 +350,10 @@ TEST(ValidateReference, QuotedPrograms) {
       {u"\"C:\\Gone\\filter.ax\"", F, F},
       {u"\"C:\\Acme\\Quoted\\filter.ax\" /s", T, T},
       {u"\"C:\\Gone\\filter.ax\" /s", F, F},
+      // The one character after ".ax" that the cut keeps may be a blank
+      // before the closing quote, and that quote is kept too.
+      {u"\"C:\\Acme\\Quoted\\filter.ax \" /s", T, T},
+      {u"\"C:\\Gone\\filter.ax \" /s", F, F},
       // Blanks in the path, and a quoted argument after the program.
       {u"\"C:\\Program Files\\App\\app.exe\" -tray", T, T},
       {u"\"C:\\Program Files\\Gone\\app.exe\" -tray", F, F},
