@@ -5,14 +5,23 @@
 #   - every input of the fuzzer's corpus (build/fuzz-validator/corpus; when
 #     there is none yet, scripts/fuzz-validator.sh makes one first), and
 #   - COUNT texts made from path-like pieces (default 20000, seed 18), each
-#     under several modes, some of them up to 32767 characters long.
+#     under several modes, some of them up to 32767 characters long, and
+#   - the machine's program files and a gone neighbour of each, quoted in the
+#     ways hosts quote them, with the tails of real command lines.
 # Both libraries are built from their own sources (the earlier one from
 # `git archive`, into build/diff-validator/) without sanitizers, and linked
 # with the same answers program, tests/pathcheck/validator_answers.cpp, and
-# today's test platform. Any answer that differs is printed and the script
-# fails.
+# today's test platform. Every answer that differs is counted by its kind,
+# and the script fails unless ALLOW names the kind of all of them:
 #
-#   bash scripts/diff-validator.sh [REF] [COUNT] [FUZZ_SECONDS]
+#   quoted-gone  a text that begins with a double quote, or a rundll32 line
+#                whose first argument does, went from 1 to 0, its quoted part
+#                alone answers 0 and the machine holds no file or folder
+#                there: a gone quoted program or DLL, judged at last
+#
+# Any other difference is "unexplained" and printed in full.
+#
+#   [ALLOW=quoted-gone] bash scripts/diff-validator.sh [REF] [COUNT] [FUZZ_SECONDS]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 ref=${1:-$(git -C "$repo" merge-base HEAD main)}
@@ -82,6 +91,7 @@ answers() {
   local side=$1
   find "$corpus" -type f -print0 | LC_ALL=C sort -z | xargs -0 "$work/$side/validator_answers"
   "$work/$side/validator_answers" --random "$count" "$seed"
+  "$work/$side/validator_answers" --quoted
 }
 log "answers of $ref"
 start=$(date +%s)
@@ -95,6 +105,39 @@ if cmp -s "$work/old.txt" "$work/new.txt"; then
   echo "same answers: $lines (corpus inputs: $inputs; random texts: $count, seed $seed)"
   exit 0
 fi
-echo "answers differ (first differences; mode, answer, length, hash, text):"
-diff "$work/old.txt" "$work/new.txt" | head -40
-exit 1
+# Line by line (both sides answer the same inputs in the same order): the
+# kind of each difference (mode, answer, length, hash, quoted part, text).
+status=0
+rm -f "$work/changed.txt"
+paste -d '\n' "$work/old.txt" "$work/new.txt" | awk -v allow="${ALLOW:-}" -v forms="$work/changed.txt" '
+  NR % 2 == 1 { old = $0; next }
+  $0 == old { same++; next }
+  {
+    split(old, o, " "); split($0, n, " ")
+    sameInput = o[1] == n[1] && o[3] == n[3] && o[4] == n[4] && o[5] == n[5]
+    if (sameInput && o[2] == 1 && n[2] == 0 && n[5] == "q00") {
+      kind = "quoted-gone"
+      print substr($0, index($0, " q00 ") + 5) >forms
+    } else {
+      kind = "unexplained"
+      if (shown++ < 40) print "unexplained:\n  before " old "\n  after  " $0
+    }
+    count[kind]++
+  }
+  END {
+    printf "same answers: %d\n", same
+    bad = 0
+    for (k in count) {
+      printf "changed (%s): %d\n", k, count[k]
+      if (k != allow) bad = 1
+    }
+    exit bad
+  }
+' || status=1
+if [ -s "$work/changed.txt" ]; then
+  echo "quoted-gone: $(sort -u "$work/changed.txt" | wc -l) distinct texts; the first 20 by sort order, with the number of modes:"
+  sort "$work/changed.txt" | uniq -c | awk 'NR <= 20'
+fi
+rm -f "$work/changed.txt"
+echo "corpus inputs: $inputs; random texts: $count, seed $seed; lines: $lines"
+exit $status
