@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "errors.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform_offline.h"
 #include "text.h"

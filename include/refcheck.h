@@ -189,8 +189,40 @@ extern "C" {
  * comma or a path separator): "C:\App\my.exec\run.exe /x" is cut after
  * run.exe, "C:\App\x.exe.bak /x" is not cut.
  *
+ * A quoted program is judged by the path between its quotes, with or without
+ * arguments after them, whenever its closing quote follows right after the
+ * program's extension (for .ax, whose cut keeps one character more, right
+ * after that character: "C:\Acme\f.ax " /s is judged too): "C:\Program Files\Acme\app.exe" /tray,
+ * "%ProgramFiles%\Acme\app.exe", "C:\Acme\lib.dll",Entry, "C:\Acme\x.sys"
+ * and the DLL of rundll32.exe "C:\Acme\sub dir\hook.dll",Start are false
+ * when that file is gone. A quoted path of any other kind is judged as well
+ * ("C:\Data\a.txt" /x, "C:\Acme\run.bat" /x).
+ *
+ * Beside the kinds above, these forms answer true without their file being
+ * looked for, so true says nothing about them:
+ *   - a quote that does not close right after the program's extension: the
+ *     whole command line in quotes ("C:\Gone\app.exe /x"), a blank or a
+ *     comma before the closing quote ("C:\Gone\app.exe " /x,
+ *     "C:\Gone\app.exe,1", "C:\Gone\lib.dll,Entry", also as a rundll32
+ *     line's DLL: rundll32 "C:\Gone\hook.dll,Start"), an extension that ends
+ *     a folder's name inside the quotes ("C:\Gone\tools.dll\readme.txt");
+ *   - a rundll32 line that names rundll32 by its path, quoted or not: it is
+ *     judged by that path, rundll32.exe itself
+ *     (C:\Windows\System32\rundll32.exe C:\Gone\hook.dll,Start);
+ *   - a rundll32 line whose DLL has no extension (rundll32.exe acmegone,Run);
+ *   - a bare name without a program extension, alone or with arguments
+ *     (readme.txt, acmeagent /tray), and a relative path of two folders or
+ *     more (sub\dir\gone.dll);
+ *   - a path under system32 whose program has no extension, quoted or not
+ *     (C:\Windows\System32\acmegone -install);
+ *   - the service image forms that only the system reads:
+ *     \SystemRoot\System32\drivers\gone.sys, System32\DRIVERS\gone.sys (the
+ *     form \??\C:\Drivers\gone.sys is judged).
+ *
  *     CheckPathReference(L"C:\\Windows\\notepad.exe /p x.txt")      -> true
  *     CheckPathReference(L"\"C:\\Data\\missing.txt\"")              -> false
+ *     CheckPathReference(L"\"C:\\Gone\\app.exe\" /tray")            -> false
+ *     CheckPathReference(L"\"C:\\Gone\\app.exe /tray\"")            -> true
  *     CheckPathReference(L"%windir%\\system32\\missing.dll")         -> false
  *     CheckPathReference(L"notepad.exe")                             -> true
  *     CheckPathReference(L"missingprogram.exe")                      -> false
@@ -201,11 +233,7 @@ extern "C" {
  *
  * A call asks the file system only what can change its answer, and nothing
  * twice; nothing it learns is kept for the next call (only the list of
- * drives is kept for the life of the process). Where a file is looked for
- * by every prefix of the text and a miss in a folder proves costly (100 us or
- * more, as in a large folder under Wine), the call lists that folder's names
- * once (FindFirstFileExW) instead of asking about each prefix in it; the
- * answer is the same either way.
+ * drives is kept for the life of the process).
  *
  * A path below system32\drivers\etc is found under WOW64 also where the
  * WOW64 view has no system32\drivers folder (that folder is exempt from the

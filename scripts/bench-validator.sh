@@ -38,6 +38,15 @@ log "refcheck.dll of $ref ($(git -C "$repo" rev-parse --short "$ref"))"
 rm -rf "$bench/before-src"
 mkdir -p "$bench/before-src"
 git -C "$repo" archive "$ref" | tar -x -C "$bench/before-src"
+# The archive's files carry the commit's time, older than what an earlier run
+# built from another commit: that build would look up to date. Kept only for
+# the same commit.
+commit=$(git -C "$repo" rev-parse "$ref^{commit}")
+if [ "$(cat "$bench/before-build/.commit" 2>/dev/null)" != "$commit" ]; then
+  rm -rf "$bench/before-build"
+  mkdir -p "$bench/before-build"
+  echo "$commit" >"$bench/before-build/.commit"
+fi
 cmake -S "$bench/before-src" -B "$bench/before-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$bench/before-src/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$bench/before-build" -j "$jobs" --target refcheck >/dev/null

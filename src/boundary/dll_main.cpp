@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "boundary/module_context_win.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 
 // The C runtime's start-up code calls this before DllMain to apply run-time

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/file_kind.h"
 #include "pathcheck/registry_strings.h"
 #include "pathcheck/split_path.h"
 #include "platform/platform.h"

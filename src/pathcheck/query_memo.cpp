@@ -11,10 +11,6 @@ namespace {
 
 constexpr size_t kMostKeptCharacters = size_t{1} << 17;
 
-// A listing with more names than this is not kept, and tells nothing: the
-// partial names it would have answered are asked.
-constexpr size_t kMostListedNames = 4096;
-
 // SearchPath is told one character less than the buffer holds, so whatever it
 // writes stays terminated; the found path itself is never read.
 constexpr uint32_t kSearchBufferLength = platform::kPathSearchBufferLength;
@@ -43,14 +39,6 @@ bool MakeKey(const char16_t* text, std::u16string& key) {
   }
 }
 
-// Microseconds since `start`, as far as 32 bits hold them.
-uint32_t Elapsed(uint64_t start) {
-  const uint64_t now = platform::MonotonicMicroseconds();
-  if (now <= start) return 0;
-  const uint64_t elapsed = now - start;
-  return elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed);
-}
-
 // The drive letter a text begins with, as an index from 0, or -1.
 int LeadingDrive(const char16_t* text) {
   const char16_t c = text[0];
@@ -69,61 +57,17 @@ FileAnswer AskFileAttributes(QueryMemo& memo, const char16_t* path) {
     const auto known = memo.files.find(key);
     if (known != memo.files.end()) {
       const QueryMemo::FileEntry& entry = known->second;
-      if (entry.attributesKnown) return FileAnswer{entry.attributes, entry.error, entry.micros};
+      if (entry.attributesKnown) return FileAnswer{entry.attributes, entry.error};
       if (!entry.exists) return FileAnswer{platform::kInvalidFileAttributes, kUnknownError};
     }
   }
   long error = 0;
-  const uint64_t start = platform::MonotonicMicroseconds();
   const uint32_t attributes = platform::GetFileAttributes(path, &error);
-  const uint32_t micros = Elapsed(start);
   if (keyed) {
     const bool exists = attributes != platform::kInvalidFileAttributes;
-    Keep(memo, memo.files, std::move(key),
-         QueryMemo::FileEntry{exists, true, attributes, error, micros});
+    Keep(memo, memo.files, std::move(key), QueryMemo::FileEntry{exists, true, attributes, error});
   }
-  return FileAnswer{attributes, error, micros};
-}
-
-QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
-                                 std::u16string (*keep)(const char16_t* name)) {
-  std::u16string key;
-  if (!MakeKey(pattern, key)) return {};
-  const auto known = memo.listings.find(key);
-  if (known != memo.listings.end()) return known->second;
-  struct Gathered {
-    QueryMemo::Listing listing;
-    std::u16string (*keep)(const char16_t*);
-  } gathered{{}, keep};
-  // The visitor must not throw: want of memory stops the listing, and a
-  // stopped listing counts as failed, as does a folder with more names than
-  // are kept.
-  const auto visit = [](void* context, const char16_t* longName, const char16_t* shortName) {
-    auto& g = *static_cast<Gathered*>(context);
-    if (g.listing.names.size() >= kMostListedNames) return false;
-    try {
-      for (const char16_t* name : {longName, shortName}) {
-        std::u16string kept = g.keep(name);
-        if (!kept.empty()) g.listing.names.push_back(std::move(kept));
-      }
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  };
-  gathered.listing.complete = platform::ListFolder(pattern, visit, &gathered);
-  if (!gathered.listing.complete) gathered.listing.names.clear();
-  size_t characters = 0;
-  for (const std::u16string& name : gathered.listing.names) characters += name.size();
-  characters += key.size();
-  if (memo.keptCharacters + characters <= kMostKeptCharacters) {
-    try {
-      memo.listings.emplace(std::move(key), gathered.listing);
-      memo.keptCharacters += characters;
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  return gathered.listing;
+  return FileAnswer{attributes, error};
 }
 
 bool AskFileExists(QueryMemo& memo, const char16_t* path) {

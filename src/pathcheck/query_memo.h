@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace pathcheck {
 
@@ -30,7 +29,6 @@ namespace pathcheck {
 struct FileAnswer {
   uint32_t attributes;
   long error;
-  uint32_t micros = 0;  // how long the platform took to answer; 0 when not measured
 };
 constexpr long kUnknownError = -1;
 
@@ -40,12 +38,6 @@ struct QueryMemo {
     bool attributesKnown;  // false: only PathFileExists was asked
     uint32_t attributes;
     long error;
-    uint32_t micros = 0;  // how long GetFileAttributes took
-  };
-  // The names a folder listing gave (listing.h).
-  struct Listing {
-    bool complete = false;  // false: the listing failed, nothing can be told from it
-    std::vector<std::u16string> names;
   };
   struct SearchEntry {
     bool found;
@@ -56,7 +48,6 @@ struct QueryMemo {
   std::unordered_map<std::u16string, bool> protectedFiles;
   std::unordered_map<std::u16string, SearchEntry> onPath;     // PathFindOnPath, by name
   std::unordered_map<std::u16string, bool> searchPath;        // SearchPath, by name NUL extension
-  std::unordered_map<std::u16string, Listing> listings;       // ListFolder, by pattern
   // PathIsNetworkPath of a text that begins with a drive letter, by letter:
   // 0 not asked yet, 1 no, 2 yes.
   uint8_t networkDrive[26] = {};
@@ -66,13 +57,8 @@ struct QueryMemo {
   size_t keptCharacters = 0;
 };
 
-// GetFileAttributes, and how long it took.
+// GetFileAttributes.
 FileAnswer AskFileAttributes(QueryMemo& memo, const char16_t* path);
-
-// ListFolder of `pattern`: the long and short names it gave, each as
-// `keep` made it (an empty result leaves a name out).
-QueryMemo::Listing AskListFolder(QueryMemo& memo, const char16_t* pattern,
-                                 std::u16string (*keep)(const char16_t* name));
 
 // PathFileExists. Answered from an earlier GetFileAttributes of the same text
 // as well: both tell whether anything exists there. A "yes" to the first

@@ -3,7 +3,7 @@
 // may really mean the other.
 #pragma once
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 
 namespace pathcheck {
 

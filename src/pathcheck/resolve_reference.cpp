@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
+#include "pathcheck/file_kind.h"
 #include "pathcheck/program_lookup.h"
 #include "pathcheck/redirected_path.h"
 #include "pathcheck/split_path.h"

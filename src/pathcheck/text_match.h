@@ -32,8 +32,6 @@ inline char16_t CharAt(const CString& text, int index) {
 
 inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // Windows reads "/" in a path as "\".
 inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #include "pathcheck/cased_text.h"
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
+#include "pathcheck/file_kind.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/percent_escapes.h"
 #include "pathcheck/resolve_reference.h"
@@ -322,10 +323,12 @@ bool JudgeWorkingText(const CString& text, CasedText& w, const ValidationOptions
       case Step::kContinue: break;  // with W uncut
     }
   } else {
-    // c:\app\app.exe /x => c:\app\app.exe. A quoted program whose closing
-    // quote follows ".exe" loses that quote here: the cut keeps exactly four
-    // characters from the match. The next step then sees an opening quote
-    // without its partner and does not judge the text.
+    // c:\app\app.exe /x => c:\app\app.exe, and "c:\app\app.exe" /x =>
+    // "c:\app\app.exe" with its closing quote (CutAfterExtension). Without
+    // that quote the next step would see an opening quote without its partner
+    // and pass the text unjudged: every quoted program, the usual form of Run
+    // entries, service images and file-type commands, would answer true
+    // however gone its file. The one length cut applies to both copies.
     for (const char16_t* extension : kProgramExtensions) {
       if (CutAfterExtension(w.lower, CString(extension))) {
         KeepLeft(w, w.lower.GetLength());
@@ -429,11 +432,17 @@ bool CutAfterExtension(CString& command, CString extension) {
   // ".ax", and for ".ax" one character after it stays. Requiring the command
   // to be longer than p + 4 keeps the cut inside it.
   constexpr int kCutLength = 4;
-  if (p > 0 && command.GetLength() > p + kCutLength) {
-    command = command.Left(p + kCutLength);
-    return true;
-  }
-  return false;
+  if (p <= 0 || command.GetLength() <= p + kCutLength) return false;
+  int kept = p + kCutLength;
+  // A quoted program keeps its closing quote when that quote is the very
+  // next character ("c:\app\app.exe" /x => "c:\app\app.exe"), so that the
+  // quotes step judges the path between them; cut off, the quote left alone
+  // would read as unbalanced and the text go unjudged. Where the quote
+  // closes anywhere else ("c:\x.dll\y.txt", where the cut falls inside the
+  // quotes) the cut keeps its four characters.
+  if (command.GetAt(0) == u'"' && command.Find(u'"', 1) == kept) ++kept;
+  command = command.Left(kept);
+  return true;
 }
 
 bool ValidateReference(const CString& text, const ValidationOptions& options) {

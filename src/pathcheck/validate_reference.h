@@ -40,15 +40,21 @@ bool ValidateReference(const CString& text, const ValidationOptions& options,
 // followed by the end of the text, white space, a double quote, a comma or a
 // path separator ("\" or "/"). When it lies at an index p > 0 and the command
 // is longer than p + 4, the command is cut to its first p + 4 characters and
-// the result is true:
+// the result is true. A command that begins with a double quote whose partner
+// (the first double quote after it) is the character right after the cut
+// keeps that quote too, p + 5 characters, so that its quotes stay balanced:
 //
-//     "c:\app\tool.exe /x", ".exe"   =>  true,  "c:\app\tool.exe"
-//     "c:\app\tool.exe",    ".exe"   =>  false (nothing follows the extension)
-//     "c:\x\f.ax /s",       ".ax"    =>  true,  "c:\x\f.ax " (the cut keeps
-//                                      four characters from the dot, whatever
-//                                      the extension's length)
-//     "c:\my.exec\a.exe /x", ".exe"  =>  true,  "c:\my.exec\a.exe"
-//     "c:\x.exe.bak /x",     ".exe"   =>  false (".exe" ends no name there)
+//     "c:\app\tool.exe /x",    ".exe"  =>  true,  "c:\app\tool.exe"
+//     "c:\app\tool.exe",       ".exe"  =>  false (nothing follows the extension)
+//     "\"c:\app\a.exe\" /x",   ".exe"  =>  true,  "\"c:\app\a.exe\""
+//     "\"c:\app\a.exe\"",      ".exe"  =>  true,  the whole command again
+//     "\"c:\x.dll\y.txt\"",    ".dll"  =>  true,  "\"c:\x.dll" (the quote closes
+//                                        elsewhere: four characters are kept)
+//     "c:\x\f.ax /s",          ".ax"   =>  true,  "c:\x\f.ax " (the cut keeps
+//                                        four characters from the dot, whatever
+//                                        the extension's length)
+//     "c:\my.exec\a.exe /x",   ".exe"  =>  true,  "c:\my.exec\a.exe"
+//     "c:\x.exe.bak /x",       ".exe"  =>  false (".exe" ends no name there)
 //
 // Errors of the string type pass out to the caller.
 bool CutAfterExtension(CString& command, CString extension);

@@ -117,24 +117,6 @@ uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size);
 uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
                     uint32_t bufferLength, char16_t* buffer);
 
-// FindFirstFileExW of `pattern` (a folder, a separator and "NAME*") with
-// FindExInfoStandard, FindExSearchNameMatch and FIND_FIRST_EX_LARGE_FETCH,
-// then FindNextFileW and FindClose: calls `visit` with the long name and the
-// short name (empty when the entry has none) of every entry the pattern
-// matches, until `visit` answers false. True when the listing ran to its end,
-// also when nothing matched (the first call's ERROR_FILE_NOT_FOUND); false
-// when `visit` stopped it and for any other failure, also part-way through:
-// what was visited may then not be all there is. `visit` must not throw.
-using FolderEntryVisitor = bool (*)(void* context, const char16_t* longName,
-                                    const char16_t* shortName);
-bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context);
-
-// Microseconds from a clock that never goes back (QueryPerformanceCounter).
-// The validator reads it around file queries to learn what a miss costs in a
-// folder; what it reads changes how many questions are asked, never an
-// answer. 0 where there is no such clock.
-uint64_t MonotonicMicroseconds();
-
 // --- Shell path functions ---------------------------------------------------
 
 // PathFileExistsW: true when a file or a folder exists at `path`.

@@ -117,12 +117,6 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
   return static_cast<uint32_t>(found.size());
 }
 
-// An image's folders are in memory: asking about names one at a time costs
-// next to nothing, so nothing ever needs listing and no clock runs.
-bool ListFolder(const char16_t*, FolderEntryVisitor, void*) { return false; }
-
-uint64_t MonotonicMicroseconds() { return 0; }
-
 bool PathFileExists(const char16_t* path) {
   long error = 0;
   return GetFileAttributes(path, &error) != kInvalidFileAttributes;

@@ -144,57 +144,6 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
                        nullptr);
 }
 
-namespace {
-
-// Closes a find handle on every way out.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-bool Visit(const WIN32_FIND_DATAW& data, FolderEntryVisitor visit, void* context) {
-  WIN32_FIND_DATAW copy = data;
-  copy.cFileName[MAX_PATH - 1] = L'\0';
-  copy.cAlternateFileName[13] = L'\0';
-  return visit(context, reinterpret_cast<const char16_t*>(copy.cFileName),
-               reinterpret_cast<const char16_t*>(copy.cAlternateFileName));
-}
-
-}  // namespace
-
-bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context) {
-  WIN32_FIND_DATAW data{};
-  const FindHandle find(::FindFirstFileExW(Wide(pattern), FindExInfoStandard, &data,
-                                           FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH));
-  if (find.Get() == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  for (;;) {
-    if (!Visit(data, visit, context)) return false;
-    if (!::FindNextFileW(find.Get(), &data)) return ::GetLastError() == ERROR_NO_MORE_FILES;
-  }
-}
-
-uint64_t MonotonicMicroseconds() {
-  static const LONGLONG frequency = [] {
-    LARGE_INTEGER f{};
-    return ::QueryPerformanceFrequency(&f) ? f.QuadPart : 0;
-  }();
-  LARGE_INTEGER now{};
-  if (frequency <= 0 || !::QueryPerformanceCounter(&now)) return 0;
-  const uint64_t ticks = static_cast<uint64_t>(now.QuadPart);
-  const uint64_t perSecond = static_cast<uint64_t>(frequency);
-  return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
-}
-
 bool PathFileExists(const char16_t* path) { return ::PathFileExistsW(Wide(path)) != FALSE; }
 
 bool PathIsFileSpec(const char16_t* text) { return ::PathIsFileSpecW(Wide(text)) != FALSE; }

@@ -90,8 +90,10 @@ TEST_F(ImageCheck, WithLibraryOnlyEachTextGetsTheLibrarysVerdictOnTheImage) {
       {"D:\\gone.exe", "missing"},
       {"C:\\Users\\alice\\Games\\gone.exe", "missing"},
       {"C:\\ProgramData\\Acme\\missing.txt", "missing"},
-      // Texts nobody examines, a drive the image does not map among them.
-      {"\"C:\\Program Files\\Gone\\gone.exe\" /x", "unconfirmed"},
+      {"\"C:\\Program Files\\Gone\\gone.exe\" /x", "missing"},
+      // Texts nobody examines, a drive the image does not map among them: a
+      // quote that closes after a blank is one.
+      {"\"C:\\Program Files\\Gone\\gone.exe \" /x", "unconfirmed"},
       {"E:\\Games\\game.exe", "not-judged"},
       // Through a link out of the image: the library does not judge it, and
       // the program, which asks only whether the drive is mapped, has not
@@ -130,8 +132,8 @@ TEST_F(ImageCheck, TheExtraChecksCorrectTheLibraryOnTheImage) {
   const Row rows[] = {
       {"C:\\Windows\\System32\\only64.dll",
        "found  C:\\Windows\\System32\\only64.dll  [found in the native system folder (Sysnative)]"},
-      {"\"C:\\Program Files\\Gone\\gone.exe\" /x",
-       "missing  \"C:\\Program Files\\Gone\\gone.exe\" /x  [quoted program path checked alone]"},
+      {"\"C:\\Program Files\\Gone\\gone.exe \" /x",
+       "missing  \"C:\\Program Files\\Gone\\gone.exe \" /x  [quoted program path checked alone]"},
       {"C:\\Windows\\System32\\rundll32.exe gone.dll,Run",
        "missing  C:\\Windows\\System32\\rundll32.exe gone.dll,Run  [rundll32's DLL checked alone]"},
       {"\"E:\\Data\\report.txt\"", "not-judged  \"E:\\Data\\report.txt\"  [quoted program path checked alone]"},

@@ -83,6 +83,12 @@ TEST(CheckRundll32Reference, Lines) {
       // A comma inside quotes is part of the DLL's path.
       {u"rundll32 \"C:\\Acme\\a,b\\gone.cpl\",Entry", false, true},
       {u"rundll32 \"C:\\Tools\\panel.cpl\",Entry", true, true},
+      // A quoted DLL keeps its closing quote through the cut after ".dll",
+      // and so is judged, with or without blanks in its path.
+      {u"rundll32.exe \"C:\\with blank\\gone.dll\",Entry", false, true},
+      {u"rundll32.exe \"C:\\Acme\\sub dir\\y.dll\",Entry", true, true},
+      {u"rundll32 \"C:\\Gone\\hook.dll\",Start /x", false, true},
+      {u"rundll32 \"%SystemRoot%\\System32\\shell32.dll\",Control_RunDLL", true, true},
       // A later tail that fails sends the line to the last test as well.
       {u"rundll32 shell32.dll,Control_RunDLL c:\\missing\\x.cpl,1", false, true},
       {u"rundll32 shell32.dll,Control_RunDLL c:\\tools\\panel.cpl,1 c:\\missing.txt", true, true},

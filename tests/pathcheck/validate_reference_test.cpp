@@ -206,12 +206,11 @@ TEST(ValidateReference, CascadeWithTheExportsOptions) {
       {u"c:\\dir.exe\\app.dll /x", F, F},
       {u"c:\\program files\\app\\filter.ax /s", T, T},
       {u"c:\\tools\\panel.cpl,1", T, T},
-      // The cut takes a quoted program's closing quote with it, and a quote
-      // without its partner is not judged ...
-      {u"\"c:\\program files\\app\\missing.exe\" /x", T, T, Touch::kOneExistsCheck},
-      {u"\"c:\\missing\\x.dll\"", T, T, Touch::kOneExistsCheck},
+      // A quoted program keeps its closing quote through the cut and is
+      // judged (QuotedPrograms below); a quote without its partner is not.
+      {u"\"c:\\program files\\app\\missing.exe\" /x", F, F},
+      {u"\"c:\\program files\\app\\app.exe\" /x", T, T},
       {u"\"c:\\missing\\x.txt", T, T, Touch::kOneExistsCheck},
-      // ... while ".ax" keeps its quote and is judged.
       {u"\"c:\\program files\\app\\missing.ax\" /s", F, F},
       {u"\"c:\\program files\\app\\filter.ax\" /s", T, T},
 
@@ -317,6 +316,92 @@ TEST(ValidateReference, TextsOfRealMachines) {
   RunTable(rows);
 }
 
+// A quoted program, the usual form of Run entries, service images and
+// file-type commands, keeps its closing quote through the cut after its
+// extension and is judged by the path between the quotes. Each gone file
+// sits beside its neighbour that is there; a text whose quote does not
+// close right after the extension is not judged.
+TEST(ValidateReference, QuotedPrograms) {
+  const Row rows[] = {
+      // With and without arguments, each kind of program.
+      {u"\"C:\\Acme\\Quoted\\app.exe\"", T, T},
+      {u"\"C:\\Gone\\app.exe\"", F, F},
+      {u"\"C:\\Acme\\Quoted\\app.exe\" /x", T, T},
+      {u"\"C:\\Gone\\app.exe\" /x", F, F},
+      {u"\"C:\\Acme\\Quoted\\app.exe\"/x", T, T},
+      {u"\"C:\\Gone\\app.exe\"/x", F, F},
+      {u"\"C:\\Acme\\Quoted\\lib.dll\"", T, T},
+      {u"\"C:\\Gone\\lib.dll\"", F, F},
+      {u"\"C:\\Acme\\Quoted\\lib.dll\",Entry", T, T},
+      {u"\"C:\\Gone\\lib.dll\",Entry", F, F},
+      {u"\"C:\\Acme\\Quoted\\icons.dll\",-101", T, T},
+      {u"\"C:\\Gone\\icons.dll\",-101", F, F},
+      {u"\"C:\\Acme\\Quoted\\driver.sys\"", T, T},
+      {u"\"C:\\Gone\\driver.sys\"", F, F},
+      {u"\"C:\\Acme\\Quoted\\driver.sys\" -boot", T, T},
+      {u"\"C:\\Gone\\driver.sys\" -boot", F, F},
+      {u"\"C:\\Acme\\Quoted\\control.ocx\"", T, T},
+      {u"\"C:\\Gone\\control.ocx\"", F, F},
+      {u"\"C:\\Acme\\Quoted\\control.ocx\" /register", T, T},
+      {u"\"C:\\Gone\\control.ocx\" /register", F, F},
+      // ".ax" keeps its quote with the one character the cut takes after it:
+      // judged already, and unchanged.
+      {u"\"C:\\Acme\\Quoted\\filter.ax\"", T, T},
+      {u"\"C:\\Gone\\filter.ax\"", F, F},
+      {u"\"C:\\Acme\\Quoted\\filter.ax\" /s", T, T},
+      {u"\"C:\\Gone\\filter.ax\" /s", F, F},
+      // The one character after ".ax" that the cut keeps may be a blank
+      // before the closing quote, and that quote is kept too.
+      {u"\"C:\\Acme\\Quoted\\filter.ax \" /s", T, T},
+      {u"\"C:\\Gone\\filter.ax \" /s", F, F},
+      // Blanks in the path, and a quoted argument after the program.
+      {u"\"C:\\Program Files\\App\\app.exe\" -tray", T, T},
+      {u"\"C:\\Program Files\\Gone\\app.exe\" -tray", F, F},
+      {u"\"C:\\Acme\\Quoted\\app.exe\" \"C:\\Gone\\data.txt\"", T, T},
+      {u"\"C:\\Gone\\app.exe\" \"C:\\Data\\a.txt\"", F, F},
+      // Variables: expanded once the quotes are gone.
+      {u"\"%ProgramFiles%\\App\\app.exe\" -tray", T, T},
+      {u"\"%ProgramFiles%\\Gone\\app.exe\" -tray", F, F},
+      {u"\"%SystemRoot%\\System32\\shell32.dll\",-1", T, T},
+      {u"\"%SystemRoot%\\System32\\gone.dll\",-1", F, F},
+      // Under WOW64 the other Program Files folder is looked in as well.
+      {u"\"C:\\Program Files\\Legacy\\legacy.exe\" /x", F, T},
+      {u"\"C:\\Program Files (x86)\\x64\\x64.exe\" /x", F, T},
+      {u"\"%ProgramFiles%\\Legacy\\legacy.exe\" /x", F, T},
+      {u"\"C:\\Program Files (x86)\\Gone\\gone.exe\" /x", F, F},
+      // A bare name in quotes is looked for as the bare name is.
+      {u"\"notepad.exe\" /p", T, T},
+      {u"\"missingprog.exe\" /x", F, F},
+      // What is not judged unquoted is not judged quoted: a share, a
+      // network drive, a variable this process does not define; and a file
+      // Windows File Protection lists counts as there.
+      {u"\"\\\\server\\share\\gone.exe\" /x", T, T, Touch::kNoNetwork},
+      {u"\"n:\\missing\\app.exe\" /x", T, T},
+      {u"\"%ACME_UNDEFINED%\\gone.exe\" /x", T, T},
+      {u"\"c:\\windows\\system32\\protected.dll\",Entry", T, T},
+      // The quote closes elsewhere: not judged. A text that begins without
+      // a quote is judged by the path before its stray quote.
+      {u"\"C:\\Gone\\app.exe /x\"", T, T, Touch::kOneExistsCheck},
+      {u"\"C:\\Gone\\app.exe \" /x", T, T, Touch::kOneExistsCheck},
+      {u"\"C:\\Gone\\lib.dll\\data.txt\"", T, T, Touch::kOneExistsCheck},
+      {u"\"C:\\Gone\\app.exe,1\"", T, T, Touch::kOneExistsCheck},
+      {u"\"C:\\Gone\\app.exe", T, T, Touch::kOneExistsCheck},
+      {u"C:\\Gone\\app.exe\" /x", F, F},
+      {u"C:\\Acme\\Quoted\\app.exe\" /x", T, T},
+      // A quoted rundll32 line's DLL is judged the same way, through the
+      // rundll32 line's own check of each argument tail.
+      {u"rundll32.exe \"C:\\Acme\\sub dir\\y.dll\",Entry", T, T},
+      {u"rundll32.exe \"C:\\with blank\\gone.dll\",Entry", F, F},
+      {u"rundll32.exe \"C:\\with blank\\gone.dll\",Entry C:\\Tools\\panel.cpl,1", T, T},
+  };
+  RunTable(rows, [](Model& model) {
+    for (const char16_t* file : {u"app.exe", u"lib.dll", u"icons.dll", u"driver.sys",
+                                 u"control.ocx", u"filter.ax"}) {
+      model.AddFile(std::u16string(u"c:\\acme\\quoted\\") + file);
+    }
+  });
+}
+
 // A missing C:\... path is not found through a file called C in the
 // current folder: no prefix shorter than the drive root is looked up.
 TEST(ValidateReference, NoPrefixShorterThanTheRootIsLookedUp) {
@@ -388,6 +473,7 @@ TEST(ValidateReference, FoldersThatTellCaseApart) {
       // Quoted (was false).
       {u"\"C:\\CaseKept\\Notes.txt\"", T, T},
       {u"\"C:\\CaseKept\\Notes.txt\" /x", T, T},
+      {u"\"C:\\CaseKept\\App.exe\" /x", T, T},
       // The drive-root search: no program extension to cut after (was false).
       {u"C:\\CaseKept\\Notes.txt /x", T, T},
       {u"C:\\CaseKept\\Notes.txt" + longArguments, T, T},  // over 1039 characters
@@ -416,6 +502,7 @@ TEST(ValidateReference, FoldersThatTellCaseApart) {
       // Another spelling of a name is another file there.
       {u"c:\\casekept\\app.exe", F, F},
       {u"C:\\CaseKept\\APP.exe /x", F, F},
+      {u"\"C:\\CaseKept\\APP.exe\" /x", F, F},
       {u"C:\\CaseKept\\Gone.exe /x", F, F},
       {u"rundll32 C:\\CaseKept\\tool.dll,Entry", F, F},
       // The lower-cased text as a whole is a file: true, as it always was,
@@ -594,7 +681,17 @@ TEST(CutAfterExtension, CutsFourCharactersAfterTheFirstMatchThatEndsAName) {
       // end, white space, a quote, a comma or a separator ...
       {u"c:\\dir.exe\\app.dll /x", u".exe", true, u"c:\\dir.exe"},
       {u"c:\\dir.exe/app.dll /x", u".exe", true, u"c:\\dir.exe"},
-      {u"\"c:\\app\\a.exe\" /x", u".exe", true, u"\"c:\\app\\a.exe"},
+      // A quoted program keeps its closing quote when it follows right
+      // after the cut, and only then.
+      {u"\"c:\\app\\a.exe\" /x", u".exe", true, u"\"c:\\app\\a.exe\""},
+      {u"\"C:\\APP\\A.EXE\"", u".exe", true, u"\"c:\\app\\a.exe\""},
+      {u"\"c:\\app\\a.dll\",Entry", u".dll", true, u"\"c:\\app\\a.dll\""},
+      {u"\"c:\\app\\f.ax\" /s", u".ax", true, u"\"c:\\app\\f.ax\""},
+      {u"\"c:\\app\\a.exe /x\"", u".exe", true, u"\"c:\\app\\a.exe"},
+      {u"\"c:\\app\\a.exe,1\"", u".exe", true, u"\"c:\\app\\a.exe"},
+      {u"\"c:\\x.dll\\y.txt\"", u".dll", true, u"\"c:\\x.dll"},
+      {u"\"\"c:\\app\\a.exe\" /x", u".exe", true, u"\"\"c:\\app\\a.exe"},
+      {u"c:\\app\\a.exe\" /x", u".exe", true, u"c:\\app\\a.exe"},
       {u"c:\\x\\a.dll,-21787", u".dll", true, u"c:\\x\\a.dll"},
       {u"c:\\app\\a.exe\t/x", u".exe", true, u"c:\\app\\a.exe"},
       // ... not one inside a name.

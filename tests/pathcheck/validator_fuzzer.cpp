@@ -5,8 +5,7 @@
 // machine (bit 4: under WOW64) and how the rest is read (bit 5: as UTF-16
 // code units, two bytes each, little-endian, so that surrogates and any other
 // unit can occur; otherwise one byte per character, which keeps the
-// dictionary's words whole) and the cost of a miss (bit 6: costly, so that
-// folders are listed). What it checks beyond the sanitizers: the same
+// dictionary's words whole). What it checks beyond the sanitizers: the same
 // text gets the same answer twice.
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   test_platform::Model& model = reference_machine::Build(wow64);
   model.SetCallLog(false);
-  // Misses as costly as in a large folder under Wine: the drive-root search
-  // lists folders instead of asking partial names.
-  if ((mode & 0x40) != 0) model.SetQueryCost(u"c:\\", 500);
   const CString copy(text.c_str(), static_cast<int>(text.size()));
   const bool first = pathcheck::ValidateReference(copy, options);
   const bool second = pathcheck::ValidateReference(copy, options);

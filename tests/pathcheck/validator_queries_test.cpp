@@ -63,6 +63,12 @@ TEST(ValidatorQueries, OnlyWhatCanChangeTheAnswer) {
       // (C:\WINDOWS\SYSTEM32\GONE could be a file); what was asked twice is
       // not, nor c:\windows\system32\gone., which asks what ...\gone asked.
       {u"c:\\windows\\system32\\gone.dll", false, {25, 21, 1, 1, 0}, {25, 21, 1, 1, 0}},
+      // A service's command line: every partial name of its last name but
+      // those that end in a dot or a blank, which ask what the name without
+      // them asked.
+      {u"c:\\windows\\system32\\gonesvc.exe -k netsvcs", false, {29, 24, 1, 1, 0}, {29, 24, 1, 1, 0}},
+      // A file that is a prefix: found at its own partial name.
+      {u"c:\\windows\\system32\\notepad.exe.bak", true, {28, 25, 1, 1, 0}, {28, 25, 1, 1, 0}},
       // Was 117 (124 under WOW64): a command line without a program's
       // extension stops at the first folder of its arguments that is not
       // there; under WOW64 the swapped c:\program files (x86)\acme is not.
@@ -227,34 +233,6 @@ TEST(ValidatorQueries, TheNetworkQuestionComesBeforeEverySearch) {
   Model& model = reference_machine::Build(false);
   EXPECT_TRUE(Validate(longText));
   EXPECT_EQ(model.Count(Fn::kGetFileAttributes), 0);
-}
-
-// Where a miss in system32 costs as much as under Wine (about 200 us: the
-// folder is read to look for the name), the partial names of a missing file
-// there are answered by one listing of the names that begin alike.
-TEST(ValidatorQueries, ACostlyFolderIsListedOnce) {
-  struct Row {
-    std::u16string text;
-    bool answer;
-    int attributes;  // GetFileAttributes with the costly folder
-    int listings;
-  } rows[] = {
-      // 21 without: its first partial name is asked, the other five are not.
-      {u"c:\\windows\\system32\\gone.dll", false, 16, 1},
-      {u"c:\\windows\\system32\\gonesvc.exe -k netsvcs", false, 16, 1},
-      // notepad.exe is listed, so asked, and found.
-      {u"c:\\windows\\system32\\notepad.exe.bak", true, 17, 1},
-  };
-  for (const Row& row : rows) {
-    for (bool wow64 : {false, true}) {
-      SCOPED_TRACE(testing::Message() << Narrow(row.text) << (wow64 ? " under WOW64" : ""));
-      Model& model = reference_machine::Build(wow64);
-      model.SetQueryCost(u"c:\\windows\\system32", 200);
-      EXPECT_EQ(Validate(row.text), row.answer);
-      EXPECT_EQ(model.Count(Fn::kGetFileAttributes), row.attributes);
-      EXPECT_EQ(model.Count(Fn::kListFolder), row.listings);
-    }
-  }
 }
 
 }  // namespace

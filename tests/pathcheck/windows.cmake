@@ -7,7 +7,8 @@
 #    test environment sets up.
 refcheck_add_wine_gtest(pathcheck_wine_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/wine/file_probe_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/drive_root_search_wine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wine/file_kind_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/program_lookup_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/redirected_path_wine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wine/registry_strings_wine_test.cpp

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "support/test_platform.h"
 

@@ -4,7 +4,8 @@
 
 #include <ostream>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
+#include "pathcheck/file_kind.h"
 
 namespace pathcheck {
 

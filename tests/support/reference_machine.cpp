@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 
 namespace reference_machine {

@@ -69,7 +69,6 @@ const char* FnName(Fn fn) {
     case Fn::kQueryRegistryKeyIdentity: return "QueryRegistryKeyIdentity";
     case Fn::kQueryWow64Process: return "QueryWow64Process";
     case Fn::kGetInternetConnectedState: return "GetInternetConnectedState";
-    case Fn::kListFolder: return "ListFolder";
   }
   return "?";
 }
@@ -118,12 +117,7 @@ struct Model::Impl {
   std::map<std::u16string, long> deniedPaths;  // keys, and the error asking fails with
   std::vector<std::u16string> caseSensitiveFolders;  // keys
   std::map<std::u16string, std::u16string> addedNames;  // key => last component as added
-  std::map<std::u16string, uint32_t> queryCosts;       // folder key => microseconds
-  uint64_t clock = 0;
   std::map<std::u16string, std::u16string> shortNames;  // key of the short form => entry key
-  std::map<std::u16string, std::u16string> shortNameOf; // entry key => short name as given
-  std::vector<std::u16string> unlisted;                 // keys
-  std::vector<std::u16string> failingListings;          // folder keys
   std::vector<std::u16string> streams;                  // keys, "...\\name:stream"
 
   std::map<std::u16string, RegistryKeyData> registry[2];
@@ -317,51 +311,6 @@ struct Model::Impl {
     return platform::kInvalidFileAttributes;
   }
 
-  // Moves the clock on by the cost of the folder nearest to `path`'s that has one.
-  void Charge(std::u16string_view path) {
-    if (queryCosts.empty()) return;
-    std::u16string folder = Resolve(path).parent;
-    for (;;) {
-      if (const auto cost = queryCosts.find(folder); cost != queryCosts.end()) {
-        clock += cost->second;
-        return;
-      }
-      const size_t cut = folder.rfind(u'\\');
-      if (cut == std::u16string::npos || folder.size() <= 3) return;
-      folder = cut == 2 ? folder.substr(0, 3) : folder.substr(0, cut);
-    }
-  }
-
-  // ListFolder's answer for `pattern`: false when it fails, else the long and
-  // short names of the entries it gives.
-  bool List(std::u16string_view pattern,
-            std::vector<std::pair<std::u16string, std::u16string>>& found) const {
-    const size_t cut = pattern.find_last_of(u"\\/");
-    if (cut == std::u16string_view::npos || pattern.empty() || pattern.back() != u'*') return false;
-    const std::u16string begins = LowerASCII(pattern.substr(cut + 1, pattern.size() - cut - 2));
-    if (begins.find_first_of(u"*?") != std::u16string::npos) return false;
-    const ResolvedPath folder = Resolve(pattern.substr(0, cut + 1));
-    if (!folder.validName || !IsFolder(folder.key)) return false;
-    const std::u16string inside = folder.key.back() == u'\\' ? folder.key : folder.key + u"\\";
-    for (const auto& [key, attributes] : entries) {
-      if (key.size() <= inside.size() || key.compare(0, inside.size(), inside) != 0 ||
-          key.find(u'\\', inside.size()) != std::u16string::npos) {
-        continue;
-      }
-      if (std::find(unlisted.begin(), unlisted.end(), key) != unlisted.end()) continue;
-      const auto added = addedNames.find(key);
-      const std::u16string name = added != addedNames.end() ? added->second : key.substr(inside.size());
-      const auto shortName = shortNameOf.find(key);
-      const std::u16string alternate = shortName != shortNameOf.end() ? shortName->second : u"";
-      if (LowerASCII(name).compare(0, begins.size(), begins) == 0 ||
-          (!alternate.empty() && LowerASCII(alternate).compare(0, begins.size(), begins) == 0)) {
-        found.emplace_back(name, alternate);
-      }
-    }
-    return std::find(failingListings.begin(), failingListings.end(), folder.key) ==
-           failingListings.end();
-  }
-
   bool Exists(std::u16string_view path) const {
     return Attributes(path) != platform::kInvalidFileAttributes;
   }
@@ -421,12 +370,7 @@ struct Model::Impl {
     protectedFiles.clear();
     deniedPaths.clear();
     caseSensitiveFolders.clear();
-    queryCosts.clear();
-    clock = 0;
     shortNames.clear();
-    shortNameOf.clear();
-    unlisted.clear();
-    failingListings.clear();
     streams.clear();
     registry[0].clear();
     registry[1].clear();
@@ -487,11 +431,6 @@ void Model::SetCaseSensitiveFolder(std::u16string_view path) {
   impl_->caseSensitiveFolders.push_back(impl_->Resolve(path).key);
 }
 
-void Model::SetQueryCost(std::u16string_view folder, uint32_t microseconds) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->queryCosts[impl_->Resolve(folder).key] = microseconds;
-}
-
 void Model::SetShortName(std::u16string_view path, std::u16string_view shortName) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   const ResolvedPath resolved = impl_->Resolve(path);
@@ -499,17 +438,6 @@ void Model::SetShortName(std::u16string_view path, std::u16string_view shortName
   if (alias.back() != u'\\') alias += u'\\';
   alias += LowerASCII(shortName);
   impl_->shortNames[alias] = resolved.key;
-  impl_->shortNameOf[resolved.key] = std::u16string(shortName);
-}
-
-void Model::HideFromListing(std::u16string_view path) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->unlisted.push_back(impl_->Resolve(path).key);
-}
-
-void Model::FailListing(std::u16string_view folder) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->failingListings.push_back(impl_->Resolve(folder).key);
 }
 
 void Model::AddStream(std::u16string_view path) {
@@ -690,7 +618,6 @@ int Model::FileSystemCallCount() const {
       case Fn::kPathSearchAndQualify:
       case Fn::kSfcIsFileProtected:
       case Fn::kGetLogicalDriveStrings:
-      case Fn::kListFolder:
         ++n;
         break;
       default:
@@ -742,27 +669,7 @@ uint32_t GetFileAttributes(const char16_t* path, long* error) {
   auto& m = Locked(lock);
   std::u16string text = Text(path);
   m.Log(Fn::kGetFileAttributes, text);
-  m.Charge(text);
   return m.Attributes(text, error);
-}
-
-bool ListFolder(const char16_t* pattern, FolderEntryVisitor visit, void* context) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  std::u16string text = Text(pattern);
-  m.Log(Fn::kListFolder, text);
-  std::vector<std::pair<std::u16string, std::u16string>> found;
-  const bool complete = m.List(text, found);
-  lock.unlock();
-  for (const auto& [name, alternate] : found) {
-    if (!visit(context, name.c_str(), alternate.c_str())) return false;
-  }
-  return complete;
-}
-
-uint64_t MonotonicMicroseconds() {
-  std::unique_lock<std::mutex> lock;
-  return Locked(lock).clock;
 }
 
 uint32_t ExpandEnvironmentStrings(const char16_t* text, char16_t* buffer, uint32_t size) {
@@ -873,7 +780,6 @@ bool PathFileExists(const char16_t* path) {
   auto& m = Locked(lock);
   std::u16string text = Text(path);
   m.Log(Fn::kPathFileExists, text);
-  m.Charge(text);
   return path != nullptr && m.Exists(text);
 }
 

@@ -38,9 +38,6 @@
 //     entry, file or folder, by its bare name in those folders.
 //   - PathSearchAndQualify answers success also when the qualified path does
 //     not fit in the buffer, and then leaves the buffer untouched, as Wine does.
-//   - ListFolder takes patterns of the form FOLDER\TEXT* only (any other
-//     fails): the entries directly in the folder whose name or short name
-//     begins with TEXT (ASCII case folding), in the order of their keys.
 //
 // Defaults after ResetModel(): no files, the drive C:\ only, current directory
 // C:\, system directory C:\windows\system32, no WOW64 system directory, WOW64
@@ -90,7 +87,6 @@ enum class Fn {
   kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
-  kListFolder,
 };
 const char* FnName(Fn fn);
 
@@ -141,23 +137,12 @@ class Model {
   // apart, as Windows allows per folder); elsewhere case does not matter.
   void SetCaseSensitiveFolder(std::u16string_view path);
   void SetCurrentDirectory(std::u16string_view path);
-  // Each GetFileAttributes or PathFileExists of a path in this folder (or
-  // below it, when no folder nearer has a cost) moves the model's clock on
-  // by this much, as a miss in a large folder takes time under Wine.
-  // MonotonicMicroseconds reads that clock; it starts at 0 and moves only so.
-  void SetQueryCost(std::u16string_view folder, uint32_t microseconds);
   // The entry (its last component) is also found by this name in its folder,
-  // and listings give it as the entry's short name.
+  // as by its short (8.3) name.
   void SetShortName(std::u16string_view path, std::u16string_view shortName);
-  // Listings of its folder leave the entry out, while asking about it answers
-  // as before, as the WOW64 view of system32 does not list spool or catroot.
-  void HideFromListing(std::u16string_view path);
-  // Listings of this folder fail part-way, after the entries they gave.
-  void FailListing(std::u16string_view folder);
   // A named data stream, "FOLDER\\NAME:STREAM", of the entry NAME (added
   // before): asking about it answers the entry's attributes without the
   // folder bit, as NTFS answers for a data stream, also one of a folder.
-  // Listings never show it.
   void AddStream(std::u16string_view path);
 
   // --- Drives, in the order GetLogicalDriveStrings lists them.

@@ -279,24 +279,32 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
   TempFolder folder(L"refcheck-program-check");
   const std::wstring present = folder.Write(L"pr\x00E4sent-\x65E5\x672C.exe", "MZ");
   const std::wstring missing = folder.Path() + L"\\gone.exe";
+  // The library judges a quoted program; one whose quote closes after a
+  // blank it passes, and the quoted path checked alone shows it missing.
   const std::wstring quotedMissing = L"\"" + folder.Path() + L"\\gone dir\\app.exe\" /tray";
+  const std::wstring blankBeforeQuote = L"\"" + folder.Path() + L"\\gone dir\\app.exe \" /tray";
 
-  Result r = RunProgram({L"check", present, missing, quotedMissing});
+  Result r = RunProgram({L"check", present, missing, quotedMissing, blankBeforeQuote});
   EXPECT_EQ(r.status, 1u) << r.err;
   EXPECT_EQ(r.out, "found  " + Utf8(present) + "\nmissing  " + Utf8(missing) + "\nmissing  " +
-                       Utf8(quotedMissing) + "  [quoted program path checked alone]\n");
+                       Utf8(quotedMissing) + "\nmissing  " + Utf8(blankBeforeQuote) +
+                       "  [quoted program path checked alone]\n");
   EXPECT_EQ(r.err, "");
 
   r = RunProgram({L"check", present});
   EXPECT_EQ(r.status, 0u);
 
   // --quiet: only what is missing. --library-only: without the extra check
-  // the quoted form passes, and the program does not see its file.
+  // the form the library passes is not shown missing, and the program does
+  // not see its file.
   r = RunProgram({L"check", L"-q", present, missing});
   EXPECT_EQ(r.out, "missing  " + Utf8(missing) + "\n");
-  r = RunProgram({L"check", L"--library-only", quotedMissing});
+  r = RunProgram({L"check", L"--library-only", blankBeforeQuote});
   EXPECT_EQ(r.status, 0u);
-  EXPECT_EQ(r.out, "unconfirmed  " + Utf8(quotedMissing) + "\n");
+  EXPECT_EQ(r.out, "unconfirmed  " + Utf8(blankBeforeQuote) + "\n");
+  r = RunProgram({L"check", L"--library-only", quotedMissing});
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, "missing  " + Utf8(quotedMissing) + "\n");
 
   // The same texts from standard input (UTF-8, CR LF) and from a UTF-16 file.
   const std::string lines = Utf8(present) + "\r\n\r\n" + Utf8(missing) + "\r\n";
@@ -309,20 +317,23 @@ TEST(Program, CheckGivesEachTextItsVerdict) {
   const Result fromFile = RunProgram({L"check", L"--input", listFile});
   EXPECT_EQ(fromFile.out, fromInput.out);
 
-  r = RunProgram({L"check", L"--json", present, quotedMissing});
+  r = RunProgram({L"check", L"--json", present, quotedMissing, blankBeforeQuote});
   const auto json = nlohmann::json::parse(r.out);
-  ASSERT_EQ(json["results"].size(), 2u);
+  ASSERT_EQ(json["results"].size(), 3u);
   EXPECT_EQ(json["results"][0]["text"], Utf8(present));
   EXPECT_EQ(json["results"][0]["verdict"], "found");
   EXPECT_EQ(json["results"][0]["check"], "library");
   EXPECT_EQ(json["results"][1]["verdict"], "missing");
-  EXPECT_EQ(json["results"][1]["check"], "quoted-program");
-  EXPECT_EQ(json["summary"]["checked"], 2);
-  EXPECT_EQ(json["summary"]["missing"], 1);
+  EXPECT_EQ(json["results"][1]["check"], "library");
+  EXPECT_EQ(json["results"][2]["verdict"], "missing");
+  EXPECT_EQ(json["results"][2]["check"], "quoted-program");
+  EXPECT_EQ(json["summary"]["checked"], 3);
+  EXPECT_EQ(json["summary"]["missing"], 2);
 
-  r = RunProgram({L"check", L"--csv", quotedMissing});
+  r = RunProgram({L"check", L"--csv", quotedMissing, blankBeforeQuote});
   EXPECT_EQ(r.out, "text,verdict,check\r\n\"" + std::string("\"\"") + Utf8(folder.Path()) +
-                       "\\gone dir\\app.exe\"\" /tray\",missing,quoted-program\r\n");
+                       "\\gone dir\\app.exe\"\" /tray\",missing,library\r\n\"\"\"" + Utf8(folder.Path()) +
+                       "\\gone dir\\app.exe \"\" /tray\",missing,quoted-program\r\n");
 }
 
 // What check reads must say what the user meant: text that is not UTF-8 is
@@ -443,7 +454,7 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ((*finding)["text"], Utf8(text));
   EXPECT_EQ((*finding)["checked_text"], Utf8(text));
   EXPECT_EQ((*finding)["verdict"], "missing");
-  EXPECT_EQ((*finding)["check"], "quoted-program");
+  EXPECT_EQ((*finding)["check"], "library");
   EXPECT_EQ((*finding)["name_is_text"], false);
   const auto& summary = json["summary"];
   EXPECT_EQ(summary["places"], 1);
@@ -454,12 +465,12 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text\r\n", 0), 0u);
   const std::string quotedCsv = "\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\"";
   EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") + "," +
-                         quotedCsv + ",missing,quoted-program," + quotedCsv + "\r\n"),
+                         quotedCsv + ",missing,library," + quotedCsv + "\r\n"),
             std::string::npos)
       << csv.out;
 
   EXPECT_NE(plain.out.find("missing  run  [" + std::string(wow64 ? "shared" : "native") + "]  HKCU\\" + Utf8(kRun) +
-                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "  [quoted program path checked alone]\n"),
+                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "\n"),
             std::string::npos)
       << plain.out;
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);

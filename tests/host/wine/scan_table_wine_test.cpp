@@ -193,10 +193,11 @@ TEST_F(ScanTable, EachPlantedEntryGetsTheVerdictOfItsTruth) {
        {"missing", "implied-exe"}, {"missing", "implied-exe"}},
       {"Winlogon program without extension, 64-bit only", hklm, winlogon, L"Userinit", agent64, v64, L"",
        {"found", "native-view"}, {"found", "implied-exe"}, true},
-      // rundll32 lines: the quoted DLL alone, a program given by its path.
+      // rundll32 lines: the quoted DLL (which the library judges itself when
+      // the quote closes right after ".dll"), a program given by its path.
       {"rundll32 with a quoted DLL, gone", hkcu, runOnce, L"RefcheckTable gone hook",
        L"rundll32.exe \"" + pf32 + L"\\RefcheckTable\\gone hook.dll\",Start", shared, L"",
-       {"missing", "rundll32-dll"}, {"missing", "rundll32-dll"}},
+       {"missing", "library"}, {"missing", "library"}},
       {"rundll32 with a quoted DLL, there", hkcu, run, L"RefcheckTable present hook",
        L"rundll32.exe \"" + pf32 + L"\\RefcheckTable\\present hook.dll\",Start", shared, L"",
        {"found", "rundll32-dll"}, {"found", "rundll32-dll"}},
@@ -213,13 +214,21 @@ TEST_F(ScanTable, EachPlantedEntryGetsTheVerdictOfItsTruth) {
        L"RefcheckTable.file\\shell\\open\\command", L"",
        L"C:\\windows\\system32\\rundll32.exe refcheck-table-gone,Open %1", shared, L"RefcheckTable.file",
        {"missing", "rundll32-dll"}, {"missing", "rundll32-dll"}},
-      // Quoted programs, plain paths, folders.
+      // Quoted programs, plain paths, folders. The library judges a quoted
+      // program; where the quote closes after a blank it passes the text,
+      // and the quoted path checked alone decides.
       {"quoted program with arguments, gone", hkcu, run, L"RefcheckTable gone quoted",
-       L"\"" + t + L"\\gone dir\\app.exe\" /tray", shared, L"", {"missing", "quoted-program"},
+       L"\"" + t + L"\\gone dir\\app.exe\" /tray", shared, L"", {"missing", "library"},
+       {"missing", "library"}},
+      {"quoted program with a blank before its closing quote, gone", hkcu, run, L"RefcheckTable gone blank quoted",
+       L"\"" + t + L"\\gone dir\\app.exe \" /tray", shared, L"", {"missing", "quoted-program"},
        {"missing", "quoted-program"}},
+      {"quoted program with arguments, there", hkcu, run, L"RefcheckTable present quoted",
+       L"\"" + pf32 + L"\\RefcheckTable\\present.exe\" /tray", shared, L"", {"found", "quoted-program"},
+       {"found", "quoted-program"}},
       {"uninstall string, quoted and gone", hklm, uninstall + L"RefcheckTable", L"UninstallString",
-       L"\"" + t + L"\\gone dir\\uninst.exe\" /S", v64, uninstall + L"RefcheckTable", {"missing", "quoted-program"},
-       {"missing", "quoted-program"}},
+       L"\"" + t + L"\\gone dir\\uninst.exe\" /S", v64, uninstall + L"RefcheckTable", {"missing", "library"},
+       {"missing", "library"}},
       {"display icon with index, there", hklm, uninstall + L"RefcheckTable32", L"DisplayIcon",
        pf32 + L"\\RefcheckTable\\present.exe,0", v32, uninstall + L"RefcheckTable32", {"found", "library"},
        {"found", "library"}},

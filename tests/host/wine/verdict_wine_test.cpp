@@ -128,7 +128,8 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
       {t + L"\\unseen.exe", {}, plain, {U, L}, {U, L}},
       {L"http://example.com/setup.exe", {}, plain, {N, L}, {N, L}},
       {L"\\\\server\\share\\setup.exe", {}, plain, {N, L}, {N, L}},
-      // Quoted program with arguments: the library passes it, the quoted
+      // A quoted text the library passes (as it does where the quote closes
+      // elsewhere than right after the program's extension): the quoted
       // path alone is missing.
       {L"\"" + t + L"\\gone dir\\app.exe\" /tray", {t + L"\\gone dir\\app.exe"}, plain,
        {M, DecidingCheck::QuotedProgram}, {M, DecidingCheck::QuotedProgram}},
@@ -162,8 +163,8 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
        {M, L}, {M, L}},
       {L"rundll32.exe " + only64 + L",Run", {only64, L"rundll32.exe " + only64 + L",Run"}, view64,
        {F, DecidingCheck::NativeView}, {M, L}},
-      // rundll32's DLL alone: quoted (the library loses its closing quote),
-      // or without extension (the loader adds ".dll").
+      // rundll32's DLL alone, where the library passes the line: quoted, or
+      // without extension (the loader adds ".dll").
       {L"rundll32.exe \"" + t + L"\\gone dir\\hook.dll\",Start", {t + L"\\gone dir\\hook.dll"}, plain,
        {M, DecidingCheck::Rundll32Dll}, {M, DecidingCheck::Rundll32Dll}},
       {L"rundll32.exe refcheck-verdict-gone,Entry", {L"refcheck-verdict-gone.dll"}, plain,

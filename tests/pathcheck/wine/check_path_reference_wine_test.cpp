@@ -94,7 +94,7 @@ class Machine : public testing::Environment {
     }
     for (const wchar_t* name :
          {L"\\present.txt", L"\\my docs\\b.txt", L"\\tool.exe", L"\\panel.cpl",
-          L"\\filter.ax", L"\\present.sys", L"\\my.exec\\run.exe", L"\\x.exe.bak",
+          L"\\filter.ax", L"\\present.sys", L"\\control.ocx", L"\\my.exec\\run.exe", L"\\x.exe.bak",
           L"\\data.axml", L"\\sub dir\\y.dll", L"\\help docs\\help.htm",
           // The current folder of CurrentFolderAndEarlierCalls: a file named
           // C, and a program one level down.
@@ -179,7 +179,8 @@ std::vector<Row> Rows() {
       {L"\"" + r + L"\\my docs\\missing.txt\"", false, false},
       {r + L"\\tool.exe /x c:\\missing.txt", true, true},
       {r + L"\\gone.exe /x", false, false},
-      {L"\"" + r + L"\\gone.exe\" /x", true, true},  // the cut takes the quote
+      {L"\"" + r + L"\\tool.exe\" /x", true, true},
+      {L"\"" + r + L"\\gone.exe\" /x", false, false},
       {L"\"" + r + L"\\filter.ax\" /s", true, true},
       {L"\"" + r + L"\\gone.ax\" /s", false, false},
       {r + L"\\panel.cpl,1", true, true},
@@ -265,6 +266,56 @@ std::vector<Row> Rows() {
   };
 }
 
+// Quoted programs, each gone one beside its neighbour that is there: the
+// closing quote right after the program's extension stays through the cut,
+// and the path between the quotes is judged.
+std::vector<Row> QuotedProgramRows() {
+  const std::wstring r = kRoot;
+  const std::wstring q = L"\"" + r;
+  return {
+      {q + L"\\tool.exe\"", true, true},
+      {q + L"\\gone.exe\"", false, false},
+      {q + L"\\tool.exe\" /x", true, true},
+      {q + L"\\gone\\app.exe\" /x", false, false},
+      {q + L"\\sub dir\\y.dll\"", true, true},
+      {q + L"\\sub dir\\gone.dll\"", false, false},
+      {q + L"\\sub dir\\y.dll\",Entry", true, true},
+      {q + L"\\gone\\lib.dll\",Entry", false, false},
+      {q + L"\\present.sys\"", true, true},
+      {q + L"\\gone.sys\"", false, false},
+      {q + L"\\present.sys\" -boot", true, true},
+      {q + L"\\gone.sys\" -boot", false, false},
+      {q + L"\\control.ocx\"", true, true},
+      {q + L"\\gone.ocx\"", false, false},
+      {q + L"\\control.ocx\" /s", true, true},
+      {q + L"\\gone.ocx\" /s", false, false},
+      {q + L"\\filter.ax\"", true, true},
+      {q + L"\\gone.ax\"", false, false},
+      // A variable, and the WOW64 swap of the Program Files folders.
+      {L"\"%REFCHECK_DIR%\\tool.exe\" /x", true, true},
+      {L"\"%REFCHECK_DIR%\\gone.exe\" /x", false, false},
+      {L"\"%ProgramFiles%\\refcheck-validator\\x64.exe\" -tray", true, true},
+      {L"\"%ProgramFiles%\\refcheck-validator\\legacy.exe\" -tray", false, true},
+      {L"\"%ProgramFiles%\\refcheck-validator\\gone.exe\" -tray", false, false},
+      {L"\"" + kProgramFilesDir + L"\\legacy.exe\" -tray", false, true},
+      {L"\"" + kProgramFilesX86Dir + L"\\x64.exe\" -tray", false, true},
+      {L"\"" + kProgramFilesDir + L"\\gone.exe\" -tray", false, false},
+      {L"\"C:\\Windows\\System32\\refcheck-wow-only.dll\",Entry", false, true},
+      {L"\"%SystemRoot%\\System32\\shell32.dll\",-1", true, true},
+      {L"\"%SystemRoot%\\System32\\refcheck-gone.dll\",-1", false, false},
+      // A rundll32 line's quoted DLL.
+      {L"rundll32.exe " + q + L"\\sub dir\\y.dll\",Entry", true, true},
+      {L"rundll32.exe " + q + L"\\sub dir\\gone.dll\",Entry", false, false},
+      // The quote closes elsewhere: not judged. No quote opens the text: the
+      // path before the stray quote is judged.
+      {q + L"\\gone.exe /x\"", true, true},
+      {q + L"\\gone.exe,1\"", true, true},
+      {q + L"\\gone.exe", true, true},
+      {r + L"\\gone.exe\" /x", false, false},
+      {r + L"\\tool.exe\" /x", true, true},
+  };
+}
+
 TEST_F(CheckPathReference, RealMachine) {
   const bool wow64 = ProcessIsWow64();
   // The prefix the test runs in must be the one it was registered for.
@@ -282,6 +333,13 @@ TEST_F(CheckPathReference, RealMachine) {
     }
   }
   for (const Row& row : Rows()) {
+    EXPECT_EQ(Check(row.text), wow64 ? row.wow64 : row.plain) << Narrow(row.text);
+  }
+}
+
+TEST_F(CheckPathReference, QuotedPrograms) {
+  const bool wow64 = ProcessIsWow64();
+  for (const Row& row : QuotedProgramRows()) {
     EXPECT_EQ(Check(row.text), wow64 ? row.wow64 : row.plain) << Narrow(row.text);
   }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform.h"
 #include "platform/platform_offline.h"

@@ -1,5 +1,5 @@
-// The file probes, device names and the protection list against real files
-// that the tests make under C:\, in both prefixes.
+// The drive-root search against real files that the tests make on drive C:
+// and in system32, in both prefixes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "base/cstring.h"
-#include "pathcheck/file_probe.h"
-#include "platform/platform.h"
+#include "pathcheck/drive_root_search.h"
 #include "support/probe_results.h"
 #include "support/scratch_win.h"
 
 namespace {
 
-using pathcheck::FileKind;
 using pathcheck::ProbeResult;
 using scratch::Lower;
 using scratch::Narrow;
@@ -35,7 +33,7 @@ struct ProbeRow {
 
 ProbeResult Expected(const ProbeRow& row) { return scratch::InWow64Prefix() ? row.win64 : row.win32; }
 
-TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
+TEST(DriveRootSearchOnWine, DriveRootSearchOnRealFiles) {
   pathcheck::ReleaseDriveList();
   const std::wstring root = L"C:\\refcheck-layers-test";
   scratch::Files files;
@@ -75,7 +73,7 @@ TEST(FileProbeOnWine, DriveRootSearchOnRealFiles) {
   }
 }
 
-TEST(FileProbeOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) {
+TEST(DriveRootSearchOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   // Found only through Z:\, which comes after C:\ in the list.
@@ -102,35 +100,9 @@ TEST(FileProbeOnWine, ThreadsRacingOnTheFirstDriveListFillAllFindTheSecondRoot) 
   }
 }
 
-TEST(FileProbeOnWine, DevicesExistInEveryFolderAsTheTestPlatformAssumes) {
-  const std::wstring root = L"C:\\refcheck-layers-test";
-  scratch::Files files;
-  ASSERT_TRUE(files.Folder(root));
-  struct {
-    std::wstring path;
-    FileKind kind;
-  } rows[] = {
-      {root + L"\\nul", FileKind::kFile},
-      {root + L"\\NUL.txt", FileKind::kFile},
-      {root + L"\\com5", FileKind::kFile},  // a device to Windows, though not in our table
-      {root + L"\\clock$", FileKind::kNothing},
-      {root + L"\\nul\\", FileKind::kNothing},
-      {L"C:\\refcheck-layers-missing\\nul", FileKind::kNothing},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(Narrow(row.path));
-    pathcheck::QueryMemo memo;
-    EXPECT_EQ(pathcheck::GetFileKind(U16(row.path).c_str(), memo), row.kind);
-  }
-  EXPECT_TRUE(pathcheck::IsDeviceName(CString(U16(root + L"\\nul").c_str())));
-  EXPECT_FALSE(pathcheck::IsDeviceName(CString(U16(root + L"\\com5").c_str())));
-}
-
-// System32 is where a miss costs most under Wine (the folder is read to look
-// for the name, about 200 us), so that the search lists it instead of asking
-// partial names: every file the listing must show, in any letter case and
-// with a name beyond ASCII, is still found as a prefix of a longer text.
-TEST(FileProbeOnWine, DriveRootSearchInSystem32FindsWhatItsListingShows) {
+// In system32, the largest folder, a file in any letter case and with a name
+// beyond ASCII is found as a prefix of a longer text.
+TEST(DriveRootSearchOnWine, DriveRootSearchInSystem32FindsFilesInAnyCase) {
   pathcheck::ReleaseDriveList();
   const std::wstring system32 = L"C:\\windows\\system32\\";
   scratch::Files files;
@@ -169,11 +141,10 @@ bool AnyPrefixIsAFileAskingEach(const std::wstring& text) {
   return false;
 }
 
-// The same in system32, where the search lists the folder, on names that a
-// listing shows otherwise than they are asked: in other letter cases, beyond
-// ASCII, with a blank, by a short name, a name that ends in a dot (made
-// through \\?\), a name in a folder of its own.
-TEST(FileProbeOnWine, DriveRootSearchInSystem32AnswersAsAskingEveryPrefix) {
+// The same in system32 on names asked otherwise than they are stored: in
+// other letter cases, beyond ASCII, with a blank, by a short name, a name
+// that ends in a dot (made through \\?\), a name in a folder of its own.
+TEST(DriveRootSearchOnWine, DriveRootSearchInSystem32AnswersAsAskingEveryPrefix) {
   pathcheck::ReleaseDriveList();
   const std::wstring system32 = L"C:\\windows\\system32\\";
   scratch::Files files;
@@ -208,54 +179,6 @@ TEST(FileProbeOnWine, DriveRootSearchInSystem32AnswersAsAskingEveryPrefix) {
     }
   }
   DeleteFileW(dotted.c_str());
-}
-
-// The drive-root search leaves out what lies in a folder that answered "not
-// found": the failures must say why as the test platform says it, and Windows
-// must read a path before it looks as the search assumes.
-TEST(FileProbeOnWine, FailuresSayWhyAsTheTestPlatformAssumes) {
-  const std::wstring root = L"C:\\refcheck-layers-test";
-  scratch::Files files;
-  ASSERT_TRUE(files.File(root + L"\\tool.exe"));
-  struct {
-    std::wstring path;
-    bool exists;
-    long error;
-  } rows[] = {
-      {root + L"\\tool.exe", true, 0},
-      {root + L"\\missing.txt", false, platform::kErrorFileNotFound},
-      {root + L"\\missing\\x.txt", false, platform::kErrorPathNotFound},
-      {root + L"\\tool.exe\\x", false, platform::kErrorPathNotFound},  // a file on the way
-      {root + L"\\a\"b", false, platform::kErrorInvalidName},
-      {root + L"\\a|b\\x", false, platform::kErrorInvalidName},
-      // ".." is taken away before the disk is asked, a folder that is not
-      // there included; a folder's name on the way loses one trailing dot and
-      // keeps its blanks; the last name loses its dots and blanks.
-      {L"C:\\refcheck-layers-missing\\..\\refcheck-layers-test\\tool.exe", true, 0},
-      {root + L".\\tool.exe", true, 0},
-      {root + L"..\\tool.exe", false, platform::kErrorPathNotFound},
-      {root + L" \\tool.exe", false, platform::kErrorPathNotFound},
-      {root + L"\\tool.exe. .", true, 0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(Narrow(row.path));
-    long error = -1;
-    const uint32_t attributes = platform::GetFileAttributes(U16(row.path).c_str(), &error);
-    EXPECT_EQ(attributes != platform::kInvalidFileAttributes, row.exists);
-    EXPECT_EQ(error, row.error);
-  }
-}
-
-TEST(FileProbeOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
-  // Wine's list is empty; what matters is that the run-time lookup works and
-  // takes the system's own sfc.dll.
-  pathcheck::QueryMemo memo;
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll", memo));
-  HMODULE sfc = GetModuleHandleW(L"sfc.dll");
-  ASSERT_NE(sfc, nullptr);
-  wchar_t path[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(sfc, path, MAX_PATH), 0u);
-  EXPECT_EQ(Lower(path), L"c:\\windows\\system32\\sfc.dll");
 }
 
 }  // namespace

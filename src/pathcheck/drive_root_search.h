@@ -1,6 +1,7 @@
-// What exists at a path, as the path checks ask it: the kind of entry, the
-// file probes that search a text for a path on a logical drive, the DOS
-// device names, and Windows File Protection.
+// The drive-root search: whether a text holds, from a logical drive's root
+// on, a path to an existing file, with whatever follows it (arguments,
+// quotes, other paths). Also the DOS device names it passes over, and the
+// list of drives it searches.
 //
 // Every question goes through the memo of the validation it belongs to
 // (query_memo.h), so that none is asked twice in one call.
@@ -15,25 +16,6 @@
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {
-
-// What exists at a path. The values are those callers and tests have always
-// compared with.
-enum class FileKind {
-  kNothing = -1,   // nothing, or any failure of the query: bad syntax, access denied
-  kDirectory = 0,
-  kFile = 1,       // anything else: files, devices, ...
-};
-
-FileKind GetFileKind(const char16_t* path, QueryMemo& memo);
-
-// Whether Windows File Protection lists the file.
-bool IsProtectedFile(const char16_t* path, QueryMemo& memo);
-
-// True when a file or folder exists at `path` or, failing that, when Windows
-// File Protection lists it. The protection list is asked only when the file
-// system says no: a protected file counts as existing even where this
-// process cannot see it.
-bool FileExistsOrProtected(const char16_t* path, QueryMemo& memo);
 
 // The answer of a file probe (ProbeFilePath, ProbeDriveRoots and, in
 // redirected_path.h, ProbeRedirectedPath).

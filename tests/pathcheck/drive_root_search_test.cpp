@@ -1,4 +1,6 @@
-#include "pathcheck/file_probe.h"
+// The drive-root search and the device names it passes over, on the test
+// platform: its answers, and which prefixes it asks.
+#include "pathcheck/drive_root_search.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +22,13 @@ namespace {
 
 using test_platform::Fn;
 using test_platform::Narrow;
-using pathcheck::FileKind;
 using pathcheck::ProbeResult;
 
 using probe_results::kFound;
 using probe_results::kMissing;
 using probe_results::kNone;
 
-class FileProbe : public testing_support::MachineTest {};
+class DriveRootSearch : public testing_support::MachineTest {};
 
 // Each question on its own, with a memo of its own, as one validation would
 // ask it first.
@@ -36,116 +37,9 @@ ProbeResult Probe(const char16_t* text) {
   return pathcheck::ProbeFilePath(text, memo);
 }
 
-FileKind KindOf(const char16_t* path) {
-  pathcheck::QueryMemo memo;
-  return pathcheck::GetFileKind(path, memo);
-}
-
-// --- GetFileKind and the protection list --------------------------------------
-
-TEST(GetFileKind, TellsDirectoriesFromOtherEntriesAndFromNothing) {
-  test_platform::Model& model = test_platform::ResetModel();
-  model.AddFile(u"C:\\app\\app.exe");
-  model.AddFile(u"C:\\app\\hidden.dat", 0x02 | 0x01);  // hidden, read-only
-  struct {
-    const char16_t* path;
-    FileKind kind;
-  } cases[] = {
-      {u"C:\\app", FileKind::kDirectory},
-      {u"C:\\app\\", FileKind::kDirectory},
-      {u"C:\\", FileKind::kDirectory},
-      {u"C:\\APP\\APP.EXE", FileKind::kFile},
-      {u"C:\\app\\hidden.dat", FileKind::kFile},
-      // Devices exist in every existing folder (as Wine answers, checked by
-      // the Wine tests) and count as "anything else".
-      {u"C:\\app\\nul", FileKind::kFile},
-      {u"C:\\app\\NUL.txt", FileKind::kFile},
-      {u"C:\\app\\com5", FileKind::kFile},
-      {u"C:\\app\\clock$", FileKind::kNothing},
-      {u"C:\\app\\nul\\", FileKind::kNothing},
-      {u"C:\\missing\\nul", FileKind::kNothing},
-      {u"C:\\app\\missing.exe", FileKind::kNothing},
-      {u"C:\\app\\app.exe\\", FileKind::kNothing},
-      {u"C:\\app\\a*.exe", FileKind::kNothing},  // bad syntax is a failure like any other
-      {u"", FileKind::kNothing},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-    EXPECT_EQ(KindOf(c.path), c.kind);
-  }
-}
-
-// Why a query failed, as Windows says it (the Wine tests check the same
-// rows): the drive-root search leaves out what lies in a folder that
-// answered "not found".
-TEST(GetFileKind, FailuresSayWhy) {
-  test_platform::Model& model = test_platform::ResetModel();
-  model.AddFile(u"C:\\test\\tool.exe");
-  model.DenyFileQuery(u"C:\\test\\denied");
-  struct {
-    const char16_t* path;
-    bool exists;
-    long error;
-  } cases[] = {
-      {u"C:\\test\\tool.exe", true, 0},
-      {u"C:\\test\\missing.txt", false, platform::kErrorFileNotFound},
-      {u"C:\\test\\missing\\x.txt", false, platform::kErrorPathNotFound},
-      {u"C:\\test\\tool.exe\\x", false, platform::kErrorPathNotFound},
-      {u"C:\\test\\a\"b", false, platform::kErrorInvalidName},
-      {u"C:\\test\\a|b\\x", false, platform::kErrorInvalidName},
-      {u"C:\\test\\denied", false, platform::kErrorAccessDenied},
-      {u"C:\\missing\\..\\test\\tool.exe", true, 0},
-      {u"C:\\test.\\tool.exe", true, 0},
-      {u"C:\\test..\\tool.exe", false, platform::kErrorPathNotFound},
-      {u"C:\\test \\tool.exe", false, platform::kErrorPathNotFound},
-      {u"C:\\test\\tool.exe. .", true, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.path));
-    long error = -1;
-    const uint32_t attributes = platform::GetFileAttributes(c.path, &error);
-    EXPECT_EQ(attributes != platform::kInvalidFileAttributes, c.exists);
-    EXPECT_EQ(error, c.error);
-  }
-}
-
-TEST(FileExistsOrProtected, AsksProtectionOnlyWhenNothingExists) {
-  test_platform::Model& model = test_platform::ResetModel();
-  model.AddFile(u"C:\\windows\\system32\\kernel32.dll");
-  model.AddProtectedFile(u"C:\\windows\\system32\\hidden.dll");
-  model.AddProtectedFile(u"C:\\windows\\system32\\kernel32.dll");
-  struct {
-    const char16_t* path;
-    bool exists;
-    int protectionQueries;
-  } cases[] = {
-      {u"C:\\windows\\system32\\kernel32.dll", true, 0},
-      {u"C:\\windows\\system32", true, 0},  // a directory exists too
-      {u"C:\\windows\\system32\\hidden.dll", true, 1},
-      {u"C:\\windows\\system32\\missing.dll", false, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-    model.ClearCalls();
-    pathcheck::QueryMemo memo;
-    EXPECT_EQ(pathcheck::FileExistsOrProtected(c.path, memo), c.exists);
-    EXPECT_EQ(model.Count(Fn::kSfcIsFileProtected), c.protectionQueries);
-  }
-}
-
-TEST(IsProtectedFile, IsExactlyTheProtectionListsAnswer) {
-  test_platform::Model& model = test_platform::ResetModel();
-  model.AddFile(u"C:\\exists.dll");
-  model.AddProtectedFile(u"C:\\gone.dll");
-  pathcheck::QueryMemo memo;
-  EXPECT_TRUE(pathcheck::IsProtectedFile(u"C:\\gone.dll", memo));
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\exists.dll", memo));  // existence is not asked
-  EXPECT_EQ(model.Count(Fn::kPathFileExists) + model.Count(Fn::kGetFileAttributes), 0);
-}
-
 // --- IsDeviceName --------------------------------------------------------------
 
-TEST_F(FileProbe, DeviceNamesAreSuffixesOfTwelveNames) {
+TEST_F(DriveRootSearch, DeviceNamesAreSuffixesOfTwelveNames) {
   struct {
     const char16_t* path;
     bool device;
@@ -194,7 +88,7 @@ void ExpectProbes(const std::vector<ProbeCase>& cases) {
   }
 }
 
-TEST_F(FileProbe, ProbeFilePathJudgesTextsOnTheDrives) {
+TEST_F(DriveRootSearch, ProbeFilePathJudgesTextsOnTheDrives) {
   model().SetDrives(u"CD");
   model().AddFile(u"C:\\WINDOWS\\SYSTEM32\\SHELL32.DLL");
   model().AddFile(u"C:\\app\\app.exe");
@@ -231,7 +125,7 @@ TEST_F(FileProbe, ProbeFilePathJudgesTextsOnTheDrives) {
   });
 }
 
-TEST_F(FileProbe, ImplausibleCharactersUpToTwoPastTheDotAreNoFileReference) {
+TEST_F(DriveRootSearch, ImplausibleCharactersUpToTwoPastTheDotAreNoFileReference) {
   // The span runs from after the root for as many characters as the dot's
   // index: for C:\DIR\A.TXT (dot at 8) it is DIR\A.TX.
   ExpectProbes({
@@ -251,7 +145,7 @@ TEST_F(FileProbe, ImplausibleCharactersUpToTwoPastTheDotAreNoFileReference) {
   });
 }
 
-TEST_F(FileProbe, PrefixesEndingInADeviceNameArePassedOver) {
+TEST_F(DriveRootSearch, PrefixesEndingInADeviceNameArePassedOver) {
   model().AddFolder(u"C:\\temp");
   // C:\temp\nul exists as a device, like in every folder; the table has no COM5.
   ExpectProbes({
@@ -262,7 +156,7 @@ TEST_F(FileProbe, PrefixesEndingInADeviceNameArePassedOver) {
 }
 
 // "C" and "C:" are names in the current folder, not prefixes of a path on C:.
-TEST_F(FileProbe, PrefixesShorterThanTheRootAreNotAsked) {
+TEST_F(DriveRootSearch, PrefixesShorterThanTheRootAreNotAsked) {
   model().AddFolder(u"C:\\work");
   model().AddFile(u"C:\\work\\C");
   model().AddFile(u"C:\\app\\app.exe");
@@ -278,7 +172,7 @@ TEST_F(FileProbe, PrefixesShorterThanTheRootAreNotAsked) {
   }
 }
 
-TEST_F(FileProbe, RootsAreTriedInTheOrderTheDriveListGivesThem) {
+TEST_F(DriveRootSearch, RootsAreTriedInTheOrderTheDriveListGivesThem) {
   model().SetDrives(u"DC");
   model().AddFile(u"D:\\t.exe");
   model().AddFolder(u"C:\\app");
@@ -354,12 +248,11 @@ void AddEdgeEntries(test_platform::Model& model) {
   // no DRIVERS folder), with DRIVERS\ETC exempt from the redirection.
   model.AddFile(u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETC\\HOSTS");
   model.DenyFileQuery(u"C:\\WIN\\SYSTEM32\\DRIVERS", platform::kErrorFileNotFound);
-  // What a listing does not show as it is asked: a short name without a "~",
-  // an entry left out of the listing (a folder WOW64 does not redirect).
+  // A file found by a short name without a "~", and a file whose name
+  // begins a longer one's.
   model.AddFile(u"C:\\WIN\\SYSTEM32\\LONG NAME.EXE");
   model.SetShortName(u"C:\\WIN\\SYSTEM32\\LONG NAME.EXE", u"SHORTX");
   model.AddFile(u"C:\\WIN\\SYSTEM32\\SPOOL");
-  model.HideFromListing(u"C:\\WIN\\SYSTEM32\\SPOOL");
 }
 
 std::vector<std::u16string> AskedPaths(const test_platform::Model& model) {
@@ -370,45 +263,54 @@ std::vector<std::u16string> AskedPaths(const test_platform::Model& model) {
   return asked;
 }
 
-TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
+TEST_F(DriveRootSearch, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
   AddEdgeEntries(model());
+  model().AddFile(u"C:\\WIN\\SYSTEM32\\GAME");
+  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEMTOOLS");
+  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEM.DAT");
+  model().AddStream(u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS");
+  model().AddFolder(u"C:\\BROKEN\\SUB");
+  for (const char16_t* name : {u"N0", u"N1", u"N12", u"N123"}) {
+    model().AddFile(u"C:\\BIG\\" + std::u16string(name));
+  }
+  model().AddNetworkDrive(u'N');
+  model().AddFile(u"N:\\SHARE\\SETUP.EXE");
   const std::u16string longName(300, u'A');
   struct Case {
     std::u16string text;
     ProbeResult result;
-    // Every GetFileAttributes, in order (a name of four characters or more is
-    // asked whole before its partial names); empty: only the count is pinned.
+    // Every GetFileAttributes, in order; empty: only the count is pinned.
     std::vector<std::u16string> asked = {};
     size_t count = 0;
   };
   const Case cases[] = {
       // Inside a folder that is not there nothing is asked: not X.DL, X.D ...
       {u"C:\\GONE\\X.DLL", kMissing,
-       {u"C:\\GONE\\X.DLL", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
+       {u"C:\\GONE\\X.DLL", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
       // Its trailing separators name it again; a run of them is one.
       {u"C:\\GONE\\\\/X.TXT", kMissing,
-       {u"C:\\GONE\\\\/X.TXT", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
+       {u"C:\\GONE\\\\/X.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
       // A name no file can have ends the search below it, unasked: the quote
       // ends the program, the argument is never asked about.
       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", kMissing,
-       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\TOOLS", u"C:\\T", u"C:\\TO", u"C:\\TOO",
-        u"C:\\TOOL", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
+       {u"C:\\TOOLS\\GONE.EXE\" C:\\DATA\\X.TXT", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
+        u"C:\\TOOLS", u"C:\\TOOLS\\G", u"C:\\TOOLS\\GO", u"C:\\TOOLS\\GON", u"C:\\TOOLS\\GONE",
         u"C:\\TOOLS\\GONE.E", u"C:\\TOOLS\\GONE.EX",
         u"C:\\TOOLS\\GONE.EXE"}},
       // Device names may be found in a folder that is not there: asked, once
       // for each device. The prefix that ends in one of the table's names
       // would not count: not asked.
       {u"C:\\GONE\\NUL.TXT", kMissing,
-       {u"C:\\GONE\\NUL.TXT", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE\\NUL."}},
+       {u"C:\\GONE\\NUL.TXT", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE", u"C:\\GONE\\NUL."}},
       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", kMissing,
-       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON",
+       {u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7 .X", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE",
         u"C:\\GONE\\NUL.", u"C:\\GONE\\NUL.TXT\\ ", u"C:\\GONE\\NUL.TXT\\ NUL .LOG\\COM7"}},
       // A name that may be a device's is no folder known missing by its own
       // answer: Windows answers for the device (no such port: "not found"),
       // though a folder of that name may hold the file.
       {u"C:\\TOOLS \\COM5\\X.EXE /S", kMissing,
-       {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\TOOLS ", u"C:\\T", u"C:\\TO", u"C:\\TOO",
-        u"C:\\TOOL", u"C:\\TOOLS", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
+       {u"C:\\TOOLS \\COM5\\X.EXE /S", u"C:\\T", u"C:\\TO", u"C:\\TOO", u"C:\\TOOL",
+        u"C:\\TOOLS", u"C:\\TOOLS \\", u"C:\\TOOLS \\C", u"C:\\TOOLS \\CO",
         u"C:\\TOOLS \\COM", u"C:\\TOOLS \\COM5", u"C:\\TOOLS \\COM5\\", u"C:\\TOOLS \\COM5\\X",
         u"C:\\TOOLS \\COM5\\X.E", u"C:\\TOOLS \\COM5\\X.EX",
         u"C:\\TOOLS \\COM5\\X.EXE",
@@ -420,8 +322,8 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       // Trailing blanks and dots are dropped from the last name only, and a
       // prefix that ends in them asks what the prefix without them asked.
       {u"C:\\TEMP\\GONE. .EXE /X", kMissing,
-       {u"C:\\TEMP\\GONE. .EXE /X", u"C:\\TEMP", u"C:\\T", u"C:\\TE", u"C:\\TEM",
-        u"C:\\TEMP\\GONE. .EXE ", u"C:\\TEMP\\G", u"C:\\TEMP\\GO", u"C:\\TEMP\\GON", u"C:\\TEMP\\GONE",
+       {u"C:\\TEMP\\GONE. .EXE /X", u"C:\\T", u"C:\\TE", u"C:\\TEM", u"C:\\TEMP",
+        u"C:\\TEMP\\G", u"C:\\TEMP\\GO", u"C:\\TEMP\\GON", u"C:\\TEMP\\GONE",
         u"C:\\TEMP\\GONE. .E", u"C:\\TEMP\\GONE. .EX", u"C:\\TEMP\\GONE. .EXE",
         u"C:\\TEMP\\GONE. .EXE /"}},
       {u"C:\\LONG\\" + std::u16string(255, u'L') + u"...  ", kFound},
@@ -447,9 +349,27 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
       {u"C:\\WIN\\SYSTEM32\\DRIVERS\\GONE.SYS", kMissing, {}, 1 + 3 + 8 + 7},
       {u"C:\\WIN\\SYSTEM32\\DRIVERS\\ETCX\\HOSTS.SAM", kMissing, {}, 1 + 3 + 8 + 7},
       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", kMissing,
-       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", u"C:\\GONE", u"C:\\G", u"C:\\GO", u"C:\\GON"}},
+       {u"C:\\GONE\\DRIVERS\\ETC\\HOSTS.SAM", u"C:\\G", u"C:\\GO", u"C:\\GON", u"C:\\GONE"}},
       // Roots further on in the text are searched too.
       {u"C:\\GONE\\X.TXT D:\\SETUP.EXE /Q", kFound},
+      // In a folder that is there every partial name that may be a file is
+      // asked (1 for the whole text, 3 for C:\WIN, 8 for C:\WIN\SYSTEM32):
+      // a file that begins a longer name, a name that is a file's short name,
+      // a folder's data stream (NTFS answers NAME:S as a file also when NAME
+      // is a folder), a file on a share.
+      {u"C:\\WIN\\SYSTEM32\\GONESVC.EXE -K NETSVCS", kMissing, {}, 30},
+      {u"C:\\WIN\\SYSTEM32\\GAMES\\X.DLL", kFound, {}, 16},
+      {u"C:\\WIN\\SYSTEM32\\SHORTXY.DLL", kFound, {}, 18},
+      {u"C:\\WIN\\SYSTEM32\\SPOOLSV.EXE", kFound, {}, 17},
+      {u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS.OLD", kFound, {}, 23},
+      {u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\GONE.DLL", kMissing, {}, 27},
+      {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 13},
+      {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 19},
+      {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 18},
+      {u"C:\\\\WIN\\SYSTEM32\\GONE.DLL", kMissing, {}, 18},
+      {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {}, 16},
+      {u"N:\\SHARE\\SETUP.EXE.BAK", kFound, {}, 14},
+      {u"C:\\BIG\\NX1.DLL /S", kMissing, {}, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -468,7 +388,7 @@ TEST_F(FileProbe, DriveRootSearchAsksOnlyPrefixesThatCanBeAFile) {
 
 // Texts made of pieces that sit at the rules' edges, on the machine above:
 // the search answers as asking every prefix does, and asks nothing twice.
-TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
+TEST_F(DriveRootSearch, DriveRootSearchAnswersAsAskingEveryPrefix) {
   AddEdgeEntries(model());
   const char16_t* const pieces[] = {
       u"C:\\", u"d:\\", u"c:/", u"TOOLS", u"tool.exe", u"APP", u"PROGRAM", u" FILES", u"DATA",
@@ -476,12 +396,6 @@ TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
       u"X.", u"X ", u"NUL", u"NUL.TXT", u"COM1", u"CON ", u"A:B", u"A\"B", u"A|B", u"\\", u"\\",
       u"\\", u"/", u"\\\\", u" ", u" /X", u",1", u"\"", u"WIN\\SYSTEM32\\", u"DRIVERS",
       u"ETC", u"HOSTS", u"SHORTX", u"SPOOL", u"LONG NAME.EXE", u"SPOOLSV.EXE"};
-  // Once where every miss is cheap, once where each costs enough to list
-  // the folders instead of asking the partial names.
-  for (const uint32_t cost : {0u, 500u}) {
-  SCOPED_TRACE(cost);
-  model().SetQueryCost(u"C:\\", cost);
-  int listings = 0;
   std::mt19937 random(18);
   for (int i = 0; i < 2000; ++i) {
     std::u16string text;
@@ -496,102 +410,22 @@ TEST_F(FileProbe, DriveRootSearchAnswersAsAskingEveryPrefix) {
     pathcheck::QueryMemo memo;
     const ProbeResult result = pathcheck::ProbeFilePath(text.c_str(), memo);
     std::vector<std::u16string> asked = AskedPaths(model());
-    listings += model().Count(Fn::kListFolder);
     ASSERT_EQ(result, AskingEveryPrefix(text));
     const size_t all = asked.size();
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     EXPECT_EQ(asked.size(), all);
   }
-  EXPECT_EQ(listings > 0, cost > 0);
-  }
 }
 
-// Where a miss is costly, a folder is listed once for a name's partial names,
-// and only those the listing may hold are asked; the answer stays that of
-// asking every prefix.
-TEST_F(FileProbe, CostlyFolderIsListedForThePartialNames) {
-  AddEdgeEntries(model());
-  model().AddFile(u"C:\\WIN\\SYSTEM32\\GAME");
-  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEMTOOLS");
-  model().AddFolder(u"C:\\WIN\\SYSTEM32\\WBEM.DAT");
-  model().AddStream(u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS");
-  model().AddFolder(u"C:\\BROKEN\\SUB");
-  model().FailListing(u"C:\\BROKEN");
-  model().SetQueryCost(u"C:\\WIN\\SYSTEM32", 200);
-  model().SetQueryCost(u"C:\\BROKEN", 200);
-  for (int n = 0; n < 4100; ++n) {
-    std::u16string name = u"C:\\BIG\\N";
-    for (const char digit : std::to_string(n)) name += static_cast<char16_t>(digit);
-    model().AddFile(name);
-  }
-  model().SetQueryCost(u"C:\\BIG", 200);
-  // A share that leaves out of its listing what the user may not read, while
-  // the question about it still answers.
-  model().AddNetworkDrive(u'N');
-  model().AddFile(u"N:\\SHARE\\SETUP.EXE");
-  model().HideFromListing(u"N:\\SHARE\\SETUP.EXE");
-  model().SetQueryCost(u"N:\\", 200);
-  struct Case {
-    std::u16string text;
-    ProbeResult result;
-    std::vector<std::u16string> listed;  // every ListFolder, in order
-    size_t asked;                         // GetFileAttributes
-  };
-  // 1 for the whole text, 3 for C:\WIN, 8 for C:\WIN\SYSTEM32 (cheap folders).
-  const Case cases[] = {
-      // The whole name's miss is costly: one listing, and no partial name of
-      // GONESVC.EXE -K NETSVCS is asked.
-      {u"C:\\WIN\\SYSTEM32\\GONESVC.EXE -K NETSVCS", kMissing, {u"C:\\WIN\\SYSTEM32\\G*"},
-       1 + 3 + 8},
-      // A listed name is asked: GAME is a file, a prefix of the text.
-      {u"C:\\WIN\\SYSTEM32\\GAMES\\X.DLL", kFound, {u"C:\\WIN\\SYSTEM32\\G*"}, 1 + 3 + 8 + 2},
-      // A short name is a name the listing shows.
-      {u"C:\\WIN\\SYSTEM32\\SHORTXY.DLL", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
-      // SPOOL is asked though no listing shows it.
-      {u"C:\\WIN\\SYSTEM32\\SPOOLSV.EXE", kFound, {u"C:\\WIN\\SYSTEM32\\S*"}, 1 + 3 + 8 + 1},
-      // A folder's data stream answers as a file, and no listing shows it.
-      {u"C:\\WIN\\SYSTEM32\\WBEM.DAT:ADS.OLD", kFound, {u"C:\\WIN\\SYSTEM32\\W*"}, 1 + 3 + 8 + 5},
-      // A folder found whole tells nothing of the cost; its first partial
-      // name's miss does.
-      {u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\GONE.DLL", kMissing,
-       {u"C:\\WIN\\SYSTEM32\\W*", u"C:\\WIN\\SYSTEM32\\WBEMTOOLS\\G*"}, 1 + 3 + 8 + 2},
-      // Too few partial names to list, a name that begins with neither a
-      // letter nor a digit, a folder reached through two separators: asked.
-      {u"C:\\WIN\\SYSTEM32\\A.X", kMissing, {}, 1 + 3 + 8 + 1},
-      {u"C:\\WIN\\SYSTEM32\\_GONE.DLL", kMissing, {}, 1 + 3 + 8 + 7},
-      {u"C:\\WIN\\\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
-      {u"C:\\\\WIN\\SYSTEM32\\GONE.DLL", kMissing, {}, 1 + 3 + 8 + 6},
-      // A listing that fails part-way tells nothing.
-      {u"C:\\BROKEN\\SUBTOOL.EXE", kMissing, {u"C:\\BROKEN\\S*"}, 1 + 6 + 9},
-      // A network drive is not listed.
-      {u"N:\\SHARE\\SETUP.EXE.BAK", kFound, {}, 1 + 5 + 8},
-      // Nor does one that gives more names than are kept.
-      {u"C:\\BIG\\NX1.DLL /S", kMissing, {u"C:\\BIG\\N*"}, 1 + 3 + 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.text));
-    model().ClearCalls();
-    pathcheck::QueryMemo memo;
-    EXPECT_EQ(pathcheck::ProbeDriveRoots(c.text.c_str(), memo), c.result);
-    std::vector<std::u16string> listed;
-    for (const test_platform::Call& call : model().CallsTo(Fn::kListFolder)) {
-      listed.push_back(call.text);
-    }
-    EXPECT_EQ(listed, c.listed);
-    EXPECT_EQ(model().Count(Fn::kGetFileAttributes), static_cast<int>(c.asked));
-    EXPECT_EQ(AskingEveryPrefix(c.text), c.result);
-  }
-}
-
-TEST_F(FileProbe, ProbeFilePathAsksNothingForAnEmptyText) {
+TEST_F(DriveRootSearch, ProbeFilePathAsksNothingForAnEmptyText) {
   EXPECT_EQ(Probe(u""), kFound);
   EXPECT_EQ(model().FileSystemCallCount(), 0);
 }
 
 // --- The drive-list cache --------------------------------------------------------
 
-TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
+TEST_F(DriveRootSearch, DriveListIsQueriedOnceAndNeverRefreshed) {
   model().AddFile(u"C:\\a.txt");
   EXPECT_EQ(Probe(u"x C:\\a.txt"), kFound);
   model().SetDrives(u"CD");
@@ -602,7 +436,7 @@ TEST_F(FileProbe, DriveListIsQueriedOnceAndNeverRefreshed) {
   EXPECT_EQ(model().CallsTo(Fn::kGetLogicalDriveStrings)[0].number, 2048u);
 }
 
-TEST_F(FileProbe, FailedDriveQueryFindsNoRootAndIsRetried) {
+TEST_F(DriveRootSearch, FailedDriveQueryFindsNoRootAndIsRetried) {
   model().AddFile(u"C:\\a.txt");
   model().FailLogicalDriveStrings(1);
   EXPECT_EQ(Probe(u"x C:\\a.txt"), kNone);
@@ -611,7 +445,7 @@ TEST_F(FileProbe, FailedDriveQueryFindsNoRootAndIsRetried) {
   EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 2);
 }
 
-TEST_F(FileProbe, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
+TEST_F(DriveRootSearch, ThreadsRacingOnTheFirstFillAllSeeTheWholeList) {
   model().SetDrives(u"CDEFGHIJKLMNOPQRSTUVWXYZ");
   model().AddFile(u"Z:\\last.txt");
   constexpr int kThreads = 8;

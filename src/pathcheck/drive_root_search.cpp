@@ -1,14 +1,14 @@
-#include "pathcheck/file_probe.h"
+#include "pathcheck/drive_root_search.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pathcheck/file_kind.h"
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
 
@@ -92,11 +92,12 @@ bool IsImplausibleCharacter(char16_t c) {
 //
 // The search asks whether any prefix of the text from a drive root on is an
 // existing file. Asked one prefix at a time, every one of them, a text of
-// 16,000 characters under system32 was 16,000 queries and several seconds,
-// and C:\GONE\X.DLL asked C:\GONE\X.DL, C:\GONE\X.D ... though C:\GONE is not
-// there. Most prefixes cannot be a file, and the walk below tells them from
-// the text and from what the prefixes before them answered, one name at a time
-// from the root (a name runs from one run of separators to the next):
+// 16,000 characters under system32 would be 16,000 queries and several
+// seconds, and C:\GONE\X.DLL would ask C:\GONE\X.DL, C:\GONE\X.D ... though
+// C:\GONE is not there. Most prefixes cannot be a file, and the walk below
+// tells them from the text and from what the prefixes before them answered,
+// one name at a time from the root (a name runs from one run of separators to
+// the next):
 //
 //  - A name holding a character no name may hold (< > " | ? * or a control
 //    character) exists nowhere, and nothing lies below it.
@@ -142,42 +143,6 @@ bool IsImplausibleCharacter(char16_t c) {
 // When in doubt, the prefix is asked. The answer is the same as if every
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
-//
-// Where a miss is costly, one listing stands in for the partial names. Under
-// Wine a name that is not in a folder is looked for by reading the whole
-// folder (about 200 us in system32, against 5 us for a name found), so the
-// 20 partial names of C:\WINDOWS\SYSTEM32\GONESVC.EXE -K NETSVCS cost 4 ms.
-// When a miss in the folder has taken kSlowMiss or longer in this call and at
-// least kFewestPartialNames are still to be asked, the folder is listed once
-// for the names that begin with the name's first character, and a partial
-// name is then asked only when some listed name may be it (compared without
-// trailing dots and blanks on either side, which Windows drops). The listing
-// can only save questions whose answer would have been "nothing there", and
-// only where it is sure to. A partial name is asked all the same
-//  - when it holds a "~" (a short name; listed short names are compared too)
-//    or a character beyond ASCII (Windows' upper-case table folds more than
-//    ASCII), or may be a device;
-//  - when it holds a ":": NAME:S is a data stream of NAME, which NTFS
-//    answers as a file also when NAME is a folder, and no listing shows it;
-//  - when it names a folder that WOW64 reaches without its listing showing it
-//    (SYSNATIVE; CATROOT, CATROOT2, DRIVERSTORE, LOGFILES, SPOOL and
-//    DRIVERS\ETC, which are exempt from the redirection).
-// Every partial name is asked
-//  - when a listed name holds a character beyond ASCII: it may fold to a
-//    name of another length (SS and the sharp s on a Linux folder that
-//    ignores case);
-//  - when the listing failed, part-way or at once;
-//  - on a network drive: a share may leave out of its listings what the user
-//    may not read (access-based enumeration), while a question about the
-//    name still answers;
-//  - when the pattern would be MAX_PATH characters or longer;
-//  - when the folder was not reached in the plainest way: every name on the
-//    way answered "folder", ends cleanly, holds no ":" and is followed by one
-//    separator (the root by none), so the listing names the folder the
-//    question would reach.
-// The whole name is asked before its partial names, so that its miss tells
-// what a miss costs there. On Windows a miss costs a few microseconds and the
-// folders are never listed.
 
 // No name may hold these; ':' may start a stream's name and is not among them.
 bool IsReservedInName(char16_t c) {
@@ -199,69 +164,6 @@ bool NameIs(const char16_t* name, int length, std::u16string_view word) {
   length = LengthWithoutTrailingDotsAndBlanks(name, length);
   return std::u16string_view(name, static_cast<size_t>(length)) == word;
 }
-
-// A miss that takes this long is costly enough to list the folder instead.
-constexpr uint32_t kSlowMiss = 100;  // microseconds
-
-bool IsCostlyMiss(const FileAnswer& answer) {
-  return answer.attributes == platform::kInvalidFileAttributes && answer.micros >= kSlowMiss;
-}
-// Fewer partial names than this are asked even in a costly folder: a listing
-// costs about two misses.
-constexpr int kFewestPartialNames = 3;
-
-// Folders that a 32-bit process under WOW64 reaches though its listing of the
-// folder they are in does not show them.
-constexpr std::u16string_view kUnlistedNames[] = {u"SYSNATIVE", u"CATROOT",  u"CATROOT2",
-                                                  u"DRIVERSTORE", u"LOGFILES", u"SPOOL", u"ETC"};
-
-// A listed name as it is compared: ASCII upper case, without trailing dots
-// and blanks. Empty for no name.
-std::u16string ComparedName(const char16_t* name) {
-  std::u16string compared(name);
-  compared.resize(static_cast<size_t>(
-      LengthWithoutTrailingDotsAndBlanks(compared.data(), static_cast<int>(compared.size()))));
-  for (char16_t& c : compared) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return compared;
-}
-
-// Whether asking about the partial name `name` (upper case, `length`
-// characters) in a listed folder may find an entry: true unless the listing
-// is sure to have shown it (the rules above).
-bool MayBeListed(const QueryMemo::Listing& listing, const char16_t* name, int length) {
-  // Windows drops them before it looks: GONE.EXE  is GONE.EXE.
-  length = LengthWithoutTrailingDotsAndBlanks(name, length);
-  if (!listing.complete || length < 1) return true;
-  for (int i = 0; i < length; ++i) {
-    if (name[i] == u'~' || name[i] == u':' || name[i] > 0x7F) return true;
-  }
-  const std::u16string_view asked(name, static_cast<size_t>(length));
-  for (const std::u16string_view unlisted : kUnlistedNames) {
-    if (asked == unlisted) return true;
-  }
-  for (const std::u16string& listed : listing.names) {
-    // Beyond ASCII a name may fold to another length (SS and the sharp s on
-    // a Linux folder that ignores case, an accent composed or not): such a
-    // name may be any.
-    if (std::any_of(listed.begin(), listed.end(), [](char16_t c) { return c > 0x7F; })) return true;
-    if (listed == asked) return true;
-  }
-  return false;
-}
-
-// The names of the folder `rest` leads to at `nameStart` that begin with the
-// character there, from one listing; none, and the listing incomplete, on a
-// network drive or for a pattern of MAX_PATH characters or more.
-QueryMemo::Listing ListNamesBeginningAt(const CString& rest, int nameStart, QueryMemo& memo) {
-  if (nameStart + 2 >= static_cast<int>(platform::kMaxPath)) return {};
-  if (AskIsNetworkPath(memo, rest.c_str())) return {};
-  CString pattern = rest.Left(nameStart + 1);
-  pattern += u'*';
-  return AskListFolder(memo, pattern.c_str(), ComparedName);
-}
-
 
 // The folder the WOW64 redirection leaves out below a folder it redirects:
 // DRIVERS\ETC (the other exemptions lie directly in system32, which the
@@ -360,15 +262,9 @@ class NameScan {
   char16_t base_[kLongestDevice] = {};
 };
 
-bool IsFile(const FileAnswer& answer) {
-  return answer.attributes != platform::kInvalidFileAttributes &&
-         (answer.attributes & platform::kFileAttributeDirectory) == 0;
-}
+bool IsFile(const FileAnswer& answer) { return KindOf(answer) == FileKind::kFile; }
 
-bool IsDirectory(const FileAnswer& answer) {
-  return answer.attributes != platform::kInvalidFileAttributes &&
-         (answer.attributes & platform::kFileAttributeDirectory) != 0;
-}
+bool IsDirectory(const FileAnswer& answer) { return KindOf(answer) == FileKind::kDirectory; }
 
 // The answers that say no entry of that name is there.
 bool IsNotFound(const FileAnswer& answer) {
@@ -415,20 +311,14 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
   // Whether the missing folder that holds the next name is a DRIVERS folder
   // that answered so itself, where ETC may still be found.
   bool exemptMayFollow = false;
-  // Whether the folder that holds the next name may be listed: the root, or
-  // reached in the plainest way (the rules above).
-  bool listable = true;
   int i = rootLength;
   while (i < longest) {
-    const int separatorsStart = i;
     while (i < length && IsPathSeparator(text[i])) {
       if (++i > longest) return false;
       FileAnswer answer;
       if (askAfterName && AskPrefix(rest, i, memo, answer) && IsFile(answer)) return true;
     }
     if (i >= longest) break;
-    // The root ends in its own separator: C:\\WINDOWS is reached through two.
-    if (i - separatorsStart > (separatorsStart == rootLength ? 0 : 1)) listable = false;
 
     const int nameStart = i;
     const bool inMissingFolder = folderMissing;
@@ -436,27 +326,6 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
     exemptMayFollow = false;
     // Whether the name is ETC in a missing DRIVERS folder, and so asked.
     bool exemptAsked = false;
-
-    // A listing may stand in for the partial names: the whole name is asked
-    // first, and its miss tells what a miss costs in this folder.
-    int nameEnd = nameStart;
-    while (nameEnd < length && !IsPathSeparator(text[nameEnd])) ++nameEnd;
-    const char16_t first = text[nameStart];
-    const bool mayList = listable && !inMissingFolder &&
-                         (IsAsciiLetter(first) || IsAsciiDigit(first)) && nameEnd <= longest &&
-                         nameEnd - nameStart > kFewestPartialNames;
-    bool costly = false;
-    std::optional<QueryMemo::Listing> listing;
-    if (mayList) {
-      NameScan full;
-      for (int k = nameStart; k < nameEnd; ++k) full.Add(text[k]);
-      FileAnswer answer;
-      if (((!full.TooLong() && !full.reserved()) || full.MayBeDevice()) &&
-          AskPrefix(rest, nameEnd, memo, answer)) {
-        if (IsFile(answer)) return true;
-        costly = IsCostlyMiss(answer);
-      }
-    }
 
     NameScan scan;
     FileAnswer whole{};  // what the name as a whole answered, when asked
@@ -484,12 +353,6 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
         mayExist = false;
       }
       if (!mayExist) continue;
-      if (mayList && costly && i < nameEnd && !device) {
-        if (!listing && nameEnd - i >= kFewestPartialNames) {
-          listing = ListNamesBeginningAt(rest, nameStart, memo);
-        }
-        if (listing && !MayBeListed(*listing, text + nameStart, i - nameStart)) continue;
-      }
       FileAnswer answer;
       const int trimmed =
           nameStart + LengthWithoutTrailingDotsAndBlanks(text + nameStart, i - nameStart);
@@ -498,7 +361,6 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       } else {
         if (!AskPrefix(rest, i, memo, answer)) continue;
         if (IsFile(answer)) return true;
-        costly = costly || IsCostlyMiss(answer);
         if (trimmed == i) {
           cleanEnd = i;
           cleanAnswer = answer;
@@ -526,32 +388,15 @@ bool AnyPrefixIsAFile(const CString& rest, const CString& upperRest, int rootLen
       exemptMayFollow = folderMissing && ((!inMissingFolder && drivers) ||
                                           (exemptName && scan.dotsAndBlanksOnly()));
     }
-    // A folder, named as it is (which a listing names too).
+    // A folder, named as it is: the separators after it name it again.
     const bool reachedFolder = wholeAsked && clean && IsDirectory(whole);
     askAfterName = !folderMissing && !reachedFolder;
-    listable = listable && reachedFolder && !scan.colon() && !scan.dotsAndBlanksOnly() &&
-               !scan.MayBeDevice();
     if (!folderMissing) missingDevices.clear();
   }
   return false;
 }
 
 }  // namespace
-
-FileKind GetFileKind(const char16_t* path, QueryMemo& memo) {
-  const FileAnswer answer = AskFileAttributes(memo, path);
-  if (IsFile(answer)) return FileKind::kFile;
-  return IsDirectory(answer) ? FileKind::kDirectory : FileKind::kNothing;
-}
-
-bool IsProtectedFile(const char16_t* path, QueryMemo& memo) {
-  return AskIsProtectedFile(memo, path);
-}
-
-bool FileExistsOrProtected(const char16_t* path, QueryMemo& memo) {
-  if (AskFileExists(memo, path)) return true;
-  return IsProtectedFile(path, memo);
-}
 
 void ReleaseDriveList() {
   g_driveListState.store(kDriveListEmpty, std::memory_order_release);
