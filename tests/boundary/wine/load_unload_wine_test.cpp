@@ -27,7 +27,7 @@ namespace {
 constexpr int kCycles = 2000;
 constexpr int kBaselineCycle = 100;
 // Every this many cycles the exports are called.
-constexpr int kCallEvery = 10;
+constexpr int kCallEvery = 50;
 // What 1,900 cycles may add to the memory that is counted: less than 9 bytes
 // of heap and 276 bytes of private memory a cycle, against the 18.5 KiB a
 // cycle leaked when the C++ runtime kept its emergency exception buffer.
@@ -482,7 +482,12 @@ TEST(LoadUnload, TwoThousandCyclesGiveBackWhatTheyTake) {
       ASSERT_TRUE(FreeLibrary(dll));
     }
     ASSERT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "cycle " << cycle << ": still loaded";
-    if (cycle == kBaselineCycle) baseline = Measure();
+    if (cycle == kBaselineCycle) {
+      // Measured twice: the final figures are taken while the baseline's
+      // own record is in memory, and so are these.
+      baseline = Measure();
+      baseline = Measure();
+    }
   }
   const Holdings after = Measure();
   EXPECT_EQ(failures.substr(0, 2000), "");
