@@ -18,8 +18,9 @@ extern "C" void _pei386_runtime_relocator(void) {}
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      // Without its exception support the library cannot answer safely;
-      // refused, the load fails and LoadLibrary returns null.
+      // Without a TLS index for its exception state (the process has none
+      // left) the library's first error would end the host: the load fails
+      // instead, and LoadLibrary returns null.
       if (!RefcheckExceptionRuntimeReady()) return FALSE;
       // The system folders are facts of the process: asked once, here, before
       // any export can run, and read-only afterwards. Out of memory this early

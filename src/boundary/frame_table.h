@@ -5,9 +5,9 @@
 //
 // refcheck.dll answers that question itself instead of through the C++
 // runtime's registry of frame tables. That registry creates a semaphore the
-// first time it is used and never closes it, so every load of the DLL left
-// one behind; and it takes that semaphore for every frame of every
-// exception. This table is built once, while the DLL loads, and is only read
+// first time it is used and never closes it, which would leave one behind
+// for every load of the DLL; and it takes that semaphore for every frame of
+// every exception. This table is built once, while the DLL loads, and is only read
 // afterwards: no lock, and nothing left behind once it is released.
 //
 // The records are read as GCC's unwinder reads them (DWARF call frame

@@ -1,8 +1,9 @@
 // Loading and unloading refcheck.dll again and again, as a plugin host or a
 // script bridge does that loads it per task, must give back what each load
-// took: after 2,000 cycles (calls into every export in some of them, from
-// the loading thread and from threads of their own) the process holds the
-// same handles, the same TLS indexes, the same modules with the same
+// took: after 2,000 cycles (calls into every export in some of them, and
+// from two threads of the host's, one ending before the unload and one
+// after, calls in which the library raises and catches an exception) the
+// process holds the same handles, the same TLS indexes, the same modules with the same
 // reference counts and, within a small tolerance, the same memory as after
 // the first 100.
 //
@@ -29,8 +30,9 @@ constexpr int kBaselineCycle = 100;
 // Every this many cycles the exports are called.
 constexpr int kCallEvery = 50;
 // What 1,900 cycles may add to the memory that is counted: less than 9 bytes
-// of heap and 276 bytes of private memory a cycle, against the 18.5 KiB a
-// cycle leaked when the C++ runtime kept its emergency exception buffer.
+// of heap and 276 bytes of private memory a cycle. The C++ runtime's
+// emergency exception buffer alone, were it left behind, would add 18.5 KiB
+// a cycle.
 constexpr size_t kHeapTolerance = 16 * 1024;
 constexpr size_t kPrivateTolerance = 512 * 1024;
 
@@ -336,8 +338,8 @@ class FailingReads {
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
 };
 
-// Calls every export once with answers known in any prefix, and returns the
-// ordinals it called. Runs on the loading thread and on threads of its own.
+// What the calls need: the library, and files whose answers are known in
+// any prefix. Failures are collected as text.
 struct Calls {
   HMODULE dll;
   std::wstring present;  // kernel32.dll in the system folder
@@ -345,6 +347,25 @@ struct Calls {
   std::string failures;
 };
 
+// A call in which the library raises and catches an exception of its own,
+// and one in which it does not: what a thread needs to take state of its own
+// inside the library.
+void CallRaisingInside(Calls& c) {
+  auto executable = Export<RefcheckGetExecutableFingerprintFn>(c.dll, REFCHECK_ORDINAL_GET_EXECUTABLE_FINGERPRINT);
+  auto crc = Export<RefcheckCrc64UpdateFn>(c.dll, REFCHECK_ORDINAL_CRC64_UPDATE);
+  if (executable == nullptr || crc == nullptr) {
+    c.failures += "GetExecutableFingerprint or Crc64Update missing\n";
+    return;
+  }
+  const FailingReads failing;
+  const uint64_t failed = executable(failing.name());
+  if (failed != REFCHECK_FINGERPRINT_READ_FAILED) {
+    c.failures += "GetExecutableFingerprint of a pipe on a thread: " + std::to_string(failed) + "\n";
+  }
+  if (crc("123456789", 9) != 0x6C40DF5F0B497347ull) c.failures += "Crc64Update on a thread\n";
+}
+
+// Calls every export once, and returns the ordinals it called.
 std::set<unsigned> CallEveryExport(Calls& c) {
   std::set<unsigned> called;
   auto fail = [&](const std::string& what) { c.failures += what + "\n"; };
@@ -402,9 +423,9 @@ std::set<unsigned> CallEveryExport(Calls& c) {
   return called;
 }
 
-// A thread of the host's that calls every export. With `outlive`, it then
-// waits, past the library's unload, until it is let go; otherwise it ends
-// while the library is loaded.
+// A thread of the host's that calls in (CallRaisingInside). With `outlive`,
+// it then waits, past the library's unload, until it is let go; otherwise it
+// ends while the library is loaded.
 struct Caller {
   Calls calls;
   bool outlive = false;
@@ -420,7 +441,7 @@ struct Caller {
 
 DWORD WINAPI CallerThread(void* context) {
   auto* caller = static_cast<Caller*>(context);
-  CallEveryExport(caller->calls);
+  CallRaisingInside(caller->calls);
   SetEvent(caller->called);
   if (caller->outlive) WaitForSingleObject(caller->release, INFINITE);
   return 0;
@@ -469,13 +490,13 @@ TEST(LoadUnload, TwoThousandCyclesGiveBackWhatTheyTake) {
         Caller outliving{here, true};
         for (Caller* caller : {&ending, &outliving}) {
           caller->thread = CreateThread(nullptr, 0, CallerThread, caller, 0, nullptr);
-          ASSERT_NE(caller->thread, nullptr);
+          if (caller->thread == nullptr) failures += "CreateThread failed\n";
         }
-        WaitForSingleObject(ending.thread, INFINITE);
-        WaitForSingleObject(outliving.called, INFINITE);
+        if (ending.thread != nullptr) WaitForSingleObject(ending.thread, INFINITE);
+        if (outliving.thread != nullptr) WaitForSingleObject(outliving.called, INFINITE);
         EXPECT_TRUE(FreeLibrary(dll));
         SetEvent(outliving.release);
-        WaitForSingleObject(outliving.thread, INFINITE);
+        if (outliving.thread != nullptr) WaitForSingleObject(outliving.thread, INFINITE);
         failures += ending.calls.failures + outliving.calls.failures;
       }
     } else {
