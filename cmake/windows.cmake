@@ -92,15 +92,15 @@ if(NOT EXISTS ${win32_model_runtime_dir}/libstdc++.a)
 endif()
 target_link_options(refcheck PRIVATE -L${win32_model_runtime_dir} -no-pthread)
 
-# The DLL's own crtbegin.o registers its exception tables with the libgcc
-# linked into it, also in a host that has loaded libgcc_s_dw2-1.dll (see
+# The DLL's own crtbegin.o marks its exception tables and sets up the DLL's
+# own frame lookup, also in a host that has loaded libgcc_s_dw2-1.dll (see
 # src/boundary/crtbegin_dll.c); -B makes the driver take it for GCC's.
 set(dll_startfiles ${CMAKE_BINARY_DIR}/dll-startfiles)
 add_custom_command(OUTPUT ${dll_startfiles}/crtbegin.o
   COMMAND ${CMAKE_COMMAND} -E make_directory ${dll_startfiles}
   COMMAND ${CMAKE_C_COMPILER} -std=gnu11 -O2 -Wall -Wextra -Werror -fno-asynchronous-unwind-tables -fno-exceptions
-          -c ${PROJECT_SOURCE_DIR}/src/boundary/crtbegin_dll.c -o ${dll_startfiles}/crtbegin.o
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/boundary/crtbegin_dll.c
+          -I${PROJECT_SOURCE_DIR}/src -c ${PROJECT_SOURCE_DIR}/src/boundary/crtbegin_dll.c -o ${dll_startfiles}/crtbegin.o
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/boundary/crtbegin_dll.c ${PROJECT_SOURCE_DIR}/src/boundary/exception_runtime_dll.h
   COMMENT "refcheck.dll's crtbegin.o"
   VERBATIM)
 add_custom_target(refcheck_dll_startfiles DEPENDS ${dll_startfiles}/crtbegin.o)

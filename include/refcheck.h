@@ -45,6 +45,33 @@
  * to the process's error mode (flags already set stay set), so probing a drive
  * without a medium fails quietly instead of showing a dialog. Unloading does
  * not restore the earlier error mode.
+ *
+ * Loading and unloading the library again and again (a plugin host or a
+ * script bridge that loads it per task) gives back what each load takes:
+ * once FreeLibrary has unloaded it, the process holds no handle, TLS index,
+ * heap memory or module reference that the library took, whatever was
+ * called, and also for threads that called in and are still running. While
+ * it is loaded, the library holds one TLS index, and a thread that called in
+ * may hold a few bytes (the state of the library's own error handling) until
+ * it ends or the library unloads. The library holds no other DLL beyond its
+ * imports, which the loader releases with it: the question to Windows File Protection, asked before a file is
+ * called missing, loads sfc.dll from the system folder and frees it after.
+ * Where nothing else has sfc.dll loaded, that maps and unmaps it for each
+ * such question; a host that judges many texts that may be missing can keep
+ * sfc.dll loaded itself while it uses the library, as refcheck.exe does:
+ *
+ *     wchar_t sfc[MAX_PATH + 8];
+ *     UINT n = GetSystemDirectoryW(sfc, MAX_PATH);
+ *     HMODULE keep = NULL;
+ *     if (n != 0 && n < MAX_PATH) {
+ *         wcscpy(sfc + n, L"\\sfc.dll");
+ *         keep = LoadLibraryW(sfc);
+ *     }
+ *     ... calls ...
+ *     if (keep != NULL) FreeLibrary(keep);
+ *
+ * Unload the library only once every call into it has returned. Loading
+ * fails (LoadLibrary returns NULL) in a process that has no TLS index left.
  */
 #ifndef REFCHECK_H
 #define REFCHECK_H

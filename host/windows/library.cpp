@@ -20,15 +20,31 @@ std::wstring ProgramFolder() {
   }
 }
 
+namespace {
+
+// sfc.dll by its full path in the system folder, as the library loads it;
+// null when it cannot be loaded (the library then lists nothing as
+// protected either).
+HMODULE LoadProtectionList() {
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  return LoadLibraryW((std::wstring(folder, n) + L"\\sfc.dll").c_str());
+}
+
+}  // namespace
+
 Library::Library() : path_(ProgramFolder() + L"\\refcheck.dll") {
   module_ = LoadLibraryW(path_.c_str());
   if (!module_) {
     throw RuntimeError{L"cannot load " + path_ + L" (error " + std::to_wstring(GetLastError()) + L")"};
   }
+  protectionList_ = LoadProtectionList();
 }
 
 Library::~Library() {
   if (module_) FreeLibrary(module_);
+  if (protectionList_) FreeLibrary(protectionList_);
 }
 
 void* Library::Export(int ordinal, const wchar_t* name) const {

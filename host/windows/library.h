@@ -15,7 +15,11 @@ class Library {
  public:
   // Loads refcheck.dll from the program's own folder (never through the
   // search path, so a DLL of that name elsewhere is not picked up). Throws
-  // RuntimeError when it cannot be loaded.
+  // RuntimeError when it cannot be loaded. Also holds sfc.dll from the system
+  // folder while the library is loaded: the library loads it for each
+  // question to Windows File Protection (asked before a file is called
+  // missing) and frees it after, which, when nobody else holds it, maps and
+  // unmaps it each time.
   Library();
   ~Library();
   Library(const Library&) = delete;
@@ -37,6 +41,7 @@ class Library {
   void* Export(int ordinal, const wchar_t* name) const;
 
   HMODULE module_ = nullptr;
+  HMODULE protectionList_ = nullptr;  // sfc.dll; null when it cannot be loaded
   std::wstring path_;
 };
 

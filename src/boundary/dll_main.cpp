@@ -1,6 +1,7 @@
 // Load and unload of refcheck.dll as the host sees them.
 #include <windows.h>
 
+#include "boundary/exception_runtime_dll.h"
 #include "boundary/module_context_win.h"
 #include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
@@ -14,9 +15,13 @@
 // VirtualProtect, out of the image.
 extern "C" void _pei386_runtime_relocator(void) {}
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
+      // Without a TLS index for its exception state (the process has none
+      // left) the library's first error would end the host: the load fails
+      // instead, and LoadLibrary returns null.
+      if (!RefcheckExceptionRuntimeReady()) return FALSE;
       // The system folders are facts of the process: asked once, here, before
       // any export can run, and read-only afterwards. Out of memory this early
       // leaves them empty; loading still succeeds.
@@ -29,7 +34,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
       // raising a system dialog in the host. Flags the host already set stay.
       SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
       boundary::RecordModuleContext();
-      DisableThreadLibraryCalls(module);  // the library keeps no per-thread state
+      break;
+    case DLL_THREAD_DETACH:
+      // A thread that threw inside the library has exception state of its
+      // own; those still alive at unload are freed then.
+      RefcheckExceptionRuntimeReleaseThread();
       break;
     case DLL_PROCESS_DETACH:
       // The error mode is deliberately left as it is: other code in the host

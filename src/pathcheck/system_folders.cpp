@@ -8,20 +8,16 @@ namespace pathcheck {
 
 namespace {
 
-CString& SystemDirectoryValue() {
-  static CString value;
-  return value;
-}
-
-CString& Wow64SystemDirectoryValue() {
-  static CString value;
-  return value;
-}
+// Objects of the namespace, not statics of a function: in refcheck.dll the
+// guard of a function's static takes a lock of the C++ runtime whose
+// semaphore no unload gives back.
+CString g_systemDirectory;
+CString g_wow64SystemDirectory;
 
 }  // namespace
 
-const CString& SystemDirectory() { return SystemDirectoryValue(); }
-const CString& Wow64SystemDirectory() { return Wow64SystemDirectoryValue(); }
+const CString& SystemDirectory() { return g_systemDirectory; }
+const CString& Wow64SystemDirectory() { return g_wow64SystemDirectory; }
 
 void LoadSystemDirectories() {
   char16_t buffer[platform::kMaxPath] = {};
@@ -31,24 +27,24 @@ void LoadSystemDirectories() {
   uint32_t n = platform::GetSystemDirectory(buffer, platform::kMaxPath);
   if (n > 0 && n < platform::kMaxPath) {
     buffer[platform::kMaxPath - 1] = u'\0';
-    SystemDirectoryValue() = CString(buffer) + u'\\';
+    g_systemDirectory = CString(buffer) + u'\\';
   } else {
-    SystemDirectoryValue().Empty();
+    g_systemDirectory.Empty();
   }
 
   char16_t wow64[platform::kMaxPath] = {};
   n = platform::GetSystemWow64Directory(wow64, platform::kMaxPath);
   if (n > 0 && n < platform::kMaxPath) {
     wow64[platform::kMaxPath - 1] = u'\0';
-    Wow64SystemDirectoryValue() = CString(wow64);
+    g_wow64SystemDirectory = CString(wow64);
   } else {
-    Wow64SystemDirectoryValue().Empty();  // 32-bit Windows has none
+    g_wow64SystemDirectory.Empty();  // 32-bit Windows has none
   }
 }
 
 void ReleaseSystemFolders() {
-  SystemDirectoryValue().Empty();
-  Wow64SystemDirectoryValue().Empty();
+  g_systemDirectory.Empty();
+  g_wow64SystemDirectory.Empty();
 }
 
 }  // namespace pathcheck

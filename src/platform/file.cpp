@@ -31,9 +31,11 @@ std::unique_ptr<ReadOnlyFile> OpenFileForReading(const char16_t* name) noexcept 
   return OpenPlatformFile(name);
 }
 
-FileOpener& FileSystemOpener() {
-  static FileSystemOpenerImpl opener;
-  return opener;
-}
+namespace {
+// Not a static of the function: see g_systemDirectory (system_folders.cpp).
+FileSystemOpenerImpl g_fileSystemOpener;
+}  // namespace
+
+FileOpener& FileSystemOpener() { return g_fileSystemOpener; }
 
 }  // namespace platform

@@ -148,8 +148,9 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
 // --- Windows File Protection ------------------------------------------------
 
 // SfcIsFileProtected with a null RPC handle (the local machine's list): true
-// when the file is listed. sfc.dll is looked up at run time; where it or the
-// function is missing, nothing is listed.
+// when the file is listed. sfc.dll is loaded from the system folder for the
+// question and freed after it, so that nothing of it is held between calls;
+// where it or the function is missing, nothing is listed.
 bool SfcIsFileProtected(const char16_t* path);
 
 // --- Registry, read only ----------------------------------------------------

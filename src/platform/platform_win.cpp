@@ -8,9 +8,6 @@
 #include <windows.h>
 #include <wininet.h>
 
-// After the system headers, so that their name macros are undone.
-#include <atomic>
-
 #include "platform/fault_guard_win.h"
 #include "platform/platform.h"
 
@@ -36,17 +33,6 @@ static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound =
 using SfcIsFileProtectedFn = BOOL(WINAPI*)(HANDLE, LPCWSTR);
 using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
 
-// sfc.dll is loaded on the first question (MinGW ships no import library for
-// it) and its one reference is kept for the life of the process: the only
-// place to give it back would be our own DllMain, where FreeLibrary must not
-// be called. Two threads asking first at once may both load it; the loser's
-// reference is given back at once, so the count stays at one extra.
-// kNotLooked means nobody finished the lookup yet; a failed lookup is kept as
-// kMissing so later questions do not retry LoadLibraryW each time.
-const uintptr_t kNotLooked = 0;
-const uintptr_t kMissing = 1;
-std::atomic<uintptr_t> g_sfcIsFileProtected{kNotLooked};
-
 // Loads a DLL from the system directory by its full path. A bare name would
 // go through the DLL search order, which starts with the host's own folder
 // and may include the current one: a planted sfc.dll there would run inside
@@ -63,28 +49,6 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
   }
   path[length] = L'\0';
   return LoadLibraryW(path);
-}
-
-SfcIsFileProtectedFn LookUpSfcIsFileProtected() {
-  uintptr_t known = g_sfcIsFileProtected.load(std::memory_order_acquire);
-  if (known == kNotLooked) {
-    uintptr_t found = kMissing;
-    HMODULE sfc = LoadSystemLibrary(L"sfc.dll");
-    if (sfc != nullptr) {
-      FARPROC proc = GetProcAddress(sfc, "SfcIsFileProtected");
-      if (proc != nullptr) found = reinterpret_cast<uintptr_t>(proc);
-    }
-    uintptr_t expected = kNotLooked;
-    if (g_sfcIsFileProtected.compare_exchange_strong(expected, found, std::memory_order_acq_rel)) {
-      known = found;
-      if (found == kMissing && sfc != nullptr) FreeLibrary(sfc);
-    } else {
-      known = expected;                      // another thread published first
-      if (sfc != nullptr) FreeLibrary(sfc);  // its reference keeps the module
-    }
-  }
-  if (known == kMissing) return nullptr;
-  return reinterpret_cast<SfcIsFileProtectedFn>(known);
 }
 
 }  // namespace
@@ -161,10 +125,24 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   return ::PathSearchAndQualifyW(Wide(text), Wide(buffer), size) != FALSE;
 }
 
+// sfc.dll is loaded for each question and freed after it (MinGW ships no
+// import library for it, and a static import would take it from the DLL
+// search order). The library so holds no reference to it between calls,
+// and unloading the library leaves nothing of sfc.dll behind: a reference
+// kept for later questions could only be given back in DllMain, where
+// FreeLibrary must not be called. While the host or another module has
+// sfc.dll loaded, the load only counts a reference; otherwise each question
+// maps and unmaps it, which costs more than the question (a host that asks
+// about many missing files may keep sfc.dll loaded itself, as refcheck.exe
+// does). The question comes only before a file is called missing.
 bool SfcIsFileProtected(const char16_t* path) {
-  SfcIsFileProtectedFn fn = LookUpSfcIsFileProtected();
-  if (fn == nullptr) return false;
-  return fn(nullptr, Wide(path)) != FALSE;
+  HMODULE sfc = LoadSystemLibrary(L"sfc.dll");
+  if (sfc == nullptr) return false;
+  auto fn = reinterpret_cast<SfcIsFileProtectedFn>(
+      reinterpret_cast<void*>(GetProcAddress(sfc, "SfcIsFileProtected")));
+  const bool listed = fn != nullptr && fn(nullptr, Wide(path)) != FALSE;
+  FreeLibrary(sfc);
+  return listed;
 }
 
 long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, RegistryKey* key) {

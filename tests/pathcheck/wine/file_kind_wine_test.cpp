@@ -2,8 +2,11 @@
 // files that the tests make under C:\, in both prefixes.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/cstring.h"
 #include "pathcheck/drive_root_search.h"
@@ -79,16 +82,69 @@ TEST(FileKindOnWine, FailuresSayWhyAsTheTestPlatformAssumes) {
   }
 }
 
-TEST(FileKindOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolder) {
-  // Wine's list is empty; what matters is that the run-time lookup works and
-  // takes the system's own sfc.dll.
+// What the loader reports (LdrRegisterDllNotification): each DLL loaded and
+// unloaded while a notification is registered, by its full path.
+struct DllNotificationData {
+  ULONG flags;
+  const UNICODE_STRING* fullName;
+  const UNICODE_STRING* baseName;
+  void* base;
+  ULONG imageSize;
+};
+using DllNotificationFn = VOID(NTAPI*)(ULONG reason, const DllNotificationData* data, void* context);
+using RegisterDllNotificationFn = LONG(NTAPI*)(ULONG, DllNotificationFn, void*, void**);
+using UnregisterDllNotificationFn = LONG(NTAPI*)(void*);
+constexpr ULONG kDllLoaded = 1;
+
+struct LoaderEvents {
+  std::vector<std::wstring> loaded;
+  std::vector<std::wstring> unloaded;
+};
+
+VOID NTAPI RecordLoaderEvent(ULONG reason, const DllNotificationData* data, void* context) {
+  auto* events = static_cast<LoaderEvents*>(context);
+  const std::wstring name(data->fullName->Buffer, data->fullName->Length / sizeof(wchar_t));
+  (reason == kDllLoaded ? events->loaded : events->unloaded).push_back(Lower(name));
+}
+
+TEST(FileKindOnWine, ProtectionListIsAskedThroughSfcFromTheSystemFolderAndGivenBack) {
+  // Wine's list is empty; what matters is that the run-time lookup works,
+  // takes the system's own sfc.dll, and holds no reference once it has its
+  // answer.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto registerFn = reinterpret_cast<RegisterDllNotificationFn>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrRegisterDllNotification")));
+  auto unregisterFn = reinterpret_cast<UnregisterDllNotificationFn>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnregisterDllNotification")));
+  ASSERT_TRUE(registerFn != nullptr && unregisterFn != nullptr);
+  ASSERT_EQ(GetModuleHandleW(L"sfc.dll"), nullptr) << "the test program loads sfc.dll itself";
+
+  LoaderEvents events;
+  void* cookie = nullptr;
+  ASSERT_EQ(registerFn(0, RecordLoaderEvent, &events, &cookie), 0);
   pathcheck::QueryMemo memo;
-  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll", memo));
-  HMODULE sfc = GetModuleHandleW(L"sfc.dll");
-  ASSERT_NE(sfc, nullptr);
-  wchar_t path[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(sfc, path, MAX_PATH), 0u);
-  EXPECT_EQ(Lower(path), L"c:\\windows\\system32\\sfc.dll");
+  const bool listed = pathcheck::IsProtectedFile(u"C:\\windows\\system32\\kernel32.dll", memo);
+  unregisterFn(cookie);
+
+  EXPECT_FALSE(listed);
+  const std::wstring sfc = L"c:\\windows\\system32\\sfc.dll";
+  EXPECT_EQ(std::count(events.loaded.begin(), events.loaded.end(), sfc), 1);
+  EXPECT_EQ(std::count(events.unloaded.begin(), events.unloaded.end(), sfc), 1);
+  EXPECT_EQ(GetModuleHandleW(L"sfc.dll"), nullptr);
+
+  // Where the host holds sfc.dll, the question takes a reference and gives it
+  // back: the module stays, loaded once.
+  HMODULE held = LoadLibraryW(L"C:\\windows\\system32\\sfc.dll");
+  ASSERT_NE(held, nullptr);
+  events = {};
+  ASSERT_EQ(registerFn(0, RecordLoaderEvent, &events, &cookie), 0);
+  pathcheck::QueryMemo again;
+  EXPECT_FALSE(pathcheck::IsProtectedFile(u"C:\\windows\\system32\\user32.dll", again));
+  unregisterFn(cookie);
+  EXPECT_TRUE(events.loaded.empty() && events.unloaded.empty());
+  EXPECT_EQ(GetModuleHandleW(L"sfc.dll"), held);
+  FreeLibrary(held);
+  EXPECT_EQ(GetModuleHandleW(L"sfc.dll"), nullptr);
 }
 
 }  // namespace
