@@ -23,6 +23,7 @@
 
 #include "platform/offline/image_environment.h"
 #include "platform/offline/image_files.h"
+#include "platform/offline/image_profiles.h"
 #include "platform/offline/offline_registry.h"
 #include "platform/offline/windows_path.h"
 
@@ -104,6 +105,19 @@ class Image {
 
  private:
   Image() = default;
+
+  // The steps of Open, in their order; those that can fail say why in
+  // `error`.
+  bool MapDrives(const ImageOptions& options, std::string& error);
+  bool FindWindowsFolder(const std::string& root, std::string& error);
+  void LoadMachineHives();
+  void TellArchitecture();
+  void NameSystemFolders();
+  bool LoadUser(const std::string& user, const std::vector<Profile>& profiles, std::string& error);
+  void BuildEnvironmentAndSearchPath();
+  // Opens one hive file and records what became of it (hives_).
+  std::unique_ptr<Hive> LoadHive(const std::string& name, char16_t drive,
+                                 const std::vector<std::u16string>& components);
 
   // What a path names in the process's view: taken apart, WOW64's
   // redirection applied, looked up. `found` is nothing for a path that is no
