@@ -3,14 +3,16 @@
 //
 // Opening looks at the file's header first, because hivex refuses some damage
 // with a bare error number and accepts other damage without a word: a file
-// cut short is read as far as it goes, a hive that was not closed cleanly is
-// read without the changes its transaction logs hold. Then the whole file is
-// read once in a child process, because hivex can die of some damage (see
-// hive.cpp): a file that kills it is reported, never read here. Each finding
-// becomes one problem, in words an investigator can act on; a hive that
-// cannot be read at all is no hive, and the rest of the installation is read
-// without it. Cells that hivex cannot read later (a damaged key in a hive
-// that opened) make that key or value absent and are counted.
+// cut short is read as far as it goes (from a copy in memory that holds what
+// survives, hive_salvage.h), a hive that was not closed cleanly is read
+// without the changes its transaction logs hold. Then the whole hive is read
+// once in a child process, because hivex can die of some damage (see
+// hive.cpp): a file that kills it is reported, never read here; that read
+// also counts what the hive holds and what of it cannot be reached. Each
+// finding becomes one problem, in words an investigator can act on; a hive
+// that cannot be read at all is no hive, and the rest of the installation is
+// read without it. Cells that hivex cannot read later (a damaged key in a
+// hive that opened) make that key or value absent and are counted.
 //
 // Names are read once per key and kept, so a key is looked up by name without
 // asking hivex again. Not thread-safe: the registry holds one lock for it.
@@ -33,10 +35,21 @@ class Hive {
   using Node = size_t;
   using Value = size_t;
 
+  // What the trial read of the whole hive found, from the root down.
+  struct Reach {
+    bool counted = false;   // false: the trial could not tell (no child process)
+    uint64_t keys = 0;      // keys read
+    uint64_t values = 0;    // values read (name, type and data)
+    uint64_t keysLost = 0;  // keys a key lists that could not be read
+    uint64_t valuesLost = 0;
+    bool Complete() const { return keysLost == 0 && valuesLost == 0; }
+  };
+
   struct Opened {
     std::unique_ptr<Hive> hive;         // null when the file cannot be read as a hive
     std::vector<std::string> problems;  // each a sentence: "cut short: ..."
     bool missing = false;               // no such file
+    Reach reach;                        // for a hive that opened
   };
   // Never throws for a bad file; every finding is in `problems`. It starts
   // a child process (see above), so a program opens its hives at its start,
