@@ -98,12 +98,26 @@ std::wstring FormatSeconds(double seconds) {
   return buffer;
 }
 
-// The summary's lines: what the walk could not read, then the counts and
-// the rate.
-std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size_t missing, size_t notRegistered,
-                         size_t distinct, const std::vector<RegistryView>& views, double seconds, double rate) {
+// The parts of an incomplete scan that were not read: the machine's, then
+// the places', one line each.
+std::vector<std::wstring> PartsNotRead(const std::vector<std::wstring>& machineParts,
+                                       const std::vector<const Place*>& places) {
+  std::vector<std::wstring> parts = machineParts;
+  for (const Place* place : places) {
+    parts.push_back(L"place " + std::wstring(place->id) +
+                    L" not read: nothing it reads could be opened or listed");
+  }
+  return parts;
+}
+
+// The summary's lines: what the walk could not read, what of the machine
+// was not read at all, then the counts and the rate.
+std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, const std::vector<std::wstring>& notRead,
+                         size_t missing, size_t notRegistered, size_t distinct, const std::vector<RegistryView>& views,
+                         double seconds, double rate) {
   std::wstring text = NotReadSummary(counts, files);
   if (!text.empty()) text += L"\n";
+  for (const std::wstring& part : notRead) text += L"incomplete: " + EscapeControlChars(part) + L"\n";
   std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
   for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
   std::wstring findings = std::to_wstring(missing) + L" missing";
@@ -111,6 +125,7 @@ std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size
     findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
                 L" not registered";
   }
+  if (!notRead.empty()) findings += L" in what could be read (the scan is incomplete)";
   std::wstring where = std::to_wstring(counts.keysRead) + L" keys";
   if (files.files) where += L" and " + std::to_wstring(files.files) + L" files";
   return text + findings + L"; checked " + std::to_wstring(counts.values) + L" values (" +
@@ -383,11 +398,17 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
     if (pass > 0) continue;
     for (const Place* place : filePlaces) {
+      const size_t listedBefore = files.folders.foldersRead;
+      const size_t failedBefore = files.folders.foldersDenied + files.folders.foldersUnreadable;
       ScanFilePlace(*place, machine.PlaceFilesToScan(), files, [&](const Found& where, Reference reference) {
         ++counts.values;
         onReference(where, std::move(reference));
         showProgress(counts);
       });
+      if (files.folders.foldersRead == listedBefore &&
+          files.folders.foldersDenied + files.folders.foldersUnreadable > failedBefore) {
+        counts.placesNotRead.push_back(place);
+      }
       ++counts.placesDone;
       showProgress(counts);
     }
@@ -398,6 +419,15 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
   const double rate = seconds > 0 ? static_cast<double>(counts.values) / seconds : 0.0;
+  // A place a further user's pass could not read is named once.
+  std::vector<const Place*> placesNotRead;
+  std::vector<std::wstring> placeIdsNotRead;
+  for (const Place* place : counts.placesNotRead) {
+    if (std::find(placeIdsNotRead.begin(), placeIdsNotRead.end(), place->id) != placeIdsNotRead.end()) continue;
+    placesNotRead.push_back(place);
+    placeIdsNotRead.emplace_back(place->id);
+  }
+  const std::vector<std::wstring> notRead = PartsNotRead(machine.NotRead(), placesNotRead);
 
   report.Summary({{"places", Value::Count(counts.placesDone)},
                   {"keys_read", Value::Count(counts.keysRead)},
@@ -418,11 +448,15 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
                   {"distinct_texts", Value::Count(distinct)},
                   {"missing", Value::Count(missing)},
                   {"classes_not_registered", Value::Count(notRegistered)},
+                  {"complete", Value::Bool(notRead.empty())},
+                  {"not_read", Value::Texts(notRead)},
+                  {"places_not_read", Value::Texts(placeIdsNotRead)},
                   {"seconds", Value::Real(seconds)},
                   {"values_per_second", Value::Real(rate)}},
-                 SummaryText(counts, files, missing, notRegistered, distinct, views, seconds, rate));
+                 SummaryText(counts, files, notRead, missing, notRegistered, distinct, views, seconds, rate));
   report.End();
-  return missing + notRegistered ? 1 : 0;
+  if (missing + notRegistered) return 1;
+  return notRead.empty() ? 0 : kIncomplete;
 }
 
 }  // namespace host

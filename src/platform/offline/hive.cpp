@@ -75,7 +75,9 @@ Hive::Reach ReadEverything(hive_h* handle) {
     std::free(name);
     ++reach.keys;
     if (hive_value_h* values = hivex_node_values(handle, node)) {
+      size_t listed = 0;
       for (size_t i = 0; values[i] != 0; ++i) {
+        ++listed;
         char* valueName = hivex_value_key(handle, values[i]);
         uint32_t type = 0;
         size_t length = 0;
@@ -91,12 +93,18 @@ Hive::Reach ReadEverything(hive_h* handle) {
         ++(read ? reach.values : reach.valuesLost);
       }
       std::free(values);
+      // In recovery mode hivex leaves out what it cannot read.
+      const size_t stored = hivex_node_nr_values(handle, node);
+      if (stored > listed) reach.valuesLost += stored - listed;
     } else {
       reach.valuesLost += atLeastOne(hivex_node_nr_values(handle, node));
     }
     if (hive_node_h* children = hivex_node_children(handle, node)) {
-      for (size_t i = 0; children[i] != 0; ++i) pending.push_back(children[i]);
+      size_t listed = 0;
+      for (size_t i = 0; children[i] != 0; ++i, ++listed) pending.push_back(children[i]);
       std::free(children);
+      const size_t stored = hivex_node_nr_children(handle, node);
+      if (stored > listed) reach.keysLost += stored - listed;
     } else {
       reach.keysLost += atLeastOne(hivex_node_nr_children(handle, node));
     }
@@ -364,12 +372,14 @@ const std::vector<Hive::Child>& Hive::Children(Node node) {
   hive_node_h* children = hivex_node_children(handle_, node);
   if (children == nullptr) {
     ++readErrors_;
+    key.childrenUnreadable = true;
     return key.children;
   }
   for (size_t i = 0; children[i] != 0; ++i) {
     std::u16string name;
     if (!TakeName(hivex_node_name(handle_, children[i]), name)) {
       ++readErrors_;
+      key.childrenUnreadable = true;
       continue;
     }
     // A damaged list may name one key twice, or under two names that are one:
@@ -398,12 +408,14 @@ const std::vector<Hive::ValueEntry>& Hive::Values(Node node) {
   hive_value_h* values = hivex_node_values(handle_, node);
   if (values == nullptr) {
     ++readErrors_;
+    key.valuesUnreadable = true;
     return key.values;
   }
   for (size_t i = 0; values[i] != 0; ++i) {
     std::u16string name;
     if (!TakeName(hivex_value_key(handle_, values[i]), name)) {
       ++readErrors_;
+      key.valuesUnreadable = true;
       continue;
     }
     const std::u16string folded = FoldName(name);

@@ -79,6 +79,12 @@ class Hive {
   const std::vector<ValueEntry>& Values(Node node);
   const ValueEntry* FindValue(Node node, std::u16string_view name);
 
+  // Whether the subkeys, or the values, of the key could not all be read
+  // (the list, or a name in it): what a lookup does not find there may
+  // still be there.
+  bool ChildrenUnreadable(Node node) { return Children(node), DataOf(node).childrenUnreadable; }
+  bool ValuesUnreadable(Node node) { return Values(node), DataOf(node).valuesUnreadable; }
+
   // The value's type and data; false when hivex cannot read it.
   bool Read(Value value, uint32_t* type, std::vector<uint8_t>* data);
 
@@ -90,9 +96,11 @@ class Hive {
 
   struct KeyData {
     bool childrenRead = false;
+    bool childrenUnreadable = false;
     std::vector<Child> children;
     std::unordered_map<std::u16string, size_t> childByFoldedName;
     bool valuesRead = false;
+    bool valuesUnreadable = false;
     std::vector<ValueEntry> values;
     std::unordered_map<std::u16string, size_t> valueByFoldedName;
   };

@@ -125,6 +125,7 @@ std::unique_ptr<Hive> Image::LoadHive(const std::string& name, char16_t drive,
   } else {
     Hive::Opened opened = Hive::Open(found.hostPath);
     report.problems = std::move(opened.problems);
+    report.reach = opened.reach;
     hive = std::move(opened.hive);
   }
   report.loaded = hive != nullptr;
@@ -240,6 +241,25 @@ std::vector<std::string> Image::Problems() const {
     if (errors != 0) {
       out.push_back(where + std::to_string(errors) + (errors == 1 ? " key or value" : " keys or values") +
                     " could not be read");
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Image::NotRead() const {
+  std::vector<std::string> out;
+  for (const HiveReport& report : hives_) {
+    const std::string which = "hive " + report.name + " (" + Narrow(report.windowsPath) + ")";
+    if (!report.loaded) {
+      std::string why;
+      for (const std::string& problem : report.problems) why += (why.empty() ? "" : "; ") + problem;
+      out.push_back(which + " not read: " + why);
+    } else if (report.reach.counted && !report.reach.Complete()) {
+      const auto counted = [](uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+      };
+      out.push_back(which + " read in part: " + counted(report.reach.keysLost, "key", "keys") + " and " +
+                    counted(report.reach.valuesLost, "value", "values") + " could not be reached");
     }
   }
   return out;

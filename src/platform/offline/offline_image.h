@@ -46,6 +46,7 @@ struct HiveReport {
   std::u16string windowsPath;         // C:\Windows\System32\config\SOFTWARE
   bool loaded = false;
   std::vector<std::string> problems;  // empty for a sound hive
+  Hive::Reach reach;                  // what the trial read found, for a hive that loaded
 };
 
 class Image {
@@ -57,6 +58,10 @@ class Image {
   // in.
   std::vector<std::string> Problems() const;
   const std::vector<HiveReport>& Hives() const { return hives_; }
+  // The hives that were not read, or read only in part: one line each
+  // ("hive SYSTEM (C:\Windows\System32\config\SYSTEM) not read: missing").
+  // A scan of the image is incomplete while there is any.
+  std::vector<std::string> NotRead() const;
 
   bool Is64Bit() const { return is64Bit_; }
   const std::u16string& WindowsFolder() const { return windowsFolder_; }     // C:\Windows

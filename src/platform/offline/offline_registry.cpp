@@ -132,6 +132,7 @@ void OfflineRegistry::SetUser(std::unique_ptr<Hive> user, std::unique_ptr<Hive> 
   hives_.user = std::move(user);
   hives_.userClasses = std::move(userClasses);
   hives_.userSid = std::move(sid);
+  userChosen_ = true;
 }
 
 size_t OfflineRegistry::ReadErrors(const Hive* hive) const {
@@ -145,7 +146,10 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::Walk(Layer at, const KeyP
                                                             int depth) {
   for (size_t i = 0; i < rest.size(); ++i) {
     const Hive::Child* child = at.hive->FindChild(at.node, rest[i]);
-    if (child == nullptr) return std::nullopt;
+    if (child == nullptr) {
+      if (at.hive->ChildrenUnreadable(at.node)) unreadable_ = true;
+      return std::nullopt;
+    }
     at.node = child->node;
     at.physical += u'\\';
     at.physical += child->name;
@@ -224,12 +228,19 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveMachine(KeyPath pa
     }
     return Walk(Layer{hive, hive->Root(), u"\\REGISTRY\\MACHINE\\SYSTEM"}, rest, depth);
   }
+  // A machine hive that did not load holds its keys still: they cannot be
+  // read, which is not that they are not there.
+  if (Same(path[0], u"SOFTWARE") || Same(path[0], u"SYSTEM")) unreadable_ = true;
   return std::nullopt;
 }
 
 std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUserClasses(KeyPath rest,
                                                                           bool view32, int depth) {
   Layer classes;
+  if (userChosen_ && hives_.user == nullptr && hives_.userClasses == nullptr) {
+    unreadable_ = true;
+    return std::nullopt;
+  }
   if (Hive* hive = hives_.userClasses.get()) {
     classes = Layer{hive, hive->Root(), u"\\REGISTRY\\USER\\" + hives_.userSid + u"_Classes"};
   } else if (Hive* user = hives_.user.get()) {
@@ -247,7 +258,10 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUserClasses(KeyPat
 std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUser(const KeyPath& path,
                                                                    bool view32, int depth) {
   Hive* user = hives_.user.get();
-  if (user == nullptr) return std::nullopt;
+  if (user == nullptr) {
+    if (userChosen_) unreadable_ = true;
+    return std::nullopt;
+  }
   if (path.size() >= 2 && Same(path[0], u"Software") && Same(path[1], u"Classes")) {
     return ResolveUserClasses(Tail(path, 2), view32, depth);
   }
@@ -257,6 +271,7 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUser(const KeyPath
 bool OfflineRegistry::Resolve(RegistryRoot root, const KeyPath& path, bool view32,
                               Resolved& out) {
   out = Resolved{};
+  unreadable_ = false;
   switch (root) {
     case RegistryRoot::kLocalMachine: {
       if (path.empty()) {
@@ -309,7 +324,7 @@ OfflineRegistry::OpenKey* OfflineRegistry::Find(uintptr_t key) {
   const RegistryRoot base = key == platform::kLocalMachine  ? RegistryRoot::kLocalMachine
                             : key == platform::kCurrentUser ? RegistryRoot::kCurrentUser
                                                             : RegistryRoot::kClassesRoot;
-  OpenKey record{base, KeyPath{}, is64Bit_, {}, false, {}, false, {}};
+  OpenKey record(base, KeyPath{}, is64Bit_);
   if (!Resolve(base, KeyPath{}, is64Bit_, record.resolved)) return nullptr;
   return &open_.emplace(key, std::move(record)).first->second;
 }
@@ -357,8 +372,10 @@ long OfflineRegistry::Open(uintptr_t root, const char16_t* subKey, uint32_t acce
     path.insert(path.end(), more.begin(), more.end());
   }
   if (!is64Bit_) view32 = false;  // one view: the flags mean nothing
-  OpenKey record{base, path, view32, {}, false, {}, false, {}};
-  if (!Resolve(base, path, view32, record.resolved)) return platform::kErrorFileNotFound;
+  OpenKey record(base, path, view32);
+  if (!Resolve(base, path, view32, record.resolved)) {
+    return unreadable_ ? kErrorRegistryIoFailed : platform::kErrorFileNotFound;
+  }
   if ((access & kChangingRights) != 0) return platform::kErrorAccessDenied;
   const uintptr_t handle = nextHandle_;
   nextHandle_ += 4;
@@ -380,14 +397,21 @@ long OfflineRegistry::QueryValue(uintptr_t key, const char16_t* valueName, uint3
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
   const std::u16string_view name =
       valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName, Length(valueName));
+  bool unreadable = false;
   for (const Layer& layer : open->resolved.layers) {
     const Hive::ValueEntry* entry = layer.hive->FindValue(layer.node, name);
-    if (entry == nullptr) continue;
+    if (entry == nullptr) {
+      unreadable = unreadable || layer.hive->ValuesUnreadable(layer.node);
+      continue;
+    }
     RegistryValue value;
-    if (!layer.hive->Read(entry->value, &value.type, &value.data)) continue;
+    if (!layer.hive->Read(entry->value, &value.type, &value.data)) {
+      unreadable = true;
+      continue;
+    }
     return CopyData(value, type, data, size);
   }
-  return platform::kErrorFileNotFound;
+  return unreadable ? kErrorRegistryIoFailed : platform::kErrorFileNotFound;
 }
 
 void OfflineRegistry::ListSubkeys(OpenKey& key) {
@@ -400,6 +424,7 @@ void OfflineRegistry::ListSubkeys(OpenKey& key) {
   }
   for (const Layer& layer : key.resolved.layers) {
     for (const Hive::Child& child : layer.hive->Children(layer.node)) candidates.push_back(child.name);
+    if (layer.hive->ChildrenUnreadable(layer.node)) key.subkeysIncomplete = true;
   }
   // In the 32-bit view a key's subkeys may lie in two places (a redirected
   // key's own, and the shared ones beside the native key): each candidate
@@ -412,6 +437,7 @@ void OfflineRegistry::ListSubkeys(OpenKey& key) {
         for (const Hive::Child& child : layer.hive->Children(layer.node)) {
           candidates.push_back(child.name);
         }
+        if (layer.hive->ChildrenUnreadable(layer.node)) key.subkeysIncomplete = true;
       }
     }
   }
@@ -443,6 +469,7 @@ void OfflineRegistry::ListValues(OpenKey& key) {
       seen.push_back(folded);
       key.values.push_back({entry.name, {layer.hive, entry.value}});
     }
+    if (layer.hive->ValuesUnreadable(layer.node)) key.valuesIncomplete = true;
   }
 }
 
@@ -452,6 +479,8 @@ long OfflineRegistry::EnumKey(uintptr_t key, uint32_t index, char16_t* name,
   OpenKey* open = Find(key);
   if (open == nullptr) return kErrorInvalidHandle;
   ListSubkeys(*open);
+  // One failure after the names that could be read: the rest of the list.
+  if (index == open->subkeys.size() && open->subkeysIncomplete) return kErrorRegistryIoFailed;
   if (index >= open->subkeys.size()) return platform::kErrorNoMoreItems;
   return CopyName(open->subkeys[index], name, nameLength);
 }
@@ -463,13 +492,14 @@ long OfflineRegistry::EnumValue(uintptr_t key, uint32_t index, char16_t* name,
   OpenKey* open = Find(key);
   if (open == nullptr) return kErrorInvalidHandle;
   ListValues(*open);
+  if (index == open->values.size() && open->valuesIncomplete) return kErrorRegistryIoFailed;
   if (index >= open->values.size()) return platform::kErrorNoMoreItems;
   const auto& [valueName, where] = open->values[index];
   const long named = CopyName(valueName, name, nameLength);
   if (named != platform::kErrorSuccess) return named;
   if (type == nullptr && data == nullptr && size == nullptr) return platform::kErrorSuccess;
   RegistryValue value;
-  if (!where.first->Read(where.second, &value.type, &value.data)) return platform::kErrorFileNotFound;
+  if (!where.first->Read(where.second, &value.type, &value.data)) return kErrorRegistryIoFailed;
   return CopyData(value, type, data, size);
 }
 
@@ -529,7 +559,7 @@ std::vector<NamedValue> OfflineRegistry::ReadValues(RegistryRoot root, std::u16s
 
 std::vector<std::u16string> OfflineRegistry::SubkeyNames(RegistryRoot root, std::u16string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  OpenKey record{root, SplitKeyPath(path), false, {}, false, {}, false, {}};
+  OpenKey record(root, SplitKeyPath(path), false);
   if (!Resolve(root, record.path, false, record.resolved)) return {};
   ListSubkeys(record);
   return record.subkeys;

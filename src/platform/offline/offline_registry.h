@@ -17,7 +17,12 @@
 //
 // The functions below the constructor answer as the Windows registry
 // functions do (the seam's RegOpenKeyEx and its siblings pass straight
-// through): handles, error codes, buffer sizes. Everything is read only: an
+// through): handles, error codes, buffer sizes. What cannot be told because
+// a hive could not be read (a machine hive or the chosen user's that did not
+// load, a key's list that a damaged or cut hive lost, a value whose data is
+// gone) answers ERROR_REGISTRY_IO_FAILED rather than "not found", so that it
+// is counted as unreadable and never taken for absent: a key below it on
+// opening, a list after its last entry read, a value when asked for. Everything is read only: an
 // open that asks for any right to change the key is refused with
 // ERROR_ACCESS_DENIED, as for a process that may not write there.
 //
@@ -108,13 +113,16 @@ class OfflineRegistry {
     std::vector<Layer> layers; // the user's layer first
   };
   struct OpenKey {
+    OpenKey(RegistryRoot r, KeyPath p, bool v32) : root(r), path(std::move(p)), view32(v32) {}
     RegistryRoot root;
     KeyPath path;
     bool view32;
     Resolved resolved;
     bool namesListed = false;
     std::vector<std::u16string> subkeys;
+    bool subkeysIncomplete = false;  // a layer's list could not be read whole
     bool valuesListed = false;
+    bool valuesIncomplete = false;
     std::vector<std::pair<std::u16string, std::pair<Hive*, Hive::Value>>> values;
   };
 
@@ -131,6 +139,10 @@ class OfflineRegistry {
   void ForgetRoots();
 
   RegistryHives hives_;
+  bool userChosen_ = false;  // SetUser was called: HKCU is that user's, loaded or not
+  // Set by the resolution when a key was not found because its hive, or a
+  // list on its way, could not be read; Resolve clears it.
+  bool unreadable_ = false;
   bool is64Bit_;
   bool wine_;
   std::u16string controlSet_;  // ControlSet001, or empty
@@ -138,6 +150,9 @@ class OfflineRegistry {
   std::map<uintptr_t, OpenKey> open_;
   uintptr_t nextHandle_ = 0x1000;
 };
+
+// Windows' ERROR_REGISTRY_IO_FAILED: see above.
+constexpr long kErrorRegistryIoFailed = 1016;
 
 // "a\\b" => {a, b}; empty components are dropped.
 KeyPath SplitKeyPath(std::u16string_view path);

@@ -6,13 +6,13 @@
 #include "platform/offline/hive_salvage.h"
 
 #include <gtest/gtest.h>
-#include <hivex.h>
 
 #include <map>
 #include <set>
 
 #include "platform/offline/hive.h"
 #include "platform/offline/utf.h"
+#include "support/hives/hive_layout.h"
 #include "support/hives/hive_writer.h"
 #include "support/hives/test_image.h"
 
@@ -41,11 +41,6 @@ hives::HiveTree ManyKeys() {
   return tree;
 }
 
-// Every value of the hive by its key's path and its name, with the end of
-// the last cell it needs: the nk and the subkey list of each key on the way
-// from the root (and every sibling nk in those lists), the key's value list
-// and every vk in it, and its data cell. hivex's handles are file offsets of
-// cells; the offsets stored in cells count from the first bin.
 struct ValueFacts {
   uint32_t type;
   std::vector<uint8_t> data;
@@ -59,54 +54,10 @@ size_t CellEnd(const std::vector<uint8_t>& b, size_t cell) {
 }
 
 Values ValuesOf(const std::string& path) {
-  const std::vector<uint8_t> b = hives::ReadBytes(path);
-  hive_h* h = hivex_open(path.c_str(), 0);
-  EXPECT_NE(h, nullptr);
   Values out;
-  struct Pending {
-    hive_node_h node;
-    std::string path;
-    size_t needs;
-  };
-  std::vector<Pending> pending{{hivex_root(h), "", CellEnd(b, hivex_root(h))}};
-  while (!pending.empty()) {
-    const Pending key = pending.back();
-    pending.pop_back();
-    size_t valuesNeed = key.needs;
-    const uint32_t valueList = Load32(b, key.node + 4 + 40);
-    hive_value_h* values = hivex_node_values(h, key.node);
-    if (valueList != 0xFFFFFFFFu) valuesNeed = std::max(valuesNeed, CellEnd(b, 4096 + valueList));
-    for (size_t i = 0; values[i] != 0; ++i) valuesNeed = std::max(valuesNeed, CellEnd(b, values[i]));
-    for (size_t i = 0; values[i] != 0; ++i) {
-      char* name = hivex_value_key(h, values[i]);
-      hive_type type;
-      size_t length = 0;
-      char* data = hivex_value_value(h, values[i], &type, &length);
-      size_t dataLength = 0;
-      const hive_value_h cell = hivex_value_data_cell_offset(h, values[i], &dataLength);
-      const size_t needs = cell == 0 ? valuesNeed : std::max(valuesNeed, CellEnd(b, cell));
-      out[{key.path, name}] = ValueFacts{static_cast<uint32_t>(type),
-                                         std::vector<uint8_t>(data, data + length), needs};
-      std::free(name);
-      std::free(data);
-    }
-    std::free(values);
-    hive_node_h* children = hivex_node_children(h, key.node);
-    size_t childrenNeed = key.needs;
-    const uint32_t list = Load32(b, key.node + 4 + 28);
-    if (list != 0xFFFFFFFFu) {
-      EXPECT_TRUE(b[4096 + list + 4] == 'l') << "one lf or lh list, no index of lists";
-      childrenNeed = std::max(childrenNeed, CellEnd(b, 4096 + list));
-    }
-    for (size_t i = 0; children[i] != 0; ++i) childrenNeed = std::max(childrenNeed, CellEnd(b, children[i]));
-    for (size_t i = 0; children[i] != 0; ++i) {
-      char* name = hivex_node_name(h, children[i]);
-      pending.push_back({children[i], key.path + "\\" + name, childrenNeed});
-      std::free(name);
-    }
-    std::free(children);
+  for (auto& [where, cells] : hives::ValuesAndTheirCells(path)) {
+    out[where] = ValueFacts{cells.type, std::move(cells.data), cells.needsUpTo};
   }
-  hivex_close(h);
   return out;
 }
 

@@ -1,0 +1,121 @@
+// refcheck-image scan of installations whose hives could not all be read: a
+// hive missing or damaged makes the scan incomplete (exit status 3 when
+// nothing read is missing), and what was not read is named in every format.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "commands.h"
+#include "platform/platform_offline.h"
+#include "program.h"
+#include "support/hives/test_image.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = image::RunImageProgram(args, [] { return std::string(); }, out, err);
+  return Outcome{status, out.str(), err.str()};
+}
+
+constexpr int kServices = 120;
+
+class IncompleteImage : public ::testing::Test {
+ protected:
+  IncompleteImage() : image_(hives::TestImage::Windows(true)) {
+    // Many services, each with an image that is there, so that a SYSTEM
+    // hive cut short still holds some of them.
+    for (int i = 0; i < kServices; ++i) {
+      const std::string name = "Service" + std::to_string(1000 + i);
+      image_.AddFile("Windows/System32/drivers/" + name + ".sys");
+      image_.system.SetString(u"ControlSet001\\Services\\" + std::u16string(name.begin(), name.end()), u"ImagePath",
+                              u"System32\\drivers\\" + std::u16string(name.begin(), name.end()) + u".sys", 2);
+    }
+    image_.WriteHives();
+  }
+  ~IncompleteImage() override { offline::UseImage(nullptr); }
+
+  Outcome Scan(const std::string& format, bool all = false) const {
+    std::vector<std::string> args{"scan", "--image", image_.Root(), "--user", "alice", "--place", "services,run"};
+    if (!format.empty()) args.push_back(format);
+    if (all) args.push_back("--all");
+    return RunProgram(args);
+  }
+  std::string SystemFile() const { return image_.Path("Windows/System32/config/SYSTEM"); }
+
+  hives::TestImage image_;
+};
+
+TEST_F(IncompleteImage, ASoundImageIsComplete) {
+  const Outcome run = Scan("--json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto summary = nlohmann::json::parse(run.out)["summary"];
+  EXPECT_EQ(summary["complete"], true);
+  EXPECT_EQ(summary["values_checked"], kServices);
+}
+
+TEST_F(IncompleteImage, AHiveThatCouldNotBeReadIsNamedAndTheScanIsIncomplete) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> damage;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string& file) { std::remove(file.c_str()); }, "not read: missing"},
+      {"damaged header",
+       [](const std::string& file) {
+         std::vector<uint8_t> bytes = hives::ReadBytes(file);
+         bytes[hives::kChecksumOffset] ^= 0x5A;
+         hives::WriteBytes(file, bytes);
+       },
+       "not read: damaged header"},
+      {"not a hive", [](const std::string& file) { hives::WriteBytes(file, std::vector<uint8_t>(9000, 'x')); },
+       "not read: not a registry hive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_.WriteHives();
+    c.damage(SystemFile());
+    const Outcome json = Scan("--json");
+    EXPECT_EQ(json.status, host::kIncomplete) << json.err;
+    const auto summary = nlohmann::json::parse(json.out)["summary"];
+    EXPECT_EQ(summary["complete"], false);
+    ASSERT_EQ(summary["not_read"].size(), 2u) << summary.dump();
+    EXPECT_EQ(summary["not_read"][0].get<std::string>().rfind(
+                  std::string("hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) ") + c.why, 0),
+              0u)
+        << summary["not_read"][0];
+    // The keys of the hive are not taken for absent: the place that reads
+    // nothing else is named too.
+    EXPECT_EQ(summary["places_not_read"], nlohmann::json::array({"services"}));
+    EXPECT_EQ(summary["not_read"][1], "place services not read: nothing it reads could be opened or listed");
+
+    const Outcome text = Scan("");
+    EXPECT_EQ(text.status, host::kIncomplete);
+    EXPECT_NE(text.out.find(std::string("incomplete: hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) ") + c.why),
+              std::string::npos)
+        << text.out;
+    const Outcome csv = Scan("--csv");
+    EXPECT_EQ(csv.status, host::kIncomplete);
+    EXPECT_NE(csv.err.find("incomplete: hive SYSTEM"), std::string::npos) << csv.err;
+  }
+}
+
+TEST_F(IncompleteImage, AUsersHiveThatCouldNotBeReadMakesTheScanIncomplete) {
+  std::remove(image_.Path("Users/alice/NTUSER.DAT").c_str());
+  const Outcome run = Scan("--json");
+  EXPECT_EQ(run.status, host::kIncomplete) << run.err;
+  const auto summary = nlohmann::json::parse(run.out)["summary"];
+  ASSERT_GE(summary["not_read"].size(), 1u);
+  EXPECT_EQ(summary["not_read"][0], "hive NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT) not read: missing");
+  EXPECT_EQ(summary["values_checked"], kServices);  // the machine's keys are all read
+}
+
+}  // namespace
