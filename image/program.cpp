@@ -56,6 +56,11 @@ int RunInfo(const Options& options, host::Output& out, host::Output& err) {
     json.Key("profiles").BeginArray();
     for (const std::u16string& profile : image.Profiles()) json.String(FromSeamText(profile));
     json.EndArray();
+    json.Key("architecture_told_by").StringUtf8(image.ArchitectureToldBy());
+    json.Key("control_set").BeginObject();
+    json.Key("name").String(FromSeamText(image.ControlSet().name));
+    json.Key("chosen_by").StringUtf8(image.ControlSet().chosenBy);
+    json.EndObject();
     json.Key("hives").BeginArray();
     for (const offline::HiveReport& hive : image.Hives()) {
       json.BeginObject();
@@ -80,6 +85,14 @@ int RunInfo(const Options& options, host::Output& out, host::Output& err) {
   for (const std::u16string& drive : drives) driveList += (driveList.empty() ? "" : " ") + Narrow(drive);
   for (const std::u16string& profile : image.Profiles()) profiles += (profiles.empty() ? "" : ", ") + Narrow(profile);
   line("windows folder       ", Narrow(image.WindowsFolder()) + (image.Is64Bit() ? " (64-bit)" : " (32-bit)"));
+  line("architecture         ", std::string(image.Is64Bit() ? "64-bit" : "32-bit") + ", told by " +
+                                    image.ArchitectureToldBy());
+  const offline::ControlSetChoice& controlSet = image.ControlSet();
+  line("control set          ", (controlSet.name.empty() ? std::string(controlSet.how == offline::ControlSetChoice::How::kStoredKey
+                                                                         ? "CurrentControlSet"
+                                                                         : "none")
+                                                           : Narrow(controlSet.name)) +
+                                    " (" + controlSet.chosenBy + ")");
   line("system folder        ", Narrow(image.SystemFolder()));
   line("WOW64 system folder  ", image.Wow64Folder().empty() ? "none" : Narrow(image.Wow64Folder()));
   line("drives               ", driveList);

@@ -1,14 +1,18 @@
 // refcheck-image scan of installations whose hives could not all be read: a
-// hive missing or damaged makes the scan incomplete (exit status 3 when
-// nothing read is missing), and what was not read is named in every format.
+// hive missing, damaged or cut short makes the scan incomplete (exit status
+// 3 when nothing read is missing), what was not read is named in every
+// format, and what survives of a hive cut short is still scanned.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "commands.h"
 #include "platform/platform_offline.h"
 #include "program.h"
+#include "support/hives/hive_layout.h"
 #include "support/hives/test_image.h"
 
 namespace {
@@ -116,6 +120,54 @@ TEST_F(IncompleteImage, AUsersHiveThatCouldNotBeReadMakesTheScanIncomplete) {
   ASSERT_GE(summary["not_read"].size(), 1u);
   EXPECT_EQ(summary["not_read"][0], "hive NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT) not read: missing");
   EXPECT_EQ(summary["values_checked"], kServices);  // the machine's keys are all read
+}
+
+// A SYSTEM hive cut short: exactly the services whose cells all lie before
+// the cut are scanned (Select, written last, is lost with the cut, so the
+// highest control set is read), each found as it was; the rest is counted,
+// and the scan is incomplete.
+TEST_F(IncompleteImage, WhatSurvivesOfASystemHiveCutShortIsScanned) {
+  const std::vector<uint8_t> sound = hives::ReadBytes(SystemFile());
+  std::vector<std::pair<size_t, std::string>> services;  // what each needs, its key
+  for (const auto& [where, cells] : hives::ValuesAndTheirCells(SystemFile())) {
+    if (where.second == "ImagePath") services.emplace_back(cells.needsUpTo, where.first);
+  }
+  ASSERT_EQ(services.size(), static_cast<size_t>(kServices));
+  std::sort(services.begin(), services.end());
+  for (size_t share : {10, 45, 90}) {
+    // In the cell after the last service that survives.
+    const size_t cut = services[services.size() * share / 100].first - 3;
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    std::set<std::string> expected;
+    for (const auto& [needs, key] : services) {
+      if (needs <= cut) expected.insert("HKLM\\System\\CurrentControlSet\\Services" + key.substr(key.rfind('\\')));
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), services.size());
+    ASSERT_TRUE(hives::WriteBytes(SystemFile(), std::vector<uint8_t>(sound.begin(), sound.begin() + cut)));
+    const Outcome run = Scan("--json", true);
+    EXPECT_EQ(run.status, host::kIncomplete) << run.err;
+    EXPECT_NE(run.err.find("cut short: " + std::to_string(cut) + " of the " + std::to_string(sound.size())),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("is read, the highest control set the hive holds"), std::string::npos) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    std::set<std::string> found;
+    for (const auto& row : report["results"]) {
+      EXPECT_EQ(row["verdict"], "found") << row.dump();
+      found.insert(row["key"].get<std::string>());
+    }
+    EXPECT_EQ(found, expected);
+    const auto& summary = report["summary"];
+    EXPECT_EQ(summary["missing"], 0);
+    ASSERT_GE(summary["not_read"].size(), 1u);
+    EXPECT_EQ(summary["not_read"][0].get<std::string>().rfind(
+                  "hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) read in part: ", 0),
+              0u)
+        << summary["not_read"][0];
+  }
+  // The image is never written.
+  EXPECT_EQ(hives::ReadBytes(SystemFile()).size(), services[services.size() * 90 / 100].first - 3);
 }
 
 }  // namespace

@@ -144,20 +144,18 @@ void Image::LoadMachineHives() {
   hives.software = LoadHive("SOFTWARE", u'C', config(u"SOFTWARE"));
   hives.system = LoadHive("SYSTEM", u'C', config(u"SYSTEM"));
   registry_ = std::make_unique<OfflineRegistry>(std::move(hives), true);
+  const ControlSetChoice& controlSet = registry_->ControlSet();
+  if (hives_[kSystemHive].loaded && !controlSet.why.empty()) hives_[kSystemHive].problems.push_back(controlSet.why);
 }
 
-// 64-bit: what the system's environment says, else whether SysWOW64 is there.
 void Image::TellArchitecture() {
-  bool is64 = files_->Find(u'C', {windowsComponents_[0], u"SysWOW64"}).kind == ImageFiles::Kind::kFolder;
-  if (const auto arch = registry_->ReadValue(RegistryRoot::kLocalMachine,
-                                             u"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                                             u"PROCESSOR_ARCHITECTURE")) {
-    const std::u16string text = FoldName(TextOf(*arch));
-    if (text == u"X86") is64 = false;
-    if (text == u"AMD64" || text == u"ARM64" || text == u"IA64") is64 = true;
+  architecture_ = offline::TellArchitecture(*registry_, *files_, windowsComponents_[0]);
+  is64Bit_ = architecture_.is64Bit;
+  registry_->SetIs64Bit(is64Bit_);
+  if (!architecture_.fromTheHive) {
+    notes_.push_back("the SYSTEM hive does not say whether Windows is 64-bit: " + std::string(is64Bit_ ? "64-bit" : "32-bit") +
+                     ", as told by " + architecture_.toldBy);
   }
-  is64Bit_ = is64;
-  registry_->SetIs64Bit(is64);
 }
 
 void Image::NameSystemFolders() {
@@ -243,6 +241,7 @@ std::vector<std::string> Image::Problems() const {
                     " could not be read");
     }
   }
+  out.insert(out.end(), notes_.begin(), notes_.end());
   return out;
 }
 
@@ -254,13 +253,22 @@ std::vector<std::string> Image::NotRead() const {
       std::string why;
       for (const std::string& problem : report.problems) why += (why.empty() ? "" : "; ") + problem;
       out.push_back(which + " not read: " + why);
-    } else if (report.reach.counted && !report.reach.Complete()) {
+      continue;
+    }
+    std::vector<std::string> lost;
+    if (&report == &hives_[kSystemHive] && registry_->ControlSet().how == ControlSetChoice::How::kNone) {
+      lost.push_back(registry_->ControlSet().why);
+    }
+    if (report.reach.counted && !report.reach.Complete()) {
       const auto counted = [](uint64_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
       };
-      out.push_back(which + " read in part: " + counted(report.reach.keysLost, "key", "keys") + " and " +
-                    counted(report.reach.valuesLost, "value", "values") + " could not be reached");
+      lost.push_back(counted(report.reach.keysLost, "key", "keys") + " and " +
+                     counted(report.reach.valuesLost, "value", "values") + " could not be reached");
     }
+    std::string text;
+    for (const std::string& part : lost) text += (text.empty() ? "" : "; ") + part;
+    if (!text.empty()) out.push_back(which + " read in part: " + text);
   }
   return out;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/offline/image_architecture.h"
 #include "platform/offline/image_environment.h"
 #include "platform/offline/image_files.h"
 #include "platform/offline/image_profiles.h"
@@ -55,7 +56,8 @@ class Image {
 
   // One line per problem: "SOFTWARE (C:\Windows\System32\config\SOFTWARE):
   // cut short: ...". Keys that could not be read since loading are counted
-  // in.
+  // in. Then what the image as a whole could not tell from its hives (its
+  // architecture).
   std::vector<std::string> Problems() const;
   const std::vector<HiveReport>& Hives() const { return hives_; }
   // The hives that were not read, or read only in part: one line each
@@ -64,6 +66,10 @@ class Image {
   std::vector<std::string> NotRead() const;
 
   bool Is64Bit() const { return is64Bit_; }
+  // What told whether it is 64-bit (image_architecture.h).
+  const std::string& ArchitectureToldBy() const { return architecture_.toldBy; }
+  // The control set read as CurrentControlSet, and how it was chosen.
+  const ControlSetChoice& ControlSet() const { return registry_->ControlSet(); }
   const std::u16string& WindowsFolder() const { return windowsFolder_; }     // C:\Windows
   const std::u16string& SystemFolder() const { return systemFolder_; }       // C:\Windows\system32
   const std::u16string& Wow64Folder() const { return wow64Folder_; }         // C:\Windows\SysWOW64, or empty
@@ -140,7 +146,12 @@ class Image {
   std::unique_ptr<ImageFiles> files_;
   std::unique_ptr<OfflineRegistry> registry_;
   ImageEnvironment environment_;
+  // hives_ holds SOFTWARE, SYSTEM, then the user's.
+  static constexpr size_t kSoftwareHive = 0;
+  static constexpr size_t kSystemHive = 1;
   std::vector<HiveReport> hives_;
+  Architecture architecture_;
+  std::vector<std::string> notes_;  // about the image as a whole, after the hives' problems
   std::vector<const Hive*> loadedHives_;  // beside hives_, null where none loaded
   bool is64Bit_ = false;
   std::u16string windowsFolder_, systemFolder_, wow64Folder_;

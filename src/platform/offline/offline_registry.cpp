@@ -96,27 +96,7 @@ OfflineRegistry::OfflineRegistry(RegistryHives hives, bool is64Bit)
   if (Hive* software = hives_.software.get()) {
     wine_ = software->FindChild(software->Root(), u"Wine") != nullptr;
   }
-  // The current control set: SYSTEM\Select's Current, ControlSet001 for 1.
-  if (Hive* system = hives_.system.get()) {
-    if (const Hive::Child* select = system->FindChild(system->Root(), u"Select")) {
-      if (const Hive::ValueEntry* current = system->FindValue(select->node, u"Current")) {
-        uint32_t type = 0;
-        std::vector<uint8_t> data;
-        if (system->Read(current->value, &type, &data) && data.size() >= 4) {
-          const uint32_t n = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                             static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-          if (n >= 1 && n <= 999) {
-            char16_t name[16] = u"ControlSet";
-            name[10] = static_cast<char16_t>(u'0' + n / 100);
-            name[11] = static_cast<char16_t>(u'0' + n / 10 % 10);
-            name[12] = static_cast<char16_t>(u'0' + n % 10);
-            name[13] = u'\0';
-            if (system->FindChild(system->Root(), name)) controlSet_ = name;
-          }
-        }
-      }
-    }
-  }
+  if (Hive* system = hives_.system.get()) controlSet_ = ChooseControlSet(*system);
 }
 
 void OfflineRegistry::SetIs64Bit(bool is64Bit) {
@@ -221,10 +201,14 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveMachine(KeyPath pa
   if (Same(path[0], u"SYSTEM") && hives_.system) {
     Hive* hive = hives_.system.get();
     KeyPath rest = Tail(path, 1);
-    // CurrentControlSet is a link the running system makes; Wine keeps it as
-    // a key of its own, which is then read as it stands.
-    if (!rest.empty() && Same(rest[0], u"CurrentControlSet") && !controlSet_.empty()) {
-      rest[0] = controlSet_;
+    // CurrentControlSet is a link the running system makes (control_set.h);
+    // Wine keeps it as a key of its own, which is then read as it stands.
+    if (!rest.empty() && Same(rest[0], u"CurrentControlSet")) {
+      if (controlSet_.how == ControlSetChoice::How::kNone) {
+        unreadable_ = true;
+        return std::nullopt;
+      }
+      if (!controlSet_.name.empty()) rest[0] = controlSet_.name;
     }
     return Walk(Layer{hive, hive->Root(), u"\\REGISTRY\\MACHINE\\SYSTEM"}, rest, depth);
   }

@@ -1,7 +1,8 @@
 // The registry of an installation that is not running, from its hive files.
 //
 // HKEY_LOCAL_MACHINE holds SOFTWARE and SYSTEM (HKLM\SYSTEM\CurrentControlSet
-// is the control set that SYSTEM\Select names as current); HKEY_CURRENT_USER
+// is the control set that SYSTEM\Select names as current, or the one
+// control_set.h falls back to); HKEY_CURRENT_USER
 // is the chosen user's NTUSER.DAT, with its Software\Classes taken from the
 // user's UsrClass.dat; HKEY_CLASSES_ROOT merges the user's classes over the
 // machine's: a key exists when either has it, and each value is the user's
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/offline/control_set.h"
 #include "platform/offline/hive.h"
 #include "platform/offline/registry_views.h"
 
@@ -96,6 +98,9 @@ class OfflineRegistry {
   std::vector<std::u16string> SubkeyNames(RegistryRoot root, std::u16string_view path);
 
   bool ReadAsWine() const { return wine_; }
+  // The set CurrentControlSet stands for, and how it was chosen (kNone
+  // also without a SYSTEM hive).
+  const ControlSetChoice& ControlSet() const { return controlSet_; }
   bool HasUser() const { return hives_.user != nullptr; }
 
   // Keys and values that could not be read so far, per hive.
@@ -145,7 +150,7 @@ class OfflineRegistry {
   bool unreadable_ = false;
   bool is64Bit_;
   bool wine_;
-  std::u16string controlSet_;  // ControlSet001, or empty
+  ControlSetChoice controlSet_;
   mutable std::mutex mutex_;
   std::map<uintptr_t, OpenKey> open_;
   uintptr_t nextHandle_ = 0x1000;
