@@ -82,6 +82,13 @@ TEST_F(IncompleteImage, AHiveThatCouldNotBeReadIsNamedAndTheScanIsIncomplete) {
        "not read: damaged header"},
       {"not a hive", [](const std::string& file) { hives::WriteBytes(file, std::vector<uint8_t>(9000, 'x')); },
        "not read: not a registry hive"},
+      {"a SAM in its place",
+       [](const std::string& file) {
+         hives::HiveTree sam;
+         sam.SetDword(u"SAM\\Domains\\Account", u"F", 1);
+         sam.Write(file);
+       },
+       "not read: holds SAM, not SYSTEM (its root holds SAM)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -358,7 +358,13 @@ Hive::Opened Hive::Open(const std::string& path) {
                            Counted(out.reach.valuesLost, "value", "values") +
                            " could not be reached (with what lies below them)");
   }
-  out.hive.reset(new Hive(handle, root));
+  std::u16string fileName;
+  for (size_t i = 0; i + 1 < kFileNameBytes; i += 2) {
+    const char16_t c = static_cast<char16_t>(header[kFileNameOffset + i] | header[kFileNameOffset + i + 1] << 8);
+    if (c == u'\0') break;
+    fileName += c;
+  }
+  out.hive.reset(new Hive(handle, root, std::move(fileName)));
   return out;
 }
 

@@ -61,6 +61,9 @@ class Hive {
   Hive& operator=(const Hive&) = delete;
 
   Node Root() const { return root_; }
+  // The file name the base block keeps: the end of the path Windows loaded
+  // the hive from ("emRoot\System32\Config\SAM"), up to its first NUL.
+  const std::u16string& HeaderFileName() const { return headerFileName_; }
 
   struct Child {
     std::u16string name;
@@ -92,7 +95,8 @@ class Hive {
   size_t ReadErrors() const { return readErrors_; }
 
  private:
-  Hive(hive_h* handle, Node root) : handle_(handle), root_(root) {}
+  Hive(hive_h* handle, Node root, std::u16string headerFileName)
+      : handle_(handle), root_(root), headerFileName_(std::move(headerFileName)) {}
 
   struct KeyData {
     bool childrenRead = false;
@@ -108,6 +112,7 @@ class Hive {
 
   hive_h* handle_;
   Node root_;
+  std::u16string headerFileName_;
   std::unordered_map<Node, KeyData> keys_;
   size_t readErrors_ = 0;
 };

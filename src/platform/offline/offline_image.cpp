@@ -111,10 +111,9 @@ bool Image::FindWindowsFolder(const std::string& root, std::string& error) {
   return false;
 }
 
-std::unique_ptr<Hive> Image::LoadHive(const std::string& name, char16_t drive,
-                                      const std::vector<std::u16string>& components) {
+std::unique_ptr<Hive> Image::LoadHive(HiveKind kind, char16_t drive, const std::vector<std::u16string>& components) {
   HiveReport report;
-  report.name = name;
+  report.name = HiveKindName(kind);
   report.windowsPath = JoinWindowsPath(drive, components);
   std::unique_ptr<Hive> hive;
   const auto found = files_->Find(drive, components);
@@ -127,6 +126,13 @@ std::unique_ptr<Hive> Image::LoadHive(const std::string& name, char16_t drive,
     report.problems = std::move(opened.problems);
     report.reach = opened.reach;
     hive = std::move(opened.hive);
+    if (hive) {
+      const std::string wrong = WrongKind(*hive, kind);
+      if (!wrong.empty()) {
+        report.problems.push_back(wrong);
+        hive.reset();
+      }
+    }
   }
   report.loaded = hive != nullptr;
   hives_.push_back(std::move(report));
@@ -141,8 +147,8 @@ void Image::LoadMachineHives() {
     return path;
   };
   RegistryHives hives;
-  hives.software = LoadHive("SOFTWARE", u'C', config(u"SOFTWARE"));
-  hives.system = LoadHive("SYSTEM", u'C', config(u"SYSTEM"));
+  hives.software = LoadHive(HiveKind::kSoftware, u'C', config(u"SOFTWARE"));
+  hives.system = LoadHive(HiveKind::kSystem, u'C', config(u"SYSTEM"));
   registry_ = std::make_unique<OfflineRegistry>(std::move(hives), true);
   const ControlSetChoice& controlSet = registry_->ControlSet();
   if (hives_[kSystemHive].loaded && !controlSet.why.empty()) hives_[kSystemHive].problems.push_back(controlSet.why);
@@ -197,7 +203,7 @@ bool Image::LoadUser(const std::string& user, const std::vector<Profile>& profil
   const WindowsPath profile = ParseWindowsPath(chosen.folder, currentFolder_);
   std::vector<std::u16string> ntuser = profile.components;
   ntuser.push_back(u"NTUSER.DAT");
-  std::unique_ptr<Hive> userHive = LoadHive("NTUSER.DAT", profile.drive, ntuser);
+  std::unique_ptr<Hive> userHive = LoadHive(HiveKind::kUser, profile.drive, ntuser);
   std::vector<std::u16string> classes = profile.components;
   classes.insert(classes.end(), {u"AppData", u"Local", u"Microsoft", u"Windows", u"UsrClass.dat"});
   std::vector<std::u16string> oldClasses = profile.components;
@@ -206,7 +212,7 @@ bool Image::LoadUser(const std::string& user, const std::vector<Profile>& profil
       files_->Find(profile.drive, oldClasses).kind != ImageFiles::Kind::kNothing) {
     classes = oldClasses;
   }
-  std::unique_ptr<Hive> userClasses = LoadHive("UsrClass.dat", profile.drive, classes);
+  std::unique_ptr<Hive> userClasses = LoadHive(HiveKind::kUserClasses, profile.drive, classes);
   registry_->SetUser(std::move(userHive), std::move(userClasses), chosen.sid);
   return true;
 }

@@ -23,6 +23,7 @@
 
 #include "platform/offline/image_architecture.h"
 #include "platform/offline/image_environment.h"
+#include "platform/offline/hive_kind.h"
 #include "platform/offline/image_files.h"
 #include "platform/offline/image_profiles.h"
 #include "platform/offline/offline_registry.h"
@@ -127,8 +128,8 @@ class Image {
   bool LoadUser(const std::string& user, const std::vector<Profile>& profiles, std::string& error);
   void BuildEnvironmentAndSearchPath();
   // Opens one hive file and records what became of it (hives_).
-  std::unique_ptr<Hive> LoadHive(const std::string& name, char16_t drive,
-                                 const std::vector<std::u16string>& components);
+  // A hive of another kind than the slot's is reported and not read.
+  std::unique_ptr<Hive> LoadHive(HiveKind kind, char16_t drive, const std::vector<std::u16string>& components);
 
   // What a path names in the process's view: taken apart, WOW64's
   // redirection applied, looked up. `found` is nothing for a path that is no

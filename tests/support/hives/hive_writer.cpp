@@ -137,6 +137,14 @@ uint32_t HeaderChecksum(const std::vector<uint8_t>& hive) {
 
 void FixHeaderChecksum(std::vector<uint8_t>& hive) { Put32(hive, kChecksumOffset, HeaderChecksum(hive)); }
 
+void SetHeaderFileName(std::vector<uint8_t>& hive, std::u16string_view name) {
+  constexpr size_t kFileName = 48;
+  constexpr size_t kFileNameUnits = 32;
+  if (name.size() > kFileNameUnits - 1) name = name.substr(name.size() - (kFileNameUnits - 1));
+  for (size_t i = 0; i < kFileNameUnits; ++i) Put16(hive, kFileName + 2 * i, i < name.size() ? name[i] : 0);
+  FixHeaderChecksum(hive);
+}
+
 std::vector<uint8_t> StringData(std::u16string_view text) {
   std::vector<uint8_t> data((text.size() + 1) * 2, 0);
   for (size_t i = 0; i < text.size(); ++i) {

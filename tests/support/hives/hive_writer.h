@@ -43,6 +43,10 @@ std::vector<uint8_t> EmptyHive(std::string_view rootName = "ROOT");
 uint32_t HeaderChecksum(const std::vector<uint8_t>& hive);
 // Writes the checksum of the header as it now stands.
 void FixHeaderChecksum(std::vector<uint8_t>& hive);
+// Writes the file name the header keeps (UTF-16LE, at most 31 characters:
+// the end of `name`), as Windows writes the path it loaded the hive from,
+// and fixes the checksum.
+void SetHeaderFileName(std::vector<uint8_t>& hive, std::u16string_view name);
 
 // Registry data of the usual types.
 std::vector<uint8_t> StringData(std::u16string_view text);  // UTF-16LE with its NUL
