@@ -3,6 +3,7 @@
 #include "platform/offline/image_environment.h"
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
+#include "platform/platform.h"
 
 namespace offline {
 namespace {
@@ -19,13 +20,32 @@ std::u16string LastComponent(const std::string& hostPath) {
   return Utf8ToUtf16(slash == std::string::npos ? hostPath : hostPath.substr(slash + 1));
 }
 
+// Whether the key and every name of its subkeys can be read, as the Win32
+// functions answer for it.
+bool WholeList(OfflineRegistry& registry, const char16_t* path) {
+  uintptr_t key = 0;
+  if (registry.Open(platform::kLocalMachine, path, platform::kKeyRead | platform::kKeyWow64_64Key, &key) !=
+      platform::kErrorSuccess) {
+    return false;
+  }
+  long status = platform::kErrorSuccess;
+  for (uint32_t index = 0; status == platform::kErrorSuccess || status == platform::kErrorMoreData; ++index) {
+    char16_t name[256];
+    uint32_t length = 256;
+    status = registry.EnumKey(key, index, name, &length);
+  }
+  registry.Close(key);
+  return status == platform::kErrorNoMoreItems;
+}
+
 }  // namespace
 
-std::vector<Profile> ListedProfiles(OfflineRegistry& registry, const std::u16string& windowsFolder) {
+bool ListedProfiles(OfflineRegistry& registry, const std::u16string& windowsFolder, std::vector<Profile>& profiles) {
+  profiles.clear();
+  if (!WholeList(registry, kProfileList)) return false;
   ImageEnvironment early;
   early.Set(u"SystemDrive", u"C:");
   early.Set(u"SystemRoot", windowsFolder);
-  std::vector<Profile> profiles;
   for (const std::u16string& sid : registry.SubkeyNames(RegistryRoot::kLocalMachine, kProfileList)) {
     if (IsServiceAccount(sid)) continue;
     const auto path = registry.ReadValue(RegistryRoot::kLocalMachine, std::u16string(kProfileList) + u"\\" + sid,
@@ -36,6 +56,28 @@ std::vector<Profile> ListedProfiles(OfflineRegistry& registry, const std::u16str
     const size_t slash = folder.rfind(u'\\');
     if (slash == std::u16string::npos || slash + 1 >= folder.size()) continue;
     profiles.push_back(Profile{sid, folder, folder.substr(slash + 1)});
+  }
+  return true;
+}
+
+std::vector<Profile> ProfilesInFolders(const ImageFiles& files) {
+  std::vector<Profile> profiles;
+  for (const char16_t* parent : {u"Users", u"Documents and Settings"}) {
+    std::vector<ImageFiles::Entry> entries;
+    if (files.List(u'C', {parent}, entries) != ImageFiles::ListResult::kListed) continue;
+    for (const ImageFiles::Entry& entry : entries) {
+      if (entry.kind != ImageFiles::Entry::Kind::kFolder) continue;
+      bool skipped = false;
+      for (const char16_t* name :
+           {u"Default", u"Default User", u"All Users", u"Public", u"LocalService", u"NetworkService"}) {
+        skipped = skipped || SameName(entry.name, name);
+      }
+      if (skipped || files.Find(u'C', {parent, entry.name, u"NTUSER.DAT"}).kind != ImageFiles::Kind::kFile) continue;
+      bool known = false;
+      for (const Profile& profile : profiles) known = known || SameName(profile.name, entry.name);
+      if (known) continue;
+      profiles.push_back(Profile{u"", std::u16string(u"C:\\") + parent + u"\\" + entry.name, entry.name});
+    }
   }
   return profiles;
 }

@@ -55,7 +55,7 @@ std::unique_ptr<Image> Image::Open(const ImageOptions& options, std::string& err
   image->LoadMachineHives();
   image->TellArchitecture();
   image->NameSystemFolders();
-  const std::vector<Profile> profiles = ListedProfiles(*image->registry_, image->windowsFolder_);
+  const std::vector<Profile> profiles = image->FindProfiles();
   for (const Profile& profile : profiles) image->profiles_.push_back(profile.name);
   if (!options.user.empty() && !image->LoadUser(options.user, profiles, error)) return nullptr;
   image->BuildEnvironmentAndSearchPath();
@@ -185,6 +185,20 @@ void Image::NameSystemFolders() {
                                                                : std::u16string(u"SysWOW64"));
   }
   currentFolder_ = ParseWindowsPath(u"C:\\", WindowsPath{});
+}
+
+// The profiles ProfileList names; when it cannot be read, the profile
+// folders, and a note that says so.
+std::vector<Profile> Image::FindProfiles() {
+  std::vector<Profile> profiles;
+  if (ListedProfiles(*registry_, windowsFolder_, profiles)) return profiles;
+  profiles = ProfilesInFolders(*files_);
+  std::string names;
+  for (const Profile& profile : profiles) names += (names.empty() ? "" : ", ") + Narrow(profile.name);
+  notes_.push_back("SOFTWARE's ProfileList cannot be read: the profiles are the folders of C:\\Users and "
+                   "C:\\Documents and Settings that hold an NTUSER.DAT (" +
+                   (names.empty() ? std::string("none") : names) + ")");
+  return profiles;
 }
 
 // The chosen user's hives: NTUSER.DAT in the profile, UsrClass.dat where

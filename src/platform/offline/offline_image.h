@@ -76,7 +76,9 @@ class Image {
   const std::u16string& Wow64Folder() const { return wow64Folder_; }         // C:\Windows\SysWOW64, or empty
   const std::u16string& UserName() const { return userName_; }
   const std::u16string& ProfileFolder() const { return profileFolder_; }
-  // The profiles the installation lists (their folders' names).
+  // The profiles the installation lists (their folders' names), or when
+  // its list cannot be read the profile folders it holds
+  // (image_profiles.h).
   const std::vector<std::u16string>& Profiles() const { return profiles_; }
   // Where a bare name is searched for: the system folder, the 16-bit system
   // folder, the Windows folder, then the PATH.
@@ -125,6 +127,7 @@ class Image {
   void LoadMachineHives();
   void TellArchitecture();
   void NameSystemFolders();
+  std::vector<Profile> FindProfiles();
   bool LoadUser(const std::string& user, const std::vector<Profile>& profiles, std::string& error);
   void BuildEnvironmentAndSearchPath();
   // Opens one hive file and records what became of it (hives_).

@@ -85,7 +85,9 @@ TEST_F(OfflineImage, NoHivesAtAllStillLeavesTheFiles) {
             (std::vector<std::string>{"SOFTWARE (C:\\Windows\\System32\\config\\SOFTWARE): missing",
                                       "SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): missing",
                                       "the SYSTEM hive does not say whether Windows is 64-bit: 64-bit, as told by a "
-                                      "SysWOW64 folder"}));
+                                      "SysWOW64 folder",
+                                      "SOFTWARE's ProfileList cannot be read: the profiles are the folders of "
+                                      "C:\\Users and C:\\Documents and Settings that hold an NTUSER.DAT (none)"}));
   offline::UseImage(image);
   EXPECT_EQ(Attributes(u"C:\\Windows\\System32\\kernel32.dll"), 0x20u);
 }
