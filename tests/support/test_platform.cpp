@@ -202,7 +202,8 @@ struct Model::Impl {
     }
     // The final component loses trailing blanks and dots ("file.txt. " is
     // "file.txt"); a component that was only dots and blanks disappears.
-    if (!parts.empty()) {
+    // After a final separator it is a name on the way, read above.
+    if (!parts.empty() && !out.trailingSeparator) {
       std::u16string_view& last = parts.back();
       while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.remove_suffix(1);
       if (last.empty()) parts.pop_back();

@@ -13,14 +13,20 @@ bool StartsWith(std::u16string_view text, std::u16string_view head) {
   return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
 }
 
-// Appends the components of `rest` to `parts`, resolving "." and "..".
+// Appends the components of `rest` to `parts`, resolving "." and "..". A
+// name on the way (a separator follows it) loses one trailing dot, its
+// blanks kept: "C:\ZiDot.\x" is in C:\ZiDot, "C:\ZiDot..\x" in "ZiDot.".
 void AddComponents(std::u16string_view rest, std::vector<std::u16string>& parts) {
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = rest.find(u'\\', start);
     if (end == std::u16string_view::npos) end = rest.size();
-    const std::u16string_view part = rest.substr(start, end - start);
+    std::u16string_view part = rest.substr(start, end - start);
     start = end + 1;
+    if (end < rest.size() && !part.empty() && part.back() == u'.' &&
+        part.find_first_not_of(u'.') != std::u16string_view::npos) {
+      part.remove_suffix(1);
+    }
     if (part.empty() || part == u".") continue;
     if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
@@ -78,7 +84,8 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
   if (out.drive == 0) return out;
   AddComponents(rest, parts);
   // "file.txt. " is "file.txt"; a last component of dots and blanks goes.
-  if (!parts.empty()) {
+  // After a final separator the last name is one on the way, read above.
+  if (!parts.empty() && !out.trailingSeparator) {
     std::u16string& last = parts.back();
     while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.pop_back();
     if (last.empty()) parts.pop_back();

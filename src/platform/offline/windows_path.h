@@ -7,7 +7,9 @@
 //   "x.dll" (current folder C:\Windows)      => drive C, {Windows, x.dll}
 //
 // "." and ".." are resolved ("C:\..\x" is C:\x: nothing climbs above a root);
-// the last component loses trailing blanks and dots; "X:name" is relative to
+// a name on the way loses one trailing dot ("C:\ZiDot.\x" is C:\ZiDot\x), and
+// the last component, unless a separator ends the path, loses all its
+// trailing blanks and dots; "X:name" is relative to
 // the current folder when X is its drive and to X:\ otherwise. A component
 // holding a control character or one of * ? < > | " : names nothing.
 #pragma once

@@ -42,9 +42,18 @@ work=$(mktemp -d "$(dirname "$WINEPREFIX")/online-offline.XXXXXX")
 marker_key='Software\RefcheckOnlineOfflineMarker'
 marker="run-$$-$(date +%s%N)"
 reg() { wine reg "$@" </dev/null >/dev/null 2>&1; }
-trap 'bash "$plant" remove; reg delete "HKCU\\$marker_key" /f; reg delete "HKLM\\$marker_key" /f; rm -rf "$work"' EXIT
+# Names as only Windows reads them, which offline must read the same: a
+# folder named with trailing dots on the way (Windows drops one).
+names_dir="$WINEPREFIX/drive_c/RefcheckNames"
+names_run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+trap 'bash "$plant" remove; reg delete "$names_run" /v RefcheckDotFound /f; reg delete "$names_run" /v RefcheckDotGone /f
+  rm -rf "$names_dir"; reg delete "HKCU\\$marker_key" /f; reg delete "HKLM\\$marker_key" /f; rm -rf "$work"' EXIT
 
 bash "$plant" plant
+mkdir -p "$names_dir/ZiDot"
+cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$names_dir/ZiDot/zidot.exe"
+reg add "$names_run" /v RefcheckDotFound /d 'C:\RefcheckNames\ZiDot.\zidot.exe /min' /f
+reg add "$names_run" /v RefcheckDotGone /d 'C:\RefcheckNames\ZiDot..\zidot.exe /min' /f
 # The hives are built from the prefix's registry files, which the
 # wineserver writes some 30 seconds after a change. A marker of this run,
 # in a key no place reads, is the last change before the scans: once the
@@ -102,6 +111,11 @@ rundll32.exe gone-refcheck.dll,Run
 %ProgramW6432%\Internet Explorer\iexplore.exe
 C:\windows\Sysnative\winebrowser.exe
 winebrowser "%1"
+C:\RefcheckNames\ZiDot.\zidot.exe
+C:\RefcheckNames\ZiDot..\zidot.exe
+C:\RefcheckNames\ZiDot .\zidot.exe
+C:\RefcheckNames\ZiDot\zidot.exe. .
+"C:\RefcheckNames\ZiDot.\zidot.exe" /min
 \\server\share\tool.exe
 http://example.com/
 "%1" %*
@@ -153,6 +167,10 @@ while IFS= read -r expected; do
 done < <(bash "$plant" expect)
 grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,found,' "$work/scan-csv.offline.out" ||
   fail "the planted DisplayIcon that exists is not found offline"
+grep -q 'RefcheckDotFound,.*,found,' "$work/scan-csv.offline.out" ||
+  fail "the program in a folder named with a trailing dot is not found offline"
+grep -q 'RefcheckDotGone,.*,missing,' "$work/scan-csv.offline.out" ||
+  fail "the program in a folder named with two trailing dots is not missing offline"
 
 [ $failures -eq 0 ] && echo "online and offline outputs are the same" || echo "$failures failed"
 [ $failures -eq 0 ]
