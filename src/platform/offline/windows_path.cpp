@@ -112,11 +112,9 @@ bool MayBeShortName(std::u16string_view component) {
   const std::u16string_view base = component.substr(0, dot);
   if (dot != std::u16string_view::npos) {
     const std::u16string_view extension = component.substr(dot + 1);
-    if (extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
+    if (extension.empty() || extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
   }
-  const size_t tilde = base.find(u'~');
-  return base.size() <= 8 && tilde != std::u16string_view::npos && tilde + 1 < base.size() &&
-         base[tilde + 1] >= u'0' && base[tilde + 1] <= u'9';
+  return !base.empty() && base.size() <= 8 && component.find(u'~') != std::u16string_view::npos;
 }
 
 }  // namespace offline

@@ -42,8 +42,10 @@ WindowsPath ParseWindowsPath(std::u16string_view text, const WindowsPath& curren
 std::u16string JoinWindowsPath(char16_t drive, const std::vector<std::u16string>& components);
 
 // True for a name that may be a short (8.3) alias NTFS keeps beside a long
-// name: at most 8 characters with a "~" and a digit after it, then at most
-// one dot and 3 more ("PROGRA~1", "ACME~1.EXE"; not "Acme~Tools").
+// name: of 8.3 shape (1 to 8 characters, then at most one dot and 1 to 3
+// more) and holding a "~" anywhere. Windows makes "PROGRA~1" and
+// "ACME~1.EXE", Wine "PROG~FBU" and "ZISH~QU2.EXE", and NTFS lets anyone set
+// any short name; not "Acme~Tools", which is too long for one.
 bool MayBeShortName(std::u16string_view component);
 
 }  // namespace offline
