@@ -67,6 +67,9 @@ int RunInfo(const Options& options, host::Output& out, host::Output& err) {
       json.Key("name").StringUtf8(hive.name);
       json.Key("path").String(FromSeamText(hive.windowsPath));
       json.Key("loaded").Bool(hive.loaded);
+      json.Key("logs_applied").BeginArray();
+      for (const std::string& log : hive.logsApplied) json.StringUtf8(log);
+      json.EndArray();
       json.Key("problems").BeginArray();
       for (const std::string& problem : hive.problems) json.StringUtf8(problem);
       json.EndArray();

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/offline/hive_format.h"
+#include "platform/offline/hive_logs.h"
 #include "platform/offline/hive_salvage.h"
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
@@ -251,23 +252,10 @@ bool CheckHiveHeader(const uint8_t* header, size_t headerBytes, uint64_t fileLen
                        Number(Load32(header + kMajorVersionOffset)) + " (hives have 1)");
     return false;
   }
-  const uint32_t primary = Load32(header + kPrimarySequenceOffset);
-  const uint32_t secondary = Load32(header + kSecondarySequenceOffset);
-  if (primary != secondary) {
-    problems.push_back("not closed cleanly (sequence numbers " + Number(primary) + " and " +
-                       Number(secondary) +
-                       "): changes still in its transaction logs (.LOG1, .LOG2) are not applied; "
-                       "read as it stands");
-  }
-  const uint64_t announced = kBaseBlockSize + static_cast<uint64_t>(Load32(header + kHiveBinsSizeOffset));
-  if (fileLength < announced) {
-    problems.push_back("cut short: " + Number(fileLength) + " of the " + Number(announced) +
-                       " bytes its header announces; read as far as it goes");
-  }
   return true;
 }
 
-Hive::Opened Hive::Open(const std::string& path) {
+Hive::Opened Hive::Open(const std::string& path, const std::vector<LogPath>& logs) {
   Opened out;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
@@ -294,15 +282,54 @@ Hive::Opened Hive::Open(const std::string& path) {
   file.close();
   if (!CheckHiveHeader(header, got, static_cast<uint64_t>(st.st_size), out.problems)) return out;
 
-  // hivex is given the file itself, or a copy in memory of what a file cut
+  // hivex is given the file itself, or a copy in memory: the hive as its
+  // transaction logs leave it (a hive not closed cleanly), what a file cut
   // short still holds.
   std::string source = path;
   MemoryCopy copy;
-  const uint64_t announced = kBaseBlockSize + static_cast<uint64_t>(Load32(header + kHiveBinsSizeOffset));
-  if (static_cast<uint64_t>(st.st_size) < announced) {
-    std::vector<uint8_t> bytes;
-    std::string problem;
-    if (!ReadWholeFile(path, bytes, problem)) {
+  std::vector<uint8_t> bytes;
+  const uint32_t primary = Load32(header + kPrimarySequenceOffset);
+  const uint32_t secondary = Load32(header + kSecondarySequenceOffset);
+  bool copied = false;
+  std::string problem;
+  if (primary != secondary) {
+    std::string dirty = "not closed cleanly (sequence numbers " + Number(primary) + " and " + Number(secondary) + ")";
+    Replayed replayed;
+    std::vector<LogFile> files;
+    for (const LogPath& log : logs) {
+      LogFile read{log.name, {}};
+      std::string ignored;
+      // An empty .LOG beside the new format's two holds nothing.
+      if (ReadWholeFile(log.hostPath, read.bytes, ignored) && !read.bytes.empty()) files.push_back(std::move(read));
+    }
+    if (!files.empty()) {
+      if (!ReadWholeFile(path, bytes, problem)) {
+        out.problems.push_back(problem);
+        return out;
+      }
+      replayed = ReplayLogs(bytes, files);
+    }
+    std::string used, notes;
+    for (const std::string& log : replayed.used) used += (used.empty() ? "" : ", ") + log;
+    for (const std::string& note : replayed.notes) notes += "; " + note;
+    if (replayed.applied) {
+      copied = true;
+      out.logsApplied = replayed.used;
+      out.sequence = replayed.sequence;
+      out.problems.push_back(dirty + ": its transaction logs are applied, as Windows applies them when it loads the hive: " +
+                             used + "; read as of sequence number " + Number(replayed.sequence) + notes);
+    } else {
+      bytes.clear();
+      out.problems.push_back(dirty + ": changes still in its transaction logs (.LOG1, .LOG2) are not applied; read as it stands" +
+                             (files.empty() ? std::string(" (no transaction log beside it)") : notes));
+    }
+  }
+  const uint64_t length = copied ? bytes.size() : static_cast<uint64_t>(st.st_size);
+  const uint64_t announced = kBaseBlockSize + static_cast<uint64_t>(Load32((copied ? bytes.data() : header) + kHiveBinsSizeOffset));
+  if (length < announced) {
+    out.problems.push_back("cut short: " + Number(length) + " of the " + Number(announced) +
+                           " bytes its header announces; read as far as it goes");
+    if (!copied && !ReadWholeFile(path, bytes, problem)) {
       out.problems.push_back(problem);
       return out;
     }
@@ -311,12 +338,16 @@ Hive::Opened Hive::Open(const std::string& path) {
       out.problems.push_back("damaged: none of its bins is left whole before the cut");
       return out;
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
-    if (!copy.Hold(salvaged.bytes, problem)) {
+    bytes = std::move(salvaged.bytes);
+    copied = true;
+  }
+  if (copied) {
+    if (!copy.Hold(bytes, problem)) {
       out.problems.push_back("damaged: " + problem);
       return out;
     }
+    bytes.clear();
+    bytes.shrink_to_fit();
     source = copy.Path();
   }
 

@@ -2,10 +2,10 @@
 // through hivex.
 //
 // Opening looks at the file's header first, because hivex refuses some damage
-// with a bare error number and accepts other damage without a word: a file
-// cut short is read as far as it goes (from a copy in memory that holds what
-// survives, hive_salvage.h), a hive that was not closed cleanly is read
-// without the changes its transaction logs hold. Then the whole hive is read
+// with a bare error number and accepts other damage without a word: a hive
+// that was not closed cleanly is read as its transaction logs leave it
+// (hive_logs.h), else as it stands, and a file cut short is read as far as it
+// goes (hive_salvage.h), each from a copy in memory. Then the whole hive is read
 // once in a child process, because hivex can die of some damage (see
 // hive.cpp): a file that kills it is reported, never read here; that read
 // also counts what the hive holds and what of it cannot be reached. Each
@@ -50,11 +50,22 @@ class Hive {
     std::vector<std::string> problems;  // each a sentence: "cut short: ..."
     bool missing = false;               // no such file
     Reach reach;                        // for a hive that opened
+    // The transaction logs replayed (hive_logs.h), and the sequence number
+    // the hive was read at; empty when none was.
+    std::vector<std::string> logsApplied;
+    uint32_t sequence = 0;
   };
-  // Never throws for a bad file; every finding is in `problems`. It starts
-  // a child process (see above), so a program opens its hives at its start,
-  // before it starts threads of its own.
-  static Opened Open(const std::string& path);
+  // A transaction log beside the hive: its name as reported, and where it is.
+  struct LogPath {
+    std::string name;      // "SYSTEM.LOG1"
+    std::string hostPath;
+  };
+  // Never throws for a bad file; every finding is in `problems`. A hive not
+  // closed cleanly is read as `logs` (LOG1, then LOG2, then the old format's
+  // LOG) leave it, when they apply. It starts a child process (see above),
+  // so a program opens its hives at its start, before it starts threads of
+  // its own.
+  static Opened Open(const std::string& path, const std::vector<LogPath>& logs = {});
 
   ~Hive();
   Hive(const Hive&) = delete;
@@ -118,8 +129,9 @@ class Hive {
 };
 
 // The header checks alone, on the first bytes of a file and its length (the
-// fuzzer and the tests drive them directly). Appends the problems found and
-// answers whether hivex may be given the file at all.
+// fuzzer and the tests drive them directly). Appends the problems that keep
+// hivex from the file and answers whether it may be given the file at all;
+// a hive not closed cleanly or cut short is told by Open.
 bool CheckHiveHeader(const uint8_t* header, size_t headerBytes, uint64_t fileLength,
                      std::vector<std::string>& problems);
 

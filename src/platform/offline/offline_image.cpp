@@ -122,9 +122,19 @@ std::unique_ptr<Hive> Image::LoadHive(HiveKind kind, char16_t drive, const std::
   } else if (found.kind == ImageFiles::Kind::kFolder) {
     report.problems.push_back("not a file");
   } else {
-    Hive::Opened opened = Hive::Open(found.hostPath);
+    // Its transaction logs, beside it (found without case, as the hive).
+    std::vector<Hive::LogPath> logs;
+    for (const char* suffix : {".LOG1", ".LOG2", ".LOG"}) {
+      std::vector<std::u16string> logComponents = components;
+      logComponents.back() += Utf8ToUtf16(suffix);
+      const auto log = files_->Find(drive, logComponents);
+      if (log.kind == ImageFiles::Kind::kFile) logs.push_back({Narrow(LastComponent(log.hostPath)), log.hostPath});
+    }
+    Hive::Opened opened = Hive::Open(found.hostPath, logs);
     report.problems = std::move(opened.problems);
     report.reach = opened.reach;
+    report.logsApplied = std::move(opened.logsApplied);
+    report.sequence = opened.sequence;
     hive = std::move(opened.hive);
     if (hive) {
       const std::string wrong = WrongKind(*hive, kind);

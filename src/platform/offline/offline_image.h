@@ -49,6 +49,8 @@ struct HiveReport {
   bool loaded = false;
   std::vector<std::string> problems;  // empty for a sound hive
   Hive::Reach reach;                  // what the trial read found, for a hive that loaded
+  std::vector<std::string> logsApplied;  // the transaction logs replayed into it
+  uint32_t sequence = 0;              // the sequence number it was read at, when they were
 };
 
 class Image {

@@ -132,7 +132,9 @@ std::vector<uint8_t> EmptyHive(std::string_view rootName) {
 uint32_t HeaderChecksum(const std::vector<uint8_t>& hive) {
   uint32_t sum = 0;
   for (size_t i = 0; i < kChecksumOffset; i += 4) sum ^= Get32(hive, i);
-  return sum;
+  // Windows stores neither 0 nor 0xFFFFFFFF.
+  if (sum == 0xFFFFFFFFu) return 0xFFFFFFFEu;
+  return sum == 0 ? 1 : sum;
 }
 
 void FixHeaderChecksum(std::vector<uint8_t>& hive) { Put32(hive, kChecksumOffset, HeaderChecksum(hive)); }

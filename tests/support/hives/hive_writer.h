@@ -39,7 +39,8 @@ constexpr size_t kChecksumOffset = 508;
 // cell for the rest of the bin.
 std::vector<uint8_t> EmptyHive(std::string_view rootName = "ROOT");
 
-// The XOR of the header's first 127 words, as its checksum field holds it.
+// The XOR of the header's first 127 words, as its checksum field holds it
+// (0 stored as 1, 0xFFFFFFFF as 0xFFFFFFFE).
 uint32_t HeaderChecksum(const std::vector<uint8_t>& hive);
 // Writes the checksum of the header as it now stands.
 void FixHeaderChecksum(std::vector<uint8_t>& hive);
