@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/offline/utf.h"
+#include "support/hives/cell_writer.h"
 
 namespace hives {
 namespace {
@@ -254,6 +255,28 @@ size_t HiveTree::KeyCount() const {
     for (const auto& [folded, child] : key->children) pending.push_back(child.get());
   }
   return n;
+}
+
+std::vector<HiveTree::PlainKey> HiveTree::Flatten() const {
+  std::vector<PlainKey> keys;
+  std::vector<std::pair<const Key*, size_t>> pending{{root_.get(), 0}};
+  keys.push_back(PlainKey{u"ROOT", {}, {}});
+  while (!pending.empty()) {
+    auto [key, index] = pending.back();
+    pending.pop_back();
+    for (const Key::Value& value : key->values) keys[index].values.push_back({value.name, value.type, value.data});
+    for (const std::u16string& folded : key->order) {
+      const Key* child = key->children.at(folded).get();
+      keys[index].children.push_back(keys.size());
+      pending.emplace_back(child, keys.size());
+      keys.push_back(PlainKey{child->name, {}, {}});
+    }
+  }
+  return keys;
+}
+
+bool HiveTree::WriteCells(const std::string& path, std::string* error) const {
+  return WriteHiveCells(Flatten(), path, error);
 }
 
 bool HiveTree::Write(const std::string& path, std::string* error) const {

@@ -82,6 +82,25 @@ class HiveTree {
   // key and value through hivex. False, with the reason, when hivex refuses.
   bool Write(const std::string& path, std::string* error = nullptr) const;
 
+  // The same tree laid out cell by cell (cell_writer.h), without hivex,
+  // whose write interface takes minutes for a hive of hundreds of thousands
+  // of keys.
+  bool WriteCells(const std::string& path, std::string* error = nullptr) const;
+
+  // The tree as plain data: index 0 is the root, each key's children by
+  // index in the order added.
+  struct PlainValue {
+    std::u16string name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  struct PlainKey {
+    std::u16string name;
+    std::vector<size_t> children;
+    std::vector<PlainValue> values;
+  };
+  std::vector<PlainKey> Flatten() const;
+
  private:
   struct Key;
   Key& At(std::u16string_view path);
