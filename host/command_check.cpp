@@ -6,12 +6,11 @@
 
 namespace host {
 
-int RunCheck(const Options& options, Machine& machine, const std::function<std::unique_ptr<TextSource>()>& openTexts,
-             Io& io) {
+int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& io) {
   const TextJudge judge = machine.JudgeText(options.libraryOnly);
   const bool wow64 = machine.IsWow64();
   Report report(FormatOf(options), options.quiet, io, "check");
-  const std::unique_ptr<TextSource> source = openTexts();
+  const std::unique_ptr<TextSource> source = OpenInputTexts(options, inputs, io.progress);
 
   report.Head({{"wow64", Value::Bool(wow64)}});
   report.BeginRows("results", {"text", "verdict", "check"});

@@ -20,7 +20,7 @@ namespace host {
 
 namespace {
 
-std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids) {
+std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids, const std::wstring& program) {
   const std::vector<Place>& all = ScanPlaces();
   std::vector<const Place*> chosen;
   for (const Place& place : all) {
@@ -28,7 +28,7 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids) {
   }
   for (const std::wstring& id : ids) {
     const bool known = std::any_of(all.begin(), all.end(), [&](const Place& p) { return id == p.id; });
-    if (!known) throw UsageError{L"unknown place '" + id + L"' (see refcheck scan --list-places)"};
+    if (!known) throw UsageError{L"unknown place '" + id + L"' " + SeeHelp(program, Command::Scan, L"--list-places")};
   }
   return chosen;
 }
@@ -201,7 +201,7 @@ class Scan {
 
 int RunScan(const Options& options, Machine& machine, Io& io) {
   if (options.listPlaces) return ListPlaces(options, io);
-  const std::vector<const Place*> places = SelectPlaces(options.places);
+  const std::vector<const Place*> places = SelectPlaces(options.places, options.program);
 
   const std::vector<std::wstring> users = machine.UsersToScan();
   if (!users.empty()) machine.BecomeUser(users.front());
