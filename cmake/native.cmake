@@ -11,9 +11,14 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+add_library(refcheck_verdict STATIC ${verdict_sources})
+target_include_directories(refcheck_verdict PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(refcheck_verdict PRIVATE ${warnings})
+
 add_library(refcheck_core STATIC ${core_sources})
 target_include_directories(refcheck_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_core PRIVATE ${warnings})
+target_link_libraries(refcheck_core PUBLIC refcheck_verdict)
 
 # The seam answered by an offline installation (src/platform/platform_offline.h),
 # with hivex for the hive files: linked, instead of the test platform, into
@@ -43,7 +48,8 @@ file(GLOB native_tests CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/platform/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/probes/*_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/checksum/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/pathcheck/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/verdict/*_test.cpp)
 add_executable(refcheck_unit_tests ${native_tests} ${support_sources})
 # The tests build option values by field name (designated initializers), which
 # is C++20; the library itself stays C++17.
@@ -67,6 +73,7 @@ gtest_discover_tests(refcheck_unit_tests DISCOVERY_MODE PRE_TEST
 # parsing further, and spent most of each run tracing its comparisons.
 if(REFCHECK_FUZZ)
   target_compile_options(refcheck_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(refcheck_verdict PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 function(refcheck_add_fuzzer name harness)
   cmake_parse_arguments(PARSE_ARGV 2 fuzz "" "" "SUPPORT")

@@ -25,10 +25,14 @@ set(windows_libs shlwapi wininet advapi32)
 # The shipped binaries say which Windows they need (7, 6.1) in their headers.
 set(windows7_image -Wl,--major-os-version,6,--minor-os-version,1,--major-subsystem-version,6,--minor-subsystem-version,1)
 
+add_library(refcheck_verdict STATIC ${verdict_sources})
+target_include_directories(refcheck_verdict PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(refcheck_verdict PRIVATE ${warnings} -g)
+
 add_library(refcheck_core STATIC ${core_sources})
 target_include_directories(refcheck_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_core PRIVATE ${warnings} -g)
-target_link_libraries(refcheck_core PUBLIC ${windows_libs})
+target_link_libraries(refcheck_core PUBLIC refcheck_verdict ${windows_libs})
 
 # The version resource of each shipped binary, from the project's version.
 function(refcheck_version_resource target file_name description file_type)
@@ -53,7 +57,12 @@ endfunction()
 
 enable_language(RC)
 add_library(refcheck SHARED ${dll_entry_sources} ${PROJECT_SOURCE_DIR}/src/boundary/refcheck.def)
+# The linker's own import library is set aside (lib/linker/): for a
+# __stdcall export with a plain name it would give hosts the undecorated
+# symbol, which their calls do not use. The shipped ones are made by
+# release.cmake from the hosts' .def.
 set_target_properties(refcheck PROPERTIES PREFIX "" OUTPUT_NAME refcheck
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/linker
   VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_compile_options(refcheck PRIVATE ${warnings} -g)
 target_link_libraries(refcheck PRIVATE refcheck_core)

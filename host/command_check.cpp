@@ -19,7 +19,7 @@ constexpr size_t kVerdictEntryOverhead = 64;
 
 class VerdictCache {
  public:
-  explicit VerdictCache(const Checker& checker) : checker_(checker) {}
+  explicit VerdictCache(TextJudge judge) : judge_(std::move(judge)) {}
 
   const Verdict& Decide(const std::wstring& text) {
     auto found = verdicts_.find(text);
@@ -27,11 +27,11 @@ class VerdictCache {
     ++judged_;
     const size_t cost = text.size() * sizeof(wchar_t) + kVerdictEntryOverhead;
     if (bytes_ + cost > kVerdictCacheBytes) {
-      uncached_ = checker_.Decide(text);
+      uncached_ = Judge(text);
       return uncached_;
     }
     bytes_ += cost;
-    return verdicts_.emplace(text, checker_.Decide(text)).first->second;
+    return verdicts_.emplace(text, Judge(text)).first->second;
   }
 
   // How many times the library was asked: the distinct texts, unless the
@@ -39,7 +39,11 @@ class VerdictCache {
   size_t Judged() const { return judged_; }
 
  private:
-  const Checker& checker_;
+  // A text given to check is judged as a path read from no registry view:
+  // as this 32-bit process sees it.
+  Verdict Judge(const std::wstring& text) const { return judge_(text, PlaceKind::Path, View::None).verdict; }
+
+  TextJudge judge_;
   std::unordered_map<std::wstring, Verdict> verdicts_;
   size_t bytes_ = 0;
   size_t judged_ = 0;
@@ -50,15 +54,14 @@ class VerdictCache {
 
 int RunCheck(const Options& options, Machine& machine, const std::function<std::unique_ptr<TextSource>()>& openTexts,
              Io& io) {
-  LibraryCheck check = machine.CheckPathReference();
+  const TextJudge judge = machine.JudgeText(options.libraryOnly);
   const bool wow64 = machine.IsWow64();
-  const Checker checker(std::move(check), wow64, options.libraryOnly, machine.Files());
   Report report(FormatOf(options), options.quiet, io, "check");
   const std::unique_ptr<TextSource> source = openTexts();
 
   report.Head({{"wow64", Value::Bool(wow64)}});
   report.BeginRows("results", {"text", "verdict", "check"});
-  VerdictCache verdicts(checker);
+  VerdictCache verdicts(judge);
   size_t checked = 0;
   size_t missing = 0;
   std::wstring text;

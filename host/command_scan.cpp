@@ -92,20 +92,6 @@ std::wstring NotReadSummary(const ScanCounts& counts, const FileCounts& files) {
   return line;
 }
 
-// The library's answer depends on the text alone, while a verdict also
-// depends on where the text is (its view, whether it is a command line): a
-// text found in both views (hundreds of classes name the same system DLL in
-// each) is judged once in each context, but the library is asked once. For
-// one scan, as its verdicts are.
-LibraryCheck AskedOnce(LibraryCheck check) {
-  auto answers = std::make_shared<std::unordered_map<std::wstring, bool>>();
-  return [check = std::move(check), answers](const wchar_t* text) {
-    const auto [found, fresh] = answers->try_emplace(text, false);
-    if (fresh) found->second = check(text);
-    return found->second;
-  };
-}
-
 std::wstring FormatSeconds(double seconds) {
   wchar_t buffer[32];
   std::swprintf(buffer, 32, L"%.2f", seconds);
@@ -267,7 +253,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   const std::vector<std::wstring> users = machine.UsersToScan();
   const bool nameUsers = users.size() > 1;
   if (!users.empty()) machine.BecomeUser(users.front());
-  const LibraryCheck library = machine.CheckPathReference();
+  const TextJudge judgeText = machine.JudgeText(options.libraryOnly);
   const bool wow64 = machine.IsWow64();
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
@@ -296,7 +282,6 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : filePlaces).push_back(place);
   std::vector<const Place*> passPlaces = registryPlaces;
   size_t passTotal = places.size();
-  std::unique_ptr<Checker> checker;
   std::unique_ptr<ReferenceJudge> judge;
   size_t distinct = 0;
 
@@ -394,8 +379,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     } else if (!users.empty()) {
       user = users.front();
     }
-    checker = std::make_unique<Checker>(AskedOnce(library), wow64, options.libraryOnly, machine.Files());
-    judge = std::make_unique<ReferenceJudge>(*checker, machine.RegistryToScan(), wow64);
+    judge = std::make_unique<ReferenceJudge>(judgeText, machine.RegistryToScan());
     WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
     if (pass > 0) continue;
     for (const Place* place : filePlaces) {

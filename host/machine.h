@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "file_lookup.h"
 #include "place_files.h"
 #include "registry.h"
 #include "verdict.h"
@@ -23,7 +22,9 @@ class Machine {
   virtual ~Machine() = default;
   // Each throws RuntimeError (errors.h) when the library or its export is
   // missing.
-  virtual LibraryCheck CheckPathReference() = 0;
+  // The verdicts of the library's JudgeReference export (with libraryOnly,
+  // its REFCHECK_JUDGE_LIBRARY_ONLY flag).
+  virtual TextJudge JudgeText(bool libraryOnly) = 0;
   virtual bool IsWow64() = 0;
   virtual Registry& RegistryToScan() = 0;
   virtual const FileLookup& Files() = 0;

@@ -5,25 +5,26 @@
 
 namespace host {
 
-const Verdict& ReferenceJudge::Decide(const std::wstring& text, const TextContext& context) {
+const Verdict& ReferenceJudge::Decide(const std::wstring& text, PlaceKind kind, View view) {
   // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and its context alone.
-  const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
+  // system DLL); the verdict depends on the text and where it was found alone.
+  const wchar_t contextMark = static_cast<wchar_t>(L'0' + static_cast<int>(kind) * 4 + static_cast<int>(view));
   const std::wstring cacheKey = contextMark + text;
   auto found = verdicts_.find(cacheKey);
-  if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, checker_.Decide(text, context)).first;
+  if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, judge_(text, kind, view).verdict).first;
   return found->second;
 }
 
 Judged ReferenceJudge::JudgeText(const Reference& reference, bool nativeView) {
-  const bool commandLine = reference.kind == ReferenceKind::CommandLine;
   // A 64-bit program starts every command line, whichever view holds it
-  // (explorer both Run keys, the service manager every image).
-  const TextContext context{wow64_ && (nativeView || commandLine), commandLine};
-  Judged judged{Decide(reference.text, context), reference.text};
+  // (explorer both Run keys, the service manager every image): the verdict
+  // rules know that from the kind.
+  const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
+  const View view = nativeView ? View::Bit64 : View::Bit32;
+  Judged judged{Decide(reference.text, kind, view), reference.text};
   if (!judged.verdict.missing) return judged;
   for (const std::wstring& other : reference.alsoFoundAt) {
-    const Verdict& verdict = Decide(other, context);
+    const Verdict& verdict = Decide(other, kind, view);
     if (!verdict.missing) return {verdict, other};
   }
   return judged;

@@ -27,10 +27,8 @@ struct Judged {
 
 class ReferenceJudge {
  public:
-  // wow64: whether this process runs under WOW64. The checker and the
-  // registry must outlive the judge.
-  ReferenceJudge(const Checker& checker, Registry& registry, bool wow64)
-      : checker_(checker), registry_(registry), wow64_(wow64) {}
+  // The registry must outlive the judge.
+  ReferenceJudge(TextJudge judge, Registry& registry) : judge_(std::move(judge)), registry_(registry) {}
 
   // nativeView: the reference is read by 64-bit programs (a value of the
   // 64-bit view or of a key both views share, under WOW64); a command line
@@ -46,16 +44,15 @@ class ReferenceJudge {
   //  - NotJudged: not judged.
   Judged Judge(const Reference& reference, bool nativeView, ViewKind classView);
 
-  // How many distinct texts (in their contexts) the checker was asked about.
+  // How many distinct texts (in their contexts) were judged.
   size_t DistinctTexts() const { return verdicts_.size(); }
 
  private:
-  const Verdict& Decide(const std::wstring& text, const TextContext& context);
+  const Verdict& Decide(const std::wstring& text, PlaceKind kind, View view);
   Judged JudgeText(const Reference& reference, bool nativeView);
 
-  const Checker& checker_;
+  TextJudge judge_;
   Registry& registry_;
-  bool wow64_;
   std::unordered_map<std::wstring, Verdict> verdicts_;
   // By view and lower-case class id.
   std::map<std::pair<ViewKind, std::wstring>, ClassServers> classes_;

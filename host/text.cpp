@@ -36,7 +36,6 @@ void AppendUtf16(std::wstring& out, char32_t cp) {
   }
 }
 
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 }  // namespace
 
@@ -153,28 +152,6 @@ std::wstring EscapeControlChars(std::wstring_view text) {
     }
   }
   return out;
-}
-
-std::wstring ToLowerAscii(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) c = AsciiLower(c);
-  return out;
-}
-
-size_t FindIgnoreCaseAscii(std::wstring_view text, std::wstring_view needle, size_t from) {
-  if (needle.size() > text.size()) return std::wstring_view::npos;
-  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < needle.size() && AsciiLower(text[i + k]) == AsciiLower(needle[k])) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::wstring_view::npos;
-}
-
-std::wstring_view TrimBlanks(std::wstring_view text) {
-  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.remove_suffix(1);
-  return text;
 }
 
 std::wstring Hex64(unsigned long long value) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "verdict/wide_text.h"
+
 namespace host {
 
 // The replacement character that stands for what cannot be converted.
@@ -39,14 +41,10 @@ bool IsValidUtf8(std::string_view bytes, size_t& badOffset);
 //   L"a\xD800"     => L"a\x{D800}"       (a lone surrogate)
 std::wstring EscapeControlChars(std::wstring_view text);
 
-std::wstring ToLowerAscii(std::wstring_view text);
-
-// The index of the first occurrence of `needle` in `text`, comparing ASCII
-// letters without case, or npos.
-size_t FindIgnoreCaseAscii(std::wstring_view text, std::wstring_view needle, size_t from = 0);
-
-// Removes blanks and tabs at both ends.
-std::wstring_view TrimBlanks(std::wstring_view text);
+// The ASCII case folding and trimming the verdict rules use (wide_text.h).
+using verdict::FindIgnoreCaseAscii;
+using verdict::ToLowerAscii;
+using verdict::TrimBlanks;
 
 // "0x" and 16 upper-case hexadecimal digits.
 std::wstring Hex64(unsigned long long value);

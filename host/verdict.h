@@ -1,169 +1,33 @@
-// The program's verdict on one text: the library's answer, corrected by extra
-// checks that remove the library's known blind spots and false alarms, and
-// said in a word that claims no more than is known.
-//
-// Every extra check can only turn "not missing" into "missing" when the
-// library shows a file the text names missing, or "missing" into "not
-// missing" when a file is seen:
-//  - Quoted program. The library answers true, unexamined, for a program path
-//    in double quotes followed by arguments, the form of most Run entries:
-//    "C:\Gone\app.exe" /tray. The quoted part is checked alone too.
-//  - Sysnative. A 32-bit process under WOW64 sees the 32-bit system folder
-//    where the path says system32, so a 64-bit program's
-//    C:\Windows\System32\x.dll is missing to the library although it exists.
-//    Before such a text is reported, it is looked up once more with the system
-//    folder replaced by the Sysnative alias, which reaches the native folder.
-//  - Native view. A value of the 64-bit registry view (or of a key both views
-//    share, or a command line, which a 64-bit program starts) is read by
-//    64-bit programs, which find a bare name such as acmehook.dll in the
-//    native system folder and have their own %ProgramFiles%. Before such a
-//    value is reported, it is looked up that way too.
-//  - rundll32 by path. The library takes a text for a rundll32 line only when
-//    it begins with rundll32, so C:\Windows\System32\rundll32.exe x.dll,Run is
-//    judged by its program alone. Such a line is judged as "rundll32.exe" and
-//    its arguments.
-//  - rundll32's DLL. The DLL of a rundll32 line is checked alone, with ".dll"
-//    added when it has no extension, as the loader does: the library loses the
-//    closing quote of "C:\Program Files\x.dll",Run and passes the line.
-//  - Implied .exe. In command-line places, a program without extension is
-//    what process start runs with ".exe" added. The library passes a bare
-//    name without extension (acmeagent) and a dot-less path under system32
-//    (C:\Windows\system32\acmegone -install) unexamined, checks a quoted
-//    program without extension as the name it is, and reports
-//    C:\Acme.Inc\agent /x missing when agent.exe is there. Each file that
-//    process start would try is looked at instead.
+// The verdicts the commands report, and where they come from: the verdict
+// rules of src/verdict/ judge each text, through the library's
+// JudgeReference export in refcheck.exe and by the same code called directly
+// in refcheck-image. The host keeps no rules of its own: it says where a text
+// was found (the kind of place, the registry view) and reports the answer.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "file_lookup.h"
+#include "verdict/file_lookup.h"
+#include "verdict/judge.h"
+#include "verdict/verdict.h"
 
 namespace host {
 
-// ClassLookup: a class id was looked up and decided the verdict itself (not
-// registered, or registered with no server to judge). Format: the entry is not
-// of a form its place's format judges (place_values.h).
-enum class DecidingCheck {
-  Library,
-  QuotedProgram,
-  Sysnative,
-  NativeView,
-  Rundll32Path,
-  Rundll32Dll,
-  ImpliedExe,
-  ClassLookup,
-  Format,
-};
+using verdict::CheckNote;
+using verdict::DecidingCheck;
+using verdict::DecidingCheckName;
+using verdict::Decision;
+using verdict::FileLookup;
+using verdict::IsFinding;
+using verdict::PathKind;
+using verdict::PlaceKind;
+using verdict::Verdict;
+using verdict::VerdictKind;
+using verdict::VerdictWord;
+using verdict::View;
 
-// "library", "quoted-program", "sysnative", "native-view", "rundll32-path",
-// "rundll32-dll", "implied-exe", "class-lookup", "format": the names used in
-// every output.
-const wchar_t* DecidingCheckName(DecidingCheck check);
-
-// What is known about the file a text names.
-enum class VerdictKind {
-  Missing,      // shown missing: act on it
-  Found,        // the program has seen the file
-  NotJudged,    // a kind of text that is not examined (web address, network path, placeholder, ...)
-  Unconfirmed,  // not shown missing, but the program has not seen the file itself
-  // A class id that no key HKCR\CLSID\{...} registers in the view that reads
-  // it: nothing can create the class. A finding, counted as missing is.
-  ClassNotRegistered,
-};
-
-struct Verdict {
-  // Shown missing (kind Missing). A class that is not registered is a finding
-  // too, of its own kind, with `missing` false: IsFinding tells both.
-  bool missing = false;
-  VerdictKind kind = VerdictKind::Unconfirmed;
-  DecidingCheck check = DecidingCheck::Library;
-  // The library's own answer for the whole text.
-  bool libraryAnswer = true;
-};
-
-// Where a text was found, as far as it changes how it is judged.
-struct TextContext {
-  // Read or started by 64-bit programs, under WOW64: a value of the 64-bit
-  // registry view or of a key both views share, or a command line.
-  bool nativeView = false;
-  // Started as a process (Run, RunOnce, Winlogon, service images, file-type
-  // commands, COM local servers): a program without extension gets ".exe".
-  bool commandLine = false;
-};
-
-// Whether the verdict is one to act on: missing, or a class not registered.
-inline bool IsFinding(const Verdict& verdict) {
-  return verdict.missing || verdict.kind == VerdictKind::ClassNotRegistered;
-}
-
-// "missing", "found", "not-judged", "unconfirmed" or "class-not-registered".
-std::wstring VerdictWord(const Verdict& verdict);
-
-// For the plain-text output: a note naming the check that decided, empty
-// when it was the library's own answer.
-std::wstring CheckNote(const Verdict& verdict);
-
-// The text between the first two double quotes, when the text (after leading
-// blanks) begins with one: "\"C:\\a b\\app.exe\" /x" => "C:\\a b\\app.exe".
-// Nothing for an unquoted text, an unclosed quote or an empty pair.
-std::optional<std::wstring> QuotedProgram(std::wstring_view text);
-
-// The text with every occurrence of systemFolder (compared without ASCII
-// case, and only where a backslash follows it) replaced by nativeFolder.
-// Nothing when the text holds no such occurrence.
-//   "C:\\WINDOWS\\system32\\x.dll,1", "c:\\windows\\system32", "c:\\windows\\sysnative"
-//     => "c:\\windows\\sysnative\\x.dll,1"
-std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wstring_view systemFolder,
-                                                std::wstring_view nativeFolder);
-
-// The library's answer for one text, as CheckPathReference gives it: false
-// only when the file the text refers to is shown missing.
-using LibraryCheck = std::function<bool(const wchar_t* text)>;
-
-class Checker {
- public:
-  // wow64: whether this process runs under WOW64 (the library's answer).
-  // With libraryOnly, Decide gives the library's answer and nothing else
-  // (the word still says what the program sees of the file). The program's
-  // own looks at files go through `files`, which must outlive the checker.
-  Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
-
-  Verdict Decide(const std::wstring& text, const TextContext& context = {}) const;
-
- private:
-  struct Native {
-    std::wstring text;
-    DecidingCheck check;
-  };
-  // The text as a 64-bit program reads it, when that differs.
-  std::optional<Native> NativeText(const std::wstring& text, const TextContext& context) const;
-  // The check that found the text's file in the native view, if one did.
-  std::optional<DecidingCheck> FoundNatively(const std::wstring& text, const TextContext& context) const;
-  // Whether the library shows the file of `text` missing and no native
-  // lookup finds it; `native` is set when one does.
-  bool ShownMissing(const std::wstring& text, const TextContext& context,
-                    std::optional<DecidingCheck>& native) const;
-  VerdictKind Classify(const std::wstring& text, const TextContext& context) const;
-  const std::vector<std::wstring>& Folders(const TextContext& context) const;
-
-  LibraryCheck check_;
-  const FileLookup& files_;
-  bool wow64_;
-  bool libraryOnly_;
-  std::wstring systemFolder_;
-  std::wstring nativeFolder_;
-  // Where a bare name is looked for: the system folder, the Windows folder,
-  // the PATH; for the native view the native system folder first.
-  std::vector<std::wstring> folders_;
-  std::vector<std::wstring> nativeFolders_;
-  // The variables a 64-bit program has values of its own for, each with the
-  // one of this process that holds that value: %ProgramFiles%, %ProgramW6432%.
-  std::vector<std::pair<std::wstring, std::wstring>> variables64_;
-};
+// The verdict on one text found in a place of `kind`, read from `view`.
+using TextJudge = std::function<Decision(const std::wstring& text, PlaceKind kind, View view)>;
 
 }  // namespace host

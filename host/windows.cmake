@@ -13,7 +13,7 @@ target_include_directories(refcheck_host_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${
   ${CMAKE_CURRENT_LIST_DIR}/places ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(refcheck_host_lib PRIVATE ${warnings})
 # The shell's shortcut object and known folders (ole32, shell32, uuid).
-target_link_libraries(refcheck_host_lib PUBLIC ole32 shell32 uuid)
+target_link_libraries(refcheck_host_lib PUBLIC refcheck_verdict ole32 shell32 uuid)
 
 enable_language(RC)
 add_executable(refcheck_host ${CMAKE_CURRENT_LIST_DIR}/windows/main.cpp ${CMAKE_CURRENT_LIST_DIR}/windows/refcheck.rc)

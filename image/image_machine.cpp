@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "errors.h"
-#include "pathcheck/check_path_reference.h"
 #include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform_offline.h"
 #include "text.h"
+#include "verdict/judge_reference.h"
 
 namespace image {
 
@@ -43,12 +43,10 @@ void ImageMachine::Use(std::shared_ptr<offline::Image> image) {
   pathcheck::LoadSystemDirectories();
 }
 
-host::LibraryCheck ImageMachine::CheckPathReference() {
+host::TextJudge ImageMachine::JudgeText(bool libraryOnly) {
   Opened();
-  return [](const wchar_t* text) {
-    std::u16string units;
-    for (const wchar_t* p = text; *p != L'\0'; ++p) units.push_back(static_cast<char16_t>(*p));
-    return pathcheck::CheckPathReferenceText(units.c_str());
+  return [libraryOnly](const std::wstring& text, host::PlaceKind kind, host::View view) {
+    return verdict::JudgeReference(text, kind, view, libraryOnly);
   };
 }
 

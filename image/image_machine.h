@@ -1,7 +1,7 @@
 // The machine of check and scan (host/machine.h) as refcheck-image has it:
-// the offline installation behind the platform seam, the library's
-// validator called directly (the function behind the CheckPathReference
-// export), the registry and the file lookups through the seam.
+// the offline installation behind the platform seam, the library's verdict
+// rules called directly (the function behind the JudgeReference export), the
+// registry and the file lookups through the seam.
 //
 // For a scan of several profiles the image is opened once for each user
 // (the machine's hives with that user's NTUSER.DAT, UsrClass.dat and
@@ -17,7 +17,7 @@
 #include "image_place_files.h"
 #include "machine.h"
 #include "platform/offline/offline_image.h"
-#include "seam_file_lookup.h"
+#include "verdict/platform_file_lookup.h"
 #include "seam_registry.h"
 
 namespace image {
@@ -33,7 +33,7 @@ class ImageMachine : public host::Machine {
 
   const offline::Image& Current() { return Opened(); }
 
-  host::LibraryCheck CheckPathReference() override;
+  host::TextJudge JudgeText(bool libraryOnly) override;
   bool IsWow64() override;
   host::Registry& RegistryToScan() override { return registry_; }
   const host::FileLookup& Files() override { return files_; }
@@ -54,7 +54,7 @@ class ImageMachine : public host::Machine {
   std::shared_ptr<offline::Image> current_;
   std::map<std::wstring, std::shared_ptr<offline::Image>> byUser_;
   SeamRegistry registry_;
-  SeamFileLookup files_;
+  verdict::PlatformFileLookup files_;
   ImagePlaceFiles placeFiles_{registry_, files_};
 };
 

@@ -8,7 +8,7 @@
 
 #include "place_files.h"
 #include "registry.h"
-#include "file_lookup.h"
+#include "verdict.h"
 
 namespace image {
 

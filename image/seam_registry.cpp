@@ -64,18 +64,6 @@ long ValueHeader(platform::RegistryKey key, uint32_t index, std::vector<char16_t
 
 }  // namespace
 
-std::u16string ToSeamText(const std::wstring& text) {
-  std::u16string out(text.size(), u'\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char16_t>(text[i]);
-  return out;
-}
-
-std::wstring FromSeamText(std::u16string_view text) {
-  std::wstring out(text.size(), L'\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<wchar_t>(text[i]);
-  return out;
-}
-
 host::KeyHandle SeamRegistry::Root(host::RootKey root) {
   switch (root) {
     case host::RootKey::LocalMachine: return platform::kLocalMachine;

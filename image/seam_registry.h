@@ -12,11 +12,13 @@
 #include <string>
 
 #include "registry.h"
+#include "verdict/platform_file_lookup.h"
 
 namespace image {
 
-std::u16string ToSeamText(const std::wstring& text);
-std::wstring FromSeamText(std::u16string_view text);
+// Texts cross the seam as UTF-16 code units (platform_file_lookup.h).
+using verdict::FromSeamText;
+using verdict::ToSeamText;
 
 class SeamRegistry : public host::Registry {
  public:

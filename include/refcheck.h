@@ -28,8 +28,9 @@
  * that find them for the others, are described at the end of this file.
  *
  * Rules that hold for every export:
- *   - Results come back only as return values. No export writes through a
- *     pointer, sets a last-error code or throws.
+ *   - Results come back only as return values, but for JudgeReference,
+ *     which fills a structure the host owns and passes in. No export sets a
+ *     last-error code or throws, and nothing a call returns needs freeing.
  *   - Strings are NUL-terminated UTF-16 owned by the host; the library reads
  *     them during the call only and never keeps or changes them.
  *   - Every export may be called from any number of threads at once, as soon
@@ -37,8 +38,8 @@
  *   - A `bool` result is one byte (0 or 1). Declare it as `bool` (C: <stdbool.h>)
  *     or `unsigned char` and read that byte only.
  *   - 64-bit results are returned by value (EDX:EAX).
- *   - CheckPathReference uses __stdcall (it removes its argument itself);
- *     every other export uses __cdecl.
+ *   - CheckPathReference and JudgeReference use __stdcall (they remove their
+ *     arguments themselves); every other export uses __cdecl.
  *
  * Loading the library adds SEM_FAILCRITICALERRORS and SEM_NOOPENFILEERRORBOX
  * to the process's error mode (flags already set stay set), so probing a drive
@@ -119,6 +120,9 @@
 #define REFCHECK_ORDINAL_GET_ENTRY_POINT_FINGERPRINT 28
 #define REFCHECK_ORDINAL_IS_INTERNET_CONNECTED 31
 #define REFCHECK_ORDINAL_TEST_DATA_FUNC 32
+/* Beyond the fixed table: the verdict export, also exported by its plain name. */
+#define REFCHECK_ORDINAL_JUDGE_REFERENCE 40
+#define REFCHECK_NAME_JUDGE_REFERENCE "JudgeReference"
 
 /* Exported names (MSVC-decorated) of the two named exports. */
 #define REFCHECK_NAME_IS_INTERNET_CONNECTED "?IsInternetConnected@@YAHPB_W@Z"
@@ -242,6 +246,17 @@ extern "C" {
  *     \SystemRoot\System32\drivers\gone.sys, System32\DRIVERS\gone.sys (the
  *     form \??\C:\Drivers\gone.sys is judged).
  *
+ * JudgeReference (below) judges these forms where its checks reach them:
+ * the text between the quotes alone ("C:\Gone\app.exe /x" is missing
+ * there, check quoted-program), a rundll32 line named by its path as the
+ * rundll32 line it is and its DLL alone with ".dll" added where the name has
+ * none (rundll32-path, rundll32-dll), and in a command line a program
+ * without extension as process start runs it, with ".exe" (implied-exe:
+ * acmeagent /tray, C:\Windows\System32\acmegone -install). A bare name
+ * or a relative path given as a file path, and the service image forms,
+ * stay unjudged there too (refcheck.exe's scan writes a service's image as
+ * the Win32 path it stands for before it asks).
+ *
  *     CheckPathReference(L"C:\\Windows\\notepad.exe /p x.txt")      -> true
  *     CheckPathReference(L"\"C:\\Data\\missing.txt\"")              -> false
  *     CheckPathReference(L"\"C:\\Gone\\app.exe\" /tray")            -> false
@@ -270,6 +285,163 @@ extern "C" {
  */
 typedef bool(REFCHECK_STDCALL* RefcheckCheckPathReferenceFn)(const wchar_t* text);
 bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
+
+/*
+ * JudgeReference (ordinal 40, exported as "JudgeReference", __stdcall)
+ *
+ *     int __stdcall JudgeReference(const wchar_t* text, int placeKind, int view,
+ *                                  uint32_t flags, RefcheckJudgement* result);
+ *
+ * The verdict refcheck.exe and refcheck-image give a text, in four words
+ * instead of CheckPathReference's one-sided bool, with the check that decided
+ * and the text that was judged. It is the very code those programs run: the
+ * library's answer on the whole text, corrected by the checks that look where
+ * the program that reads the text looks:
+ *   - the quoted program of a command line checked alone;
+ *   - under WOW64, a path under system32 also looked up through Sysnative in
+ *     the native system folder; for what a 64-bit program reads (the 64-bit
+ *     view, a key both views share, every command line), a bare name also in
+ *     the native system folder, and that program's own %ProgramFiles% and
+ *     %CommonProgramFiles%;
+ *   - a rundll32 line given with its program's folder judged as the rundll32
+ *     line it is, and its DLL checked alone with ".dll" added where the name
+ *     has none, as the loader does;
+ *   - in a command line, a program without extension looked for with ".exe",
+ *     as process start runs it.
+ * Each check can only turn "not missing" into missing where a file the text
+ * names is shown missing, or missing into found where the file is seen.
+ *
+ *   text       NUL-terminated UTF-16, read during the call only; NULL and
+ *              pointer values from 1 to 65535 are refused (never read).
+ *   placeKind  where the text comes from, REFCHECK_PLACE_*:
+ *                PATH          a file or folder path (a shortcut's target, a
+ *                              font, a help file)
+ *                COMMAND_LINE  a command line process start runs (Run, a
+ *                              service's image, a file-type command)
+ *                DLL           a DLL or COM server the loader loads
+ *                              (InprocServer32, AppInit_DLLs)
+ *                RUNDLL32      a rundll32 command line
+ *                RESOURCE      an icon or resource ("x.dll,-101", "@x.dll,-1")
+ *              COMMAND_LINE and RUNDLL32 are judged as command lines (".exe"
+ *              implied, started by a 64-bit program under WOW64); PATH, DLL
+ *              and RESOURCE as the file they name.
+ *   view       the registry view the text was read from, REFCHECK_VIEW_*:
+ *                NONE    not read from the registry (a text given by hand):
+ *                        judged as this 32-bit process sees it
+ *                32      the 32-bit view: read by 32-bit programs
+ *                64      the 64-bit view, or what else a 64-bit program reads
+ *                        (a shortcut Explorer opens, a task it starts)
+ *                SHARED  a key both views share: read by 64-bit programs too
+ *              On 32-bit Windows the view changes nothing.
+ *   flags      0, or REFCHECK_JUDGE_LIBRARY_ONLY: the verdict is then
+ *              CheckPathReference's answer alone (missing or not), the word
+ *              still saying what the library sees of the file.
+ *   result     a structure the host owns. Set `size` to
+ *              sizeof(RefcheckJudgement) before the call (later versions
+ *              may append members; the library fills only what `size`
+ *              covers); set `judgedText` to a buffer of `judgedTextCapacity`
+ *              wide characters, or to NULL with a capacity of 0 to learn only
+ *              the length.
+ *
+ * Filled in on REFCHECK_OK and REFCHECK_MORE_DATA:
+ *   verdict           REFCHECK_VERDICT_MISSING (shown missing: act on it),
+ *                     _FOUND (the file or folder itself was seen),
+ *                     _NOT_JUDGED (a kind of text nobody examines: a web
+ *                     address, a network path, a placeholder such as %1, a
+ *                     list, a pattern), _UNCONFIRMED (not shown missing, but
+ *                     the file itself was not seen: found through App Paths,
+ *                     or passed by the library)
+ *   check             REFCHECK_CHECK_LIBRARY (no check changed the library's
+ *                     answer), _QUOTED_PROGRAM, _SYSNATIVE, _NATIVE_VIEW,
+ *                     _RUNDLL32_PATH, _RUNDLL32_DLL, _IMPLIED_EXE: the one
+ *                     that decided
+ *   libraryAnswer     CheckPathReference's answer on the whole text (1 or 0)
+ *   judgedTextLength  the length, without its NUL, of the text that was
+ *                     judged: the text itself, or the part a check judged
+ *                     alone (the quoted program, the DLL as the loader opens
+ *                     it, "rundll32.exe ARGS", the text as a 64-bit program
+ *                     reads it, the file process start tries)
+ *   judgedText        that text with its NUL, when judgedTextCapacity is
+ *                     greater than judgedTextLength; otherwise untouched
+ *
+ * Return value:
+ *   REFCHECK_OK                 0   the verdict and the judged text are filled in
+ *   REFCHECK_MORE_DATA          1   the verdict is filled in; the judged text did
+ *                                   not fit: judgedTextLength + 1 characters
+ *                                   are needed
+ *   REFCHECK_INVALID_ARGUMENT  -1   no text, no result, a `size` smaller than
+ *                                   the first version of the structure, an
+ *                                   unknown kind, view or flag, a capacity
+ *                                   without a buffer: nothing is filled in
+ *   REFCHECK_OUT_OF_MEMORY     -2   memory ran out; nothing is filled in
+ *   REFCHECK_INTERNAL_ERROR    -3   anything else went wrong; nothing is filled
+ *
+ * Safe from any number of threads at once; keeps nothing between calls. It
+ * reads the file system, the registry (App Paths) and the environment, and
+ * writes nothing but *result and the judged-text buffer.
+ *
+ *     wchar_t judged[MAX_PATH];
+ *     RefcheckJudgement j = {sizeof j};
+ *     j.judgedText = judged;
+ *     j.judgedTextCapacity = MAX_PATH;
+ *     int rc = JudgeReference(L"C:\\Windows\\System32\\rundll32.exe C:\\Gone\\x.dll,Run",
+ *                             REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64, 0, &j);
+ *     when C:\Gone\x.dll does not exist: rc == REFCHECK_OK,
+ *     j.verdict == REFCHECK_VERDICT_MISSING, j.check == REFCHECK_CHECK_RUNDLL32_DLL,
+ *     j.libraryAnswer == 1 (the library judges the line by its program), and
+ *     judged holds L"C:\\Gone\\x.dll"
+ *
+ *     JudgeReference(L"https://example.com/", REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, &j)
+ *       -> REFCHECK_OK, REFCHECK_VERDICT_NOT_JUDGED
+ *     JudgeReference(L"C:\\Windows\\notepad.exe", REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, &j)
+ *       -> REFCHECK_OK, REFCHECK_VERDICT_FOUND, REFCHECK_CHECK_LIBRARY
+ */
+#define REFCHECK_PLACE_PATH 0
+#define REFCHECK_PLACE_COMMAND_LINE 1
+#define REFCHECK_PLACE_DLL 2
+#define REFCHECK_PLACE_RUNDLL32 3
+#define REFCHECK_PLACE_RESOURCE 4
+
+#define REFCHECK_VIEW_NONE 0
+#define REFCHECK_VIEW_32 1
+#define REFCHECK_VIEW_64 2
+#define REFCHECK_VIEW_SHARED 3
+
+#define REFCHECK_JUDGE_LIBRARY_ONLY 0x1u
+
+#define REFCHECK_VERDICT_MISSING 1
+#define REFCHECK_VERDICT_FOUND 2
+#define REFCHECK_VERDICT_NOT_JUDGED 3
+#define REFCHECK_VERDICT_UNCONFIRMED 4
+
+#define REFCHECK_CHECK_LIBRARY 0
+#define REFCHECK_CHECK_QUOTED_PROGRAM 1
+#define REFCHECK_CHECK_SYSNATIVE 2
+#define REFCHECK_CHECK_NATIVE_VIEW 3
+#define REFCHECK_CHECK_RUNDLL32_PATH 4
+#define REFCHECK_CHECK_RUNDLL32_DLL 5
+#define REFCHECK_CHECK_IMPLIED_EXE 6
+
+#define REFCHECK_OK 0
+#define REFCHECK_MORE_DATA 1
+#define REFCHECK_INVALID_ARGUMENT (-1)
+#define REFCHECK_OUT_OF_MEMORY (-2)
+#define REFCHECK_INTERNAL_ERROR (-3)
+
+typedef struct RefcheckJudgement {
+  uint32_t size;               /* in: sizeof(RefcheckJudgement) */
+  int32_t verdict;             /* out: REFCHECK_VERDICT_* */
+  int32_t check;               /* out: REFCHECK_CHECK_* */
+  int32_t libraryAnswer;       /* out: CheckPathReference's answer, 1 or 0 */
+  wchar_t* judgedText;         /* in: the host's buffer, or NULL */
+  uint32_t judgedTextCapacity; /* in: its size in wide characters, NUL included */
+  uint32_t judgedTextLength;   /* out: the judged text's length without its NUL */
+} RefcheckJudgement;
+
+typedef int(REFCHECK_STDCALL* RefcheckJudgeReferenceFn)(const wchar_t* text, int placeKind, int view,
+                                                         uint32_t flags, RefcheckJudgement* result);
+int REFCHECK_STDCALL JudgeReference(const wchar_t* text, int placeKind, int view, uint32_t flags,
+                                    RefcheckJudgement* result) REFCHECK_NOEXCEPT;
 
 /*
  * IsWow64 (ordinal 21, no name, __cdecl)

@@ -2,11 +2,14 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "verdict/command_line.h"
 #include "text.h"
 #include "value_formats.h"
 
 namespace host {
+
+using verdict::HasExtension;
+using verdict::SplitFirstToken;
 namespace {
 
 // cmd.exe's own commands: a part that starts with one of these runs no file.

@@ -1,8 +1,12 @@
 #include "regsvr32_line.h"
 
-#include "command_line.h"
+#include "verdict/command_line.h"
 
 namespace host {
+
+using verdict::DllAsLoaded;
+using verdict::IsProgram;
+using verdict::SplitFirstToken;
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }

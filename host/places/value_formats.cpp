@@ -1,11 +1,13 @@
 #include "value_formats.h"
 
-#include "command_line.h"
+#include "verdict/command_line.h"
 #include "regsvr32_line.h"
 #include "relative_name.h"
 #include "text.h"
 
 namespace host {
+
+using verdict::DllAsLoaded;
 namespace {
 
 // A DLL named in a value, as LoadLibrary opens it. Enclosing double quotes

@@ -62,6 +62,10 @@ RefcheckCheckPathReferenceFn Library::CheckPathReference() const {
       Export(REFCHECK_ORDINAL_CHECK_PATH_REFERENCE, L"CheckPathReference"));
 }
 
+RefcheckJudgeReferenceFn Library::JudgeReference() const {
+  return reinterpret_cast<RefcheckJudgeReferenceFn>(Export(REFCHECK_ORDINAL_JUDGE_REFERENCE, L"JudgeReference"));
+}
+
 RefcheckIsWow64Fn Library::IsWow64() const {
   return reinterpret_cast<RefcheckIsWow64Fn>(Export(REFCHECK_ORDINAL_IS_WOW64, L"IsWow64"));
 }

@@ -30,6 +30,7 @@ class Library {
 
   // Each throws RuntimeError naming the ordinal when the DLL lacks the export.
   RefcheckCheckPathReferenceFn CheckPathReference() const;
+  RefcheckJudgeReferenceFn JudgeReference() const;
   RefcheckIsWow64Fn IsWow64() const;
   RefcheckIsInternetConnectedFn IsInternetConnected() const;
   RefcheckGetExecutableFingerprintFn GetExecutableFingerprint() const;

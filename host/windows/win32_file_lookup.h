@@ -3,7 +3,7 @@
 // WOW64 shows it (system32 redirected, its own %ProgramFiles%).
 #pragma once
 
-#include "file_lookup.h"
+#include "verdict.h"
 
 namespace host {
 

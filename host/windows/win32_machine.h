@@ -13,9 +13,13 @@
 
 namespace host {
 
+// The verdicts of `library`'s JudgeReference export; the library must outlive
+// what this returns. Throws RuntimeError when the DLL lacks the export.
+TextJudge LibraryJudge(const Library& library, bool libraryOnly);
+
 class Win32Machine : public Machine {
  public:
-  LibraryCheck CheckPathReference() override;
+  TextJudge JudgeText(bool libraryOnly) override;
   bool IsWow64() override;
   Registry& RegistryToScan() override { return registry_; }
   const FileLookup& Files() override { return files_; }

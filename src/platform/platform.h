@@ -28,6 +28,8 @@
 #undef ExpandEnvironmentStrings
 #undef GetLogicalDriveStrings
 #undef GetSystemDirectory
+#undef GetWindowsDirectory
+#undef GetEnvironmentVariable
 #undef GetSystemWow64Directory
 #undef SearchPath
 #undef PathFileExists
@@ -89,6 +91,21 @@ uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer);
 
 // GetSystemDirectoryW into a buffer of `size` characters; 0 on failure.
 uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size);
+
+// GetSystemWindowsDirectoryW (the shared Windows folder, C:\Windows, also
+// for a user of a terminal server) into a buffer of `size` characters; 0 on
+// failure.
+uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size);
+
+// GetEnvironmentVariableW of this process: false when the variable is not
+// defined or cannot be read. Otherwise `*length` is the value's length
+// without its NUL; the value is in `buffer` only when `*length` is less than
+// `size`, and the caller asks again with a larger buffer when it is not.
+bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length);
+
+// Whether the drive of `root` ("C:\") is a network drive: GetDriveTypeW
+// answering DRIVE_REMOTE.
+bool IsRemoteDrive(const char16_t* root);
 
 // GetSystemWow64DirectoryW, looked up at run time in kernel32.dll. 0 when the
 // function is missing or fails (it fails on 32-bit Windows).

@@ -70,6 +70,28 @@ uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   return image ? offline::AnswerFolder(image->SystemFolder(), buffer, size) : 0;
 }
 
+uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
+  const auto image = CurrentImage();
+  return image ? offline::AnswerFolder(image->WindowsFolder(), buffer, size) : 0;
+}
+
+bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
+  const auto image = CurrentImage();
+  if (!image || name == nullptr) return false;
+  const std::u16string* value = image->Environment().Find(offline::Text(name));
+  if (value == nullptr) return false;
+  *length = static_cast<uint32_t>(value->size());
+  if (value->size() < size) {
+    std::copy(value->begin(), value->end(), buffer);
+    buffer[value->size()] = u'\0';
+  }
+  return true;
+}
+
+// A drive the image does not map is answered as a network drive: what is on
+// it is not known, so a reference to it is not judged.
+bool IsRemoteDrive(const char16_t* root) { return PathIsNetworkPath(root); }
+
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
   return image ? offline::AnswerFolder(image->Wow64Folder(), buffer, size) : 0;

@@ -71,6 +71,26 @@ uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   return ::GetSystemDirectoryW(Wide(buffer), size);
 }
 
+uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
+  return ::GetSystemWindowsDirectoryW(Wide(buffer), size);
+}
+
+bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
+  // 0 means "not defined" only with ERROR_ENVVAR_NOT_FOUND: a defined empty
+  // variable also gives 0. Too small a buffer gives the size with the NUL.
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = ::GetEnvironmentVariableW(Wide(name), Wide(buffer), size);
+  if (n == 0) {
+    if (GetLastError() != ERROR_SUCCESS) return false;
+    *length = 0;
+    return true;
+  }
+  *length = n < size ? n : n - 1;
+  return true;
+}
+
+bool IsRemoteDrive(const char16_t* root) { return ::GetDriveTypeW(Wide(root)) == DRIVE_REMOTE; }
+
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   // Looked up on each call: it runs once per process (at load), and kernel32
   // is always loaded, so GetModuleHandleW cannot miss it.

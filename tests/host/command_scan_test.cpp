@@ -1,12 +1,13 @@
 // The scan command on a machine held in memory: the place table walked over
-// a registry in memory, the library replaced by a list of missing texts that
-// counts what it is asked, the files by a list of those that exist. What the
-// report says, and that the library is asked once per text however many
-// keys and views hold it.
+// a registry in memory, the verdict rules judging with the library replaced by
+// a list of missing texts that counts what it is asked and the files by a
+// list of those that exist. What the report says, and that a text is judged
+// once per context however many keys and views hold it.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "scan_places.h"
 #include "host/string_output.h"
 #include "text.h"
+#include "verdict/checker.h"
 
 namespace host {
 namespace {
@@ -41,10 +43,15 @@ class SetOfFiles : public FileLookup {
 class MemoryMachine : public Machine {
  public:
   explicit MemoryMachine(bool wow64) : wow64_(wow64) {}
-  LibraryCheck CheckPathReference() override {
-    return [this](const wchar_t* text) {
-      ++asked[text];
-      return missing.count(text) == 0;
+  TextJudge JudgeText(bool libraryOnly) override {
+    checker = std::make_unique<verdict::Checker>(
+        [this](const wchar_t* text) {
+          ++asked[text];
+          return missing.count(text) == 0;
+        },
+        wow64_, libraryOnly, files);
+    return [this](const std::wstring& text, PlaceKind kind, View view) {
+      return verdict::JudgeWith(*checker, wow64_, text, kind, view);
     };
   }
   bool IsWow64() override { return wow64_; }
@@ -57,6 +64,7 @@ class MemoryMachine : public Machine {
   SetOfFiles files;
   std::set<std::wstring> missing;
   std::map<std::wstring, int> asked;
+  std::unique_ptr<verdict::Checker> checker;
 
  private:
   bool wow64_;
@@ -85,7 +93,7 @@ Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool
 
 const wchar_t kClass[] = L"CLSID\\{5EFC7A11-0000-4000-8000-000000000001}\\InprocServer32";
 
-TEST(ScanCommand, AsksTheLibraryOncePerTextWhicheverKeysAndViewsHoldIt) {
+TEST(ScanCommand, JudgesATextOncePerContextWhicheverKeysAndViewsHoldIt) {
   MemoryMachine machine(true);
   const std::wstring gone = L"C:\\gone\\server.dll";
   machine.missing.insert(gone);
@@ -108,10 +116,10 @@ TEST(ScanCommand, AsksTheLibraryOncePerTextWhicheverKeysAndViewsHoldIt) {
     views.insert(row["view"].get<std::string>());
   }
   EXPECT_EQ(views, (std::multiset<std::string>{"32", "32", "64", "64", "shared"}));
-  // Judged in three contexts (the 32-bit view; what 64-bit programs read; a
-  // command line), asked once.
+  // Judged once in each of three contexts (the 32-bit view; what 64-bit
+  // programs read; a command line), whichever keys hold it.
   EXPECT_EQ(scan.json["summary"]["distinct_texts"], 3);
-  EXPECT_EQ(machine.asked[gone], 1);
+  EXPECT_EQ(machine.asked[gone], 3);
 }
 
 TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {

@@ -74,7 +74,7 @@ TEST(ScanPlaces, ListPlacesAndTheReadmeShowTheSameTable) {
   options.listPlaces = true;
   // --list-places needs no machine: it is told before one is asked.
   struct NoMachine : Machine {
-    LibraryCheck CheckPathReference() override { throw std::logic_error("asked for the library"); }
+    TextJudge JudgeText(bool) override { throw std::logic_error("asked for the library"); }
     bool IsWow64() override { throw std::logic_error("asked for WOW64"); }
     Registry& RegistryToScan() override { throw std::logic_error("asked for the registry"); }
     const FileLookup& Files() override { throw std::logic_error("asked for files"); }

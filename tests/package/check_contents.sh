@@ -77,23 +77,31 @@ _Crc64Update
 _GetEntryPointFingerprint
 _GetExecutableFingerprint
 _IsWow64
+_JudgeReference@20
 __imp_?IsInternetConnected@@YAHPB_W@Z
 __imp_?TestDataFunc@@YAXPAUtagTestData@@@Z
 __imp__CheckPathReference@4
 __imp__Crc64Update
 __imp__GetEntryPointFingerprint
 __imp__GetExecutableFingerprint
-__imp__IsWow64'
+__imp__IsWow64
+__imp__JudgeReference@20'
 msvc_actual=$(llvm-nm lib/refcheck.lib 2>/dev/null | awk '$2 == "T" { print $3 }' | LC_ALL=C sort)
 check "refcheck.lib's symbols: $(diff <(echo "$msvc_expected") <(echo "$msvc_actual") | tr '\n' ' ')" \
   [ "$msvc_actual" = "$msvc_expected" ]
 mingw_actual=$(i686-w64-mingw32-nm lib/librefcheck.dll.a 2>/dev/null | awk '$2 == "T" || $2 == "I" { print $3 }' |
   grep -v -e '^__head_' -e '_iname$' | LC_ALL=C sort)
 for symbol in _CheckPathReference@4 _Crc64Update _GetEntryPointFingerprint _GetExecutableFingerprint _IsWow64 \
-  __imp__CheckPathReference@4 __imp__Crc64Update __imp__GetEntryPointFingerprint __imp__GetExecutableFingerprint \
-  __imp__IsWow64; do
+  _JudgeReference@20 __imp__CheckPathReference@4 __imp__Crc64Update __imp__GetEntryPointFingerprint \
+  __imp__GetExecutableFingerprint __imp__IsWow64 __imp__JudgeReference@20; do
   check "librefcheck.dll.a has $symbol" grep -qxF "$symbol" <<<"$mingw_actual"
 done
+# JudgeReference is called as _JudgeReference@20 and imported by its plain
+# name, the name the DLL exports.
+check "refcheck.lib imports JudgeReference undecorated" bash -c \
+  'llvm-readobj lib/refcheck.lib | grep -A3 "^Name type: undecorate" | grep -qx "Symbol: __imp__JudgeReference@20"'
+check "librefcheck.dll.a imports the name JudgeReference" bash -c \
+  'strings lib/librefcheck.dll.a | grep -qE "^.?JudgeReference$"'
 
 check "the DLL's import table" bash -c 'bash "$1" "$2" >"$3" || { cat "$3"; false; }' _ \
   "$here/../exports/check_import_table.sh" bin/refcheck.dll "$scratch/imports"

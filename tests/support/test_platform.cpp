@@ -49,6 +49,9 @@ const char* FnName(Fn fn) {
     case Fn::kExpandEnvironmentStrings: return "ExpandEnvironmentStrings";
     case Fn::kGetLogicalDriveStrings: return "GetLogicalDriveStrings";
     case Fn::kGetSystemDirectory: return "GetSystemDirectory";
+    case Fn::kGetWindowsDirectory: return "GetWindowsDirectory";
+    case Fn::kGetEnvironmentVariable: return "GetEnvironmentVariable";
+    case Fn::kIsRemoteDrive: return "IsRemoteDrive";
     case Fn::kGetSystemWow64Directory: return "GetSystemWow64Directory";
     case Fn::kSearchPath: return "SearchPath";
     case Fn::kPathFileExists: return "PathFileExists";
@@ -708,6 +711,36 @@ uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   auto& m = Locked(lock);
   m.Log(Fn::kGetSystemDirectory, {}, {}, size);
   return AnswerFolder(m.systemDirectory, buffer, size);
+}
+
+uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  m.Log(Fn::kGetWindowsDirectory, {}, {}, size);
+  // The system directory's parent, as on Windows.
+  const size_t slash = m.systemDirectory.find_last_of(u'\\');
+  return slash == std::u16string::npos ? 0 : AnswerFolder(m.systemDirectory.substr(0, slash), buffer, size);
+}
+
+bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  const std::u16string in = Text(name);
+  m.Log(Fn::kGetEnvironmentVariable, in, {}, size);
+  const std::u16string* value = name == nullptr ? nullptr : m.FindEnv(in);
+  if (value == nullptr) return false;
+  *length = static_cast<uint32_t>(value->size());
+  if (value->size() < size) CopyOut(*value, buffer, size);
+  return true;
+}
+
+bool IsRemoteDrive(const char16_t* root) {
+  std::unique_lock<std::mutex> lock;
+  auto& m = Locked(lock);
+  const std::u16string in = Text(root);
+  m.Log(Fn::kIsRemoteDrive, in);
+  return in.size() >= 2 && in[1] == u':' && IsLetter(in[0]) &&
+         m.networkDrives.find(test_platform::UpperChar(in[0])) != std::u16string::npos;
 }
 
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {

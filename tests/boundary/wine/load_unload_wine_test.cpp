@@ -378,6 +378,26 @@ std::set<unsigned> CallEveryExport(Calls& c) {
     if (!check((L"\"" + c.present + L"\" /x").c_str())) fail("CheckPathReference: a present file is missing");
     if (!check(nullptr)) fail("CheckPathReference(NULL) is not true");
   }
+  auto judge = Export<RefcheckJudgeReferenceFn>(c.dll, REFCHECK_ORDINAL_JUDGE_REFERENCE);
+  if (judge != nullptr) {
+    called.insert(REFCHECK_ORDINAL_JUDGE_REFERENCE);
+    wchar_t judged[512];
+    RefcheckJudgement j = {};
+    j.size = sizeof j;
+    j.judgedText = judged;
+    j.judgedTextCapacity = 512;
+    if (judge(c.gone.c_str(), REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64, 0, &j) != REFCHECK_OK ||
+        j.verdict != REFCHECK_VERDICT_MISSING) {
+      fail("JudgeReference: a missing file is not missing");
+    }
+    if (judge(c.present.c_str(), REFCHECK_PLACE_DLL, REFCHECK_VIEW_32, 0, &j) != REFCHECK_OK ||
+        j.verdict != REFCHECK_VERDICT_FOUND) {
+      fail("JudgeReference: a present file is not found");
+    }
+    if (judge(nullptr, REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, &j) != REFCHECK_INVALID_ARGUMENT) {
+      fail("JudgeReference(NULL) is not refused");
+    }
+  }
   auto isWow64 = Export<RefcheckIsWow64Fn>(c.dll, REFCHECK_ORDINAL_IS_WOW64);
   if (isWow64 != nullptr) {
     called.insert(REFCHECK_ORDINAL_IS_WOW64);

@@ -3,12 +3,17 @@
 // the text is of a kind nobody examines, and everything else stays unknown.
 #include <gtest/gtest.h>
 
-#include "locate.h"
+#include "verdict/locate.h"
 #include "support/scratch_win.h"
 #include "win32_file_lookup.h"
 
 namespace host {
 namespace {
+
+using verdict::Locate;
+using verdict::PathFolders;
+using verdict::SeesFile;
+using verdict::Sight;
 
 TEST(Locate, FoundOnlyForTheFileTheTextNames) {
   const std::wstring t = scratch::TempPath(L"refcheck-locate");

@@ -173,8 +173,8 @@ TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
     std::vector<std::wstring> args;
     const char* missing;
   } commands[] = {
-      {{L"check", L"C:\\a.exe"}, "CheckPathReference (ordinal 1)"},
-      {{L"scan"}, "CheckPathReference (ordinal 1)"},
+      {{L"check", L"C:\\a.exe"}, "JudgeReference (ordinal 40)"},
+      {{L"scan"}, "JudgeReference (ordinal 40)"},
       {{L"crc", file}, "Crc64Update (ordinal 26)"},
       {{L"fingerprint", file}, "GetExecutableFingerprint (ordinal 25)"},
       {{L"info"}, "IsWow64 (ordinal 21)"},

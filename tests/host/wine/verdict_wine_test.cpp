@@ -9,10 +9,16 @@
 
 #include "support/scratch_win.h"
 #include "verdict.h"
+#include "verdict/checker.h"
 #include "win32_file_lookup.h"
 
 namespace host {
 namespace {
+
+using verdict::Checker;
+using verdict::QuotedProgram;
+using verdict::ReplaceSystemFolder;
+using verdict::TextContext;
 
 std::set<std::wstring> g_missing;
 std::vector<std::wstring> g_asked;
@@ -205,7 +211,7 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
     g_missing = row.missing;
     g_asked.clear();
     const Checker checker(FakeCheckPathReference, wow64, row.libraryOnly, lookup);
-    const Verdict verdict = checker.Decide(row.text, row.context);
+    const Verdict verdict = checker.Decide(row.text, row.context).verdict;
     const Expect& expect = wow64 ? row.wow64 : row.plain32;
     EXPECT_EQ(VerdictWord(verdict), VerdictWord(Verdict{expect.kind == M, expect.kind, expect.check, true}));
     EXPECT_EQ(verdict.missing, expect.kind == M);

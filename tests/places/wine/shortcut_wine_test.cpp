@@ -19,17 +19,13 @@
 #include "task_folder_win.h"
 #include "text.h"
 #include "verdict.h"
+#include "win32_machine.h"
 #include "win32_file_lookup.h"
 
 namespace host {
 namespace {
 
 using places_test::ScratchFolder;
-
-bool RunsUnderWow64() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
 
 // The parser refcheck-image reads shortcuts with, on the bytes of the same
 // file, gives what this shell's object gave (Wine's reads no
@@ -189,9 +185,7 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
   for (const std::wstring& file : notListed) EXPECT_EQ(items.count(file), 0u) << Ascii(file);
 
   Library library;
-  const bool wow64 = RunsUnderWow64();
-  const host::Win32FileLookup files;
-  const Checker checker(library.CheckPathReference(), wow64, false, files);
+  const TextJudge judge = LibraryJudge(library, false);
   for (const Row& row : rows) {
     SCOPED_TRACE(Ascii(row.file));
     const auto item = items.find(row.file);
@@ -214,8 +208,8 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
     EXPECT_EQ(reference, row.expected);
     if (reference.kind == ReferenceKind::NotJudged) continue;
     // Explorer, a 64-bit program under WOW64, opens every shortcut.
-    const TextContext context{wow64, reference.kind == ReferenceKind::CommandLine};
-    const Verdict verdict = checker.Decide(reference.text, context);
+    const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
+    const Verdict verdict = judge(reference.text, kind, View::Bit64).verdict;
     EXPECT_EQ(verdict.missing, row.missing) << Ascii(VerdictWord(verdict));
   }
 

@@ -16,6 +16,7 @@
 #include "support/scratch_win.h"
 #include "task_folder_win.h"
 #include "verdict.h"
+#include "win32_machine.h"
 #include "win32_file_lookup.h"
 
 namespace host {
@@ -109,17 +110,16 @@ TEST(TaskFolder, EveryFileIsReadAndEveryReferenceJudgedAndNothingWritten) {
   // Judged as the scan will judge them: the Task Scheduler is a 64-bit
   // service under WOW64, and it starts every program as a process.
   Library library;
-  const host::Win32FileLookup files;
-  const Checker checker(library.CheckPathReference(), wow64, false, files);
-  const TextContext commandLine{wow64, true};
-  EXPECT_TRUE(checker.Decide(gone + L"\\update.exe /silent", commandLine).missing);
-  EXPECT_FALSE(checker.Decide(L"\"" + live + L"\\app.exe\" /run", commandLine).missing);
-  EXPECT_FALSE(checker.Decide(live + L"\\tool.exe", commandLine).missing);  // where the task starts
+  const TextJudge judge = LibraryJudge(library, false);
+  auto commandLine = [&](const std::wstring& text) { return judge(text, PlaceKind::CommandLine, View::Bit64).verdict; };
+  EXPECT_TRUE(commandLine(gone + L"\\update.exe /silent").missing);
+  EXPECT_FALSE(commandLine(L"\"" + live + L"\\app.exe\" /run").missing);
+  EXPECT_FALSE(commandLine(live + L"\\tool.exe").missing);  // where the task starts
   const ClassValueReader classes = ClassesRootReader(native);
   const ClassServers registered = FollowClassId(kRegistered, classes);
   ASSERT_EQ(registered.status, ClassServers::Status::Registered);
   EXPECT_EQ(registered.servers, std::vector<Reference>{File(live + L"\\handler.dll")});
-  EXPECT_FALSE(checker.Decide(registered.servers[0].text, {wow64, false}).missing);
+  EXPECT_FALSE(judge(registered.servers[0].text, PlaceKind::Path, View::Bit64).verdict.missing);
   EXPECT_EQ(FollowClassId(kUnregistered, classes).status, ClassServers::Status::NotRegistered);
 
   for (const auto& [file, state] : before) {

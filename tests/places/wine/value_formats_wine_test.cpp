@@ -16,6 +16,7 @@
 #include "support/scratch_win.h"
 #include "value_formats.h"
 #include "verdict.h"
+#include "win32_machine.h"
 #include "win32_file_lookup.h"
 
 namespace host {
@@ -111,8 +112,7 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
   }
 
   Library library;
-  const host::Win32FileLookup files;
-  const Checker checker(library.CheckPathReference(), wow64, false, files);
+  const TextJudge judge = LibraryJudge(library, false);
   HKEY read = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\" + std::wstring(scratch::kTag) + L"-formats").c_str(), 0,
                           KEY_QUERY_VALUE | view, &read),
@@ -132,8 +132,8 @@ TEST(ValueFormats, BrokenPartsAreMissingAndLivePartsNot) {
         EXPECT_FALSE(expected[i]);
         continue;
       }
-      const TextContext context{wow64, reference.kind == ReferenceKind::CommandLine};
-      const Verdict verdict = checker.Decide(reference.text, context);
+      const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
+      const Verdict verdict = judge(reference.text, kind, View::Bit64).verdict;
       EXPECT_EQ(verdict.missing, expected[i]) << Ascii(reference.text) << ": " << Ascii(VerdictWord(verdict));
       ++judged;
     }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace verdict {
 
 enum class PathKind { Nothing, File, Folder };
 
@@ -41,4 +41,4 @@ class FileLookup {
   virtual std::wstring WindowsFolder() const = 0;
 };
 
-}  // namespace host
+}  // namespace verdict

@@ -1,10 +1,10 @@
-#include "verdict.h"
+#include "verdict/checker.h"
 
-#include "command_line.h"
-#include "locate.h"
-#include "text.h"
+#include "verdict/command_line.h"
+#include "verdict/locate.h"
+#include "verdict/wide_text.h"
 
-namespace host {
+namespace verdict {
 namespace {
 
 // Process start tries one file for each blank of an unquoted command line;
@@ -40,50 +40,6 @@ void AddFolder(std::vector<std::wstring>& folders, std::wstring folder) {
 }
 
 }  // namespace
-
-const wchar_t* DecidingCheckName(DecidingCheck check) {
-  switch (check) {
-    case DecidingCheck::Library: return L"library";
-    case DecidingCheck::QuotedProgram: return L"quoted-program";
-    case DecidingCheck::Sysnative: return L"sysnative";
-    case DecidingCheck::NativeView: return L"native-view";
-    case DecidingCheck::Rundll32Path: return L"rundll32-path";
-    case DecidingCheck::Rundll32Dll: return L"rundll32-dll";
-    case DecidingCheck::ImpliedExe: return L"implied-exe";
-    case DecidingCheck::ClassLookup: return L"class-lookup";
-    case DecidingCheck::Format: return L"format";
-  }
-  return L"library";
-}
-
-std::wstring VerdictWord(const Verdict& verdict) {
-  if (verdict.missing) return L"missing";
-  switch (verdict.kind) {
-    case VerdictKind::Missing: return L"missing";
-    case VerdictKind::Found: return L"found";
-    case VerdictKind::NotJudged: return L"not-judged";
-    case VerdictKind::Unconfirmed: return L"unconfirmed";
-    case VerdictKind::ClassNotRegistered: return L"class-not-registered";
-  }
-  return L"unconfirmed";
-}
-
-// How the plain-text output names the check that decided, when it was not the
-// library's own answer.
-std::wstring CheckNote(const Verdict& verdict) {
-  switch (verdict.check) {
-    case DecidingCheck::Library: return std::wstring();
-    case DecidingCheck::QuotedProgram: return L"  [quoted program path checked alone]";
-    case DecidingCheck::Sysnative: return L"  [found in the native system folder (Sysnative)]";
-    case DecidingCheck::NativeView: return L"  [looked up as a 64-bit program does]";
-    case DecidingCheck::Rundll32Path: return L"  [judged as the rundll32 line it is]";
-    case DecidingCheck::Rundll32Dll: return L"  [rundll32's DLL checked alone]";
-    case DecidingCheck::ImpliedExe: return L"  [program checked with .exe, as process start does]";
-    case DecidingCheck::ClassLookup: return L"  [class id looked up in HKCR\\CLSID]";
-    case DecidingCheck::Format: return L"  [not of a form this place's entries are judged in]";
-  }
-  return std::wstring();
-}
 
 std::optional<std::wstring> QuotedProgram(std::wstring_view text) {
   text = TrimBlanks(text);
@@ -168,18 +124,18 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   return Native{std::move(native), check};
 }
 
-std::optional<DecidingCheck> Checker::FoundNatively(const std::wstring& text, const TextContext& context) const {
-  const auto native = NativeText(text, context);
+std::optional<Checker::Native> Checker::FoundNatively(const std::wstring& text, const TextContext& context) const {
+  auto native = NativeText(text, context);
   if (!native) return std::nullopt;
   // The library's "not missing" alone is no evidence (it also means "not
   // judged"): the program must see the native file itself as well.
   if (!check_(native->text.c_str())) return std::nullopt;
   if (Locate(files_, native->text, Folders(context), context.commandLine) != Sight::Found) return std::nullopt;
-  return native->check;
+  return native;
 }
 
 bool Checker::ShownMissing(const std::wstring& text, const TextContext& context,
-                           std::optional<DecidingCheck>& native) const {
+                           std::optional<Native>& native) const {
   native.reset();
   if (check_(text.c_str())) return false;
   native = FoundNatively(text, context);
@@ -195,19 +151,21 @@ VerdictKind Checker::Classify(const std::wstring& text, const TextContext& conte
   return sight == Sight::NotJudged ? VerdictKind::NotJudged : VerdictKind::Unconfirmed;
 }
 
-Verdict Checker::Decide(const std::wstring& text, const TextContext& context) const {
-  Verdict verdict;
+Decision Checker::Decide(const std::wstring& text, const TextContext& context) const {
+  Decision decision{Verdict{}, text};
+  Verdict& verdict = decision.verdict;
   verdict.libraryAnswer = check_(text.c_str());
-  auto missingBy = [&](DecidingCheck check) {
+  auto missingBy = [&](DecidingCheck check, const std::wstring& judged) {
     verdict.missing = true;
     verdict.kind = VerdictKind::Missing;
     verdict.check = check;
-    return verdict;
+    decision.judged = judged;
+    return decision;
   };
   if (libraryOnly_) {
-    if (!verdict.libraryAnswer) return missingBy(DecidingCheck::Library);
+    if (!verdict.libraryAnswer) return missingBy(DecidingCheck::Library, text);
     verdict.kind = Classify(text, context);
-    return verdict;
+    return decision;
   }
 
   // The program a command line starts, when its token has no extension: every
@@ -232,46 +190,54 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
   }
 
   if (!verdict.libraryAnswer) {
-    if (const auto native = FoundNatively(text, context)) {
-      verdict.check = *native;
+    if (auto native = FoundNatively(text, context)) {
+      verdict.check = native->check;
       verdict.kind = VerdictKind::Found;
-      return verdict;
+      decision.judged = std::move(native->text);
+      return decision;
     }
     // C:\Acme.Inc\agent /x runs C:\Acme.Inc\agent.exe.
     if (starts) {
       for (const std::wstring& file : starts->files) {
         const auto native = NativeText(file, context);
-        if (SeesFile(files_, file, Folders(context)) || (native && SeesFile(files_, native->text, Folders(context)))) {
+        const bool seen = SeesFile(files_, file, Folders(context));
+        if (seen || (native && SeesFile(files_, native->text, Folders(context)))) {
           verdict.check = DecidingCheck::ImpliedExe;
           verdict.kind = VerdictKind::Found;
-          return verdict;
+          decision.judged = seen ? file : native->text;
+          return decision;
         }
       }
     }
-    return missingBy(DecidingCheck::Library);
+    return missingBy(DecidingCheck::Library, text);
   }
 
   // The library passes the whole text: each part the program judges alone may
   // still show a file missing.
   bool foundNatively = false;
+  // The check named is that of the last part that passed, and the text
+  // judged is what that check looked at.
   auto partMissing = [&](const std::wstring& part, DecidingCheck check) {
-    std::optional<DecidingCheck> native;
+    std::optional<Native> native;
     if (ShownMissing(part, context, native)) return true;
-    verdict.check = native ? *native : check;
+    verdict.check = native ? native->check : check;
+    decision.judged = native ? native->text : part;
     foundNatively = foundNatively || native.has_value();
     return false;
   };
   // A quoted program without extension is judged with ".exe" below instead.
   const auto program = QuotedProgram(text);
   if (program && !startsDecide) {
-    if (partMissing(*program, DecidingCheck::QuotedProgram)) return missingBy(DecidingCheck::QuotedProgram);
+    if (partMissing(*program, DecidingCheck::QuotedProgram)) return missingBy(DecidingCheck::QuotedProgram, *program);
   }
   if (const auto line = ParseRundll32(text)) {
-    if (line->dll && partMissing(DllAsLoaded(*line->dll), DecidingCheck::Rundll32Dll)) {
-      return missingBy(DecidingCheck::Rundll32Dll);
+    if (line->dll) {
+      const std::wstring dll = DllAsLoaded(*line->dll);
+      if (partMissing(dll, DecidingCheck::Rundll32Dll)) return missingBy(DecidingCheck::Rundll32Dll, dll);
     }
-    if (line->programHasFolder && partMissing(L"rundll32.exe " + line->arguments, DecidingCheck::Rundll32Path)) {
-      return missingBy(DecidingCheck::Rundll32Path);
+    if (line->programHasFolder) {
+      const std::wstring asRundll32 = L"rundll32.exe " + line->arguments;
+      if (partMissing(asRundll32, DecidingCheck::Rundll32Path)) return missingBy(DecidingCheck::Rundll32Path, asRundll32);
     }
   }
   if (startsDecide) {
@@ -282,10 +248,10 @@ Verdict Checker::Decide(const std::wstring& text, const TextContext& context) co
         break;
       }
     }
-    if (allMissing) return missingBy(DecidingCheck::ImpliedExe);
+    if (allMissing) return missingBy(DecidingCheck::ImpliedExe, starts->files.front());
   }
   verdict.kind = foundNatively ? VerdictKind::Found : Classify(text, context);
-  return verdict;
+  return decision;
 }
 
-}  // namespace host
+}  // namespace verdict

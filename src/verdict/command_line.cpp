@@ -1,13 +1,9 @@
-#include "command_line.h"
+#include "verdict/command_line.h"
 
-#include "text.h"
+#include "verdict/wide_text.h"
 
-namespace host {
+namespace verdict {
 namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 size_t SkipBlanks(std::wstring_view text, size_t from) {
   while (from < text.size() && IsBlank(text[from])) ++from;
@@ -132,4 +128,4 @@ std::optional<size_t> BareReferenceStart(std::wstring_view text) {
   return i;
 }
 
-}  // namespace host
+}  // namespace verdict

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace verdict {
 
 // The first token of a command line (after leading blanks): the text between
 // the first two double quotes when it begins with one, otherwise the text up
@@ -79,4 +79,4 @@ StartCandidates ProcessStartCandidates(std::wstring_view commandLine, size_t lim
 //   "C:\\x\\acme.dll"           => nothing
 std::optional<size_t> BareReferenceStart(std::wstring_view text);
 
-}  // namespace host
+}  // namespace verdict

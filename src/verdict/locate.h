@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "file_lookup.h"
+#include "verdict/file_lookup.h"
 
-namespace host {
+namespace verdict {
 
 enum class Sight {
   Found,      // the file (or folder) the text names exists
@@ -43,4 +43,4 @@ bool SeesFile(const FileLookup& files, const std::wstring& file, const std::vect
 // trailing backslash, in order, each once (compared without ASCII case).
 std::vector<std::wstring> PathFolders(const FileLookup& files);
 
-}  // namespace host
+}  // namespace verdict

@@ -1,14 +1,10 @@
-#include "locate.h"
+#include "verdict/locate.h"
 
-#include "command_line.h"
-#include "text.h"
+#include "verdict/command_line.h"
+#include "verdict/wide_text.h"
 
-namespace host {
+namespace verdict {
 namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 bool Exists(const FileLookup& files, const std::wstring& path) { return files.Kind(path) != PathKind::Nothing; }
 
@@ -154,4 +150,4 @@ Sight Locate(const FileLookup& files, std::wstring_view text, const std::vector<
   return IsNotJudgedKind(files, expanded, exact) ? Sight::NotJudged : Sight::Unknown;
 }
 
-}  // namespace host
+}  // namespace verdict

@@ -3,9 +3,9 @@
 // and where a bare name begins. A wrong cut here is a wrong verdict later.
 #include <gtest/gtest.h>
 
-#include "command_line.h"
+#include "verdict/command_line.h"
 
-namespace host {
+namespace verdict {
 namespace {
 
 TEST(CommandLine, FirstTokenIsTheQuotedPartOrTheTextUpToABlank) {
@@ -151,4 +151,4 @@ TEST(CommandLine, BareReferenceStartIsWhereANameWithoutFolderBegins) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace verdict

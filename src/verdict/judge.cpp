@@ -1,0 +1,15 @@
+#include "verdict/judge.h"
+
+namespace verdict {
+
+TextContext ContextOf(PlaceKind kind, View view, bool wow64) {
+  const bool commandLine = kind == PlaceKind::CommandLine || kind == PlaceKind::Rundll32;
+  const bool readNatively = view == View::Bit64 || view == View::Shared || commandLine;
+  return TextContext{wow64 && readNatively, commandLine};
+}
+
+Decision JudgeWith(const Checker& checker, bool wow64, const std::wstring& text, PlaceKind kind, View view) {
+  return checker.Decide(text, ContextOf(kind, view, wow64));
+}
+
+}  // namespace verdict
