@@ -5,9 +5,10 @@
 // Every extra check can only turn "not missing" into "missing" when the
 // library shows a file the text names missing, or "missing" into "not
 // missing" when a file is seen:
-//  - Quoted program. The quoted part of "C:\Gone\app.exe" /tray is checked
-//    alone too: the library judges the program, but only as the whole text,
-//    and a lookup the program repeats must agree.
+//  - Quoted program. The text between the first two double quotes is also
+//    checked alone: the library passes a quote that does not close right
+//    after the program's extension ("C:\Gone\app.exe /x",
+//    "C:\Gone\app.exe " /x) without looking.
 //  - Sysnative. A 32-bit process under WOW64 sees the 32-bit system folder
 //    where the path says system32, so a 64-bit program's
 //    C:\Windows\System32\x.dll is missing to the library although it exists.
