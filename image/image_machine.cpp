@@ -39,6 +39,7 @@ std::shared_ptr<offline::Image> ImageMachine::Open(const std::string& user) {
 void ImageMachine::Use(std::shared_ptr<offline::Image> image) {
   current_ = std::move(image);
   offline::UseImage(current_);
+  registry_.Use(current_);
   pathcheck::ReleaseDriveList();
   pathcheck::LoadSystemDirectories();
 }
