@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform.h"
 #include "platform/platform_offline.h"
@@ -40,8 +39,7 @@ class OfflineTest : public ::testing::Test {
   explicit OfflineTest(bool is64Bit = true) : image_(hives::TestImage::Windows(is64Bit)) {}
   ~OfflineTest() override {
     offline::UseImage(nullptr);
-    pathcheck::ReleaseDriveList();
-    pathcheck::ReleaseSystemFolders();
+    pathcheck::ReleaseProcessFacts();
   }
 
   // Writes the hives and makes the image the seam's, with the library's
@@ -52,8 +50,7 @@ class OfflineTest : public ::testing::Test {
     std::shared_ptr<offline::Image> opened = offline::Image::Open(options, error);
     EXPECT_NE(opened, nullptr) << error;
     offline::UseImage(opened);
-    pathcheck::ReleaseDriveList();
-    pathcheck::LoadSystemDirectories();
+    pathcheck::LoadProcessFacts();
     return opened;
   }
   std::shared_ptr<offline::Image> Use(bool withUser = true) { return Use(image_.Options(withUser)); }
