@@ -82,9 +82,6 @@ enum class Fn {
   kRegOpenKeyEx,
   kRegQueryValueEx,
   kRegCloseKey,
-  kRegEnumKeyEx,
-  kRegEnumValue,
-  kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
 };
