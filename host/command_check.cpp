@@ -16,7 +16,7 @@ int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& i
   report.BeginRows("results", {"text", "verdict", "check"});
   // A text given to check is judged as a path read from no registry view:
   // as this 32-bit process sees it.
-  VerdictMemo verdicts(judge);
+  VerdictMemo verdicts(judge, wow64);
   size_t checked = 0;
   size_t missing = 0;
   std::wstring text;

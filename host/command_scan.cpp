@@ -120,7 +120,7 @@ class Scan {
             const std::vector<const Place*>& folderPlaces, size_t placesTotal) {
     user_ = user;
     placesTotal_ = placesTotal;
-    ReferenceJudge judge(judgeText_, machine_.RegistryToScan());
+    ReferenceJudge judge(judgeText_, machine_.RegistryToScan(), wow64_);
     judge_ = &judge;
     ScanCounts& counts = totals_.counts;
     WalkRegistry(

@@ -28,8 +28,10 @@ struct Judged {
 
 class ReferenceJudge {
  public:
-  // The registry must outlive the judge.
-  ReferenceJudge(TextJudge judge, Registry& registry) : verdicts_(std::move(judge)), registry_(registry) {}
+  // wow64: whether this process runs under WOW64, which decides which kinds
+  // and views are read alike. The registry must outlive the judge.
+  ReferenceJudge(TextJudge judge, Registry& registry, bool wow64)
+      : verdicts_(std::move(judge), wow64), registry_(registry) {}
 
   // nativeView: the reference is read by 64-bit programs (a value of the
   // 64-bit view or of a key both views share, under WOW64); a command line

@@ -1,5 +1,7 @@
 #include "verdict_memo.h"
 
+#include "verdict/judge.h"
+
 namespace host {
 namespace {
 
@@ -10,10 +12,10 @@ constexpr size_t kEntryOverhead = 64;
 }  // namespace
 
 Verdict VerdictMemo::Decide(const std::wstring& text, PlaceKind kind, View view) {
-  // The context as one character before the text: kind and view are small
-  // enumerations, so the keys of two contexts never meet.
-  // The buffer is kept so that a text seen before costs no allocation.
-  key_.assign(1, static_cast<wchar_t>(L'0' + static_cast<int>(kind) * 4 + static_cast<int>(view)));
+  // The reader's context as one character before the text. The buffer is
+  // kept so that a text seen before costs no allocation.
+  const verdict::TextContext context = verdict::ContextOf(kind, view, wow64_);
+  key_.assign(1, static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine));
   key_ += text;
   const auto found = verdicts_.find(key_);
   if (found != verdicts_.end()) return found->second;
