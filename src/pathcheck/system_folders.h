@@ -4,7 +4,7 @@
 // read-only afterwards, so nothing here takes a lock.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 

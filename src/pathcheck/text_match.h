@@ -3,7 +3,7 @@
 // for folder names and extensions, upper for drive roots and device names).
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 
