@@ -14,15 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii.h"
-
 namespace scratch {
 
 // Every folder of our own carries this in its name, so leftovers are ours to
 // remove whatever they hold.
 constexpr const wchar_t* kTag = L"refcheck-layers-test";
 
-inline std::wstring Lower(const std::wstring& text) { return base::ToLowerAscii(text); }
+inline std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+  }
+  return text;
+}
 
 inline std::u16string U16(const std::wstring& text) {
   return std::u16string(text.begin(), text.end());

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii.h"
 #include "refcheck.h"
 
 namespace {
@@ -37,7 +36,12 @@ constexpr int kCallEvery = 50;
 constexpr size_t kHeapTolerance = 16 * 1024;
 constexpr size_t kPrivateTolerance = 512 * 1024;
 
-std::wstring Lower(const std::wstring& text) { return base::ToLowerAscii(text); }
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+  }
+  return text;
+}
 
 std::string Narrow(const std::wstring& text) {
   std::string out;
