@@ -17,7 +17,7 @@ gtest_discover_tests(host_places_unit_tests DISCOVERY_MODE PRE_TEST
 if(REFCHECK_FUZZ)
   add_executable(task_file_fuzzer ${CMAKE_CURRENT_LIST_DIR}/task_file_fuzzer.cpp ${places_portable_sources})
   add_library(task_file_fuzzer_support OBJECT ${PROJECT_SOURCE_DIR}/host/text.cpp
-    ${PROJECT_SOURCE_DIR}/host/command_line.cpp)
+    ${PROJECT_SOURCE_DIR}/src/verdict/command_line.cpp ${PROJECT_SOURCE_DIR}/src/verdict/wide_text.cpp)
   set_target_properties(task_file_fuzzer task_file_fuzzer_support PROPERTIES CXX_STANDARD 20)
   target_include_directories(task_file_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
   target_compile_options(task_file_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
