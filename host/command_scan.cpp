@@ -379,7 +379,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     } else if (!users.empty()) {
       user = users.front();
     }
-    judge = std::make_unique<ReferenceJudge>(judgeText, machine.RegistryToScan());
+    judge = std::make_unique<ReferenceJudge>(judgeText, machine.RegistryToScan(), wow64);
     WalkRegistry(machine.RegistryToScan(), passPlaces, views, onValue, showProgress, counts);
     if (pass > 0) continue;
     for (const Place* place : filePlaces) {

@@ -7,8 +7,11 @@ namespace host {
 
 const Verdict& ReferenceJudge::Decide(const std::wstring& text, PlaceKind kind, View view) {
   // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and where it was found alone.
-  const wchar_t contextMark = static_cast<wchar_t>(L'0' + static_cast<int>(kind) * 4 + static_cast<int>(view));
+  // system DLL); the verdict depends on the text and on how its reader sees
+  // it alone: a command line of either view is read alike, and outside WOW64
+  // every view is.
+  const verdict::TextContext context = verdict::ContextOf(kind, view, wow64_);
+  const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
   const std::wstring cacheKey = contextMark + text;
   auto found = verdicts_.find(cacheKey);
   if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, judge_(text, kind, view).verdict).first;

@@ -27,8 +27,10 @@ struct Judged {
 
 class ReferenceJudge {
  public:
-  // The registry must outlive the judge.
-  ReferenceJudge(TextJudge judge, Registry& registry) : judge_(std::move(judge)), registry_(registry) {}
+  // wow64: whether this process runs under WOW64, which decides which kinds
+  // and views are read alike. The registry must outlive the judge.
+  ReferenceJudge(TextJudge judge, Registry& registry, bool wow64)
+      : judge_(std::move(judge)), registry_(registry), wow64_(wow64) {}
 
   // nativeView: the reference is read by 64-bit programs (a value of the
   // 64-bit view or of a key both views share, under WOW64); a command line
@@ -53,6 +55,7 @@ class ReferenceJudge {
 
   TextJudge judge_;
   Registry& registry_;
+  bool wow64_;
   std::unordered_map<std::wstring, Verdict> verdicts_;
   // By view and lower-case class id.
   std::map<std::pair<ViewKind, std::wstring>, ClassServers> classes_;
