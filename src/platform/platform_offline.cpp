@@ -61,12 +61,12 @@ uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
 
 uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? AnswerFolder(image->SystemFolder(), buffer, size) : 0;
+  return image ? AnswerPath(image->SystemFolder(), buffer, size) : 0;
 }
 
 uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? AnswerFolder(image->WindowsFolder(), buffer, size) : 0;
+  return image ? AnswerPath(image->WindowsFolder(), buffer, size) : 0;
 }
 
 bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
@@ -88,7 +88,7 @@ bool IsRemoteDrive(const char16_t* root) { return PathIsNetworkPath(root); }
 
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? AnswerFolder(image->Wow64Folder(), buffer, size) : 0;
+  return image ? AnswerPath(image->Wow64Folder(), buffer, size) : 0;
 }
 
 uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
@@ -102,9 +102,7 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
   } else if (image->Attributes(name.c_str()) != kInvalidFileAttributes) {
     found = image->Qualify(name);
   }
-  if (found.empty()) return 0;
-  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
-  return static_cast<uint32_t>(found.size());
+  return AnswerPath(found, buffer, bufferLength);
 }
 
 bool PathFileExists(const char16_t* path) {

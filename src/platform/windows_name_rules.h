@@ -89,6 +89,36 @@ inline std::u16string_view TrimFolderName(std::u16string_view name) {
   return name;
 }
 
+// Appends the names of `rest` (separated by "\") to `names` as Windows reads
+// them: empty names and "." go, ".." takes the name before it away (nothing
+// climbs above the root), each folder's name on the way is trimmed
+// (TrimFolderName); the last is left as written, for the caller to trim.
+//     u"a.\\b\\..\\c. " onto {u"x"} => {u"x", u"a", u"c. "}
+template <typename Names>
+void AppendNames(std::u16string_view rest, Names& names) {
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = rest.size();
+    const std::u16string_view name = rest.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == u".") continue;
+    if (name == u"..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.emplace_back(end < rest.size() ? TrimFolderName(name) : name);
+  }
+}
+
+// `name` in `folder`, one "\" between them.
+inline std::u16string InFolder(std::u16string_view folder, std::u16string_view name) {
+  std::u16string out(folder);
+  if (!out.empty() && out.back() != u'\\') out += u'\\';
+  out += name;
+  return out;
+}
+
 // --- DOS device names ---------------------------------------------------------
 //
 // A name such as NUL or COM1 stands for a device in every folder, with any
@@ -240,15 +270,15 @@ inline bool IsSearchedForInFolders(std::u16string_view name) {
   return name.find_first_of(u"\\/:") == std::u16string_view::npos;
 }
 
-// What GetSystemDirectoryW (and the Windows and WOW64 folder queries) answer
-// for `folder` into `buffer` of `size` characters: the length written, NUL
-// left out; the size needed, NUL included, when it does not fit (nothing
-// written); 0 when there is no such folder.
-inline uint32_t AnswerFolder(std::u16string_view folder, char16_t* buffer, uint32_t size) {
-  if (folder.empty()) return 0;
-  const uint32_t length = static_cast<uint32_t>(folder.size());
+// What GetSystemDirectoryW (and the Windows and WOW64 folder queries) and
+// SearchPathW answer for the `path` found into `buffer` of `size`
+// characters: the length written, NUL left out; the size needed, NUL
+// included, when it does not fit (nothing written); 0 when there is none.
+inline uint32_t AnswerPath(std::u16string_view path, char16_t* buffer, uint32_t size) {
+  if (path.empty()) return 0;
+  const uint32_t length = static_cast<uint32_t>(path.size());
   if (buffer == nullptr || length + 1 > size) return length + 1;
-  for (uint32_t i = 0; i < length; ++i) buffer[i] = folder[i];
+  for (uint32_t i = 0; i < length; ++i) buffer[i] = path[i];
   buffer[length] = u'\0';
   return length;
 }

@@ -59,7 +59,7 @@ TEST(WindowsNameRules, EachReadingOfTheDeviceNamesTakesItsOwn) {
   }
 }
 
-TEST(WindowsNameRules, AFolderIsAnsweredOnlyIntoABufferThatHoldsItAndItsNul) {
+TEST(WindowsNameRules, APathIsAnsweredOnlyIntoABufferThatHoldsItAndItsNul) {
   char16_t buffer[8];
   const char16_t kUntouched = u'#';
   const struct {
@@ -76,14 +76,14 @@ TEST(WindowsNameRules, AFolderIsAnsweredOnlyIntoABufferThatHoldsItAndItsNul) {
   for (const auto& row : rows) {
     SCOPED_TRACE(test_platform::Narrow(row.folder));
     std::fill(std::begin(buffer), std::end(buffer), kUntouched);
-    EXPECT_EQ(platform::AnswerFolder(row.folder, buffer, row.size), row.answer);
+    EXPECT_EQ(platform::AnswerPath(row.folder, buffer, row.size), row.answer);
     if (row.written) {
       EXPECT_EQ(std::u16string(buffer), row.folder);
     } else {
       EXPECT_EQ(buffer[0], kUntouched);
     }
   }
-  EXPECT_EQ(platform::AnswerFolder(u"C:\\Win", nullptr, 8), 7u);
+  EXPECT_EQ(platform::AnswerPath(u"C:\\Win", nullptr, 8), 7u);
 }
 
 }  // namespace

@@ -166,25 +166,11 @@ struct Model::Impl {
 
     // The components are views into `rest`: a long text is resolved once
     // for every prefix of it, so this runs often and allocates little.
+    // A folder's name on the way loses one trailing dot ("c:\windows.\x"
+    // is c:\windows\x, "c:\windows..\x" is in the folder "windows."), and
+    // keeps its trailing blanks.
     std::vector<std::u16string_view> parts;
-    const std::u16string_view restView = rest;
-    size_t start = 0;
-    while (start <= restView.size()) {
-      size_t end = restView.find(u'\\', start);
-      if (end == std::u16string_view::npos) end = restView.size();
-      std::u16string_view part = restView.substr(start, end - start);
-      start = end + 1;
-      if (part.empty() || part == u".") continue;
-      if (part == u"..") {
-        if (!parts.empty()) parts.pop_back();
-        continue;
-      }
-      // A folder's name on the way loses one trailing dot ("c:\windows.\x"
-      // is c:\windows\x, "c:\windows..\x" is in the folder "windows."),
-      // and keeps its trailing blanks.
-      const bool onTheWay = end < rest.size();
-      parts.push_back(onTheWay ? platform::TrimFolderName(part) : part);
-    }
+    platform::AppendNames(rest, parts);
     // The final component loses trailing blanks and dots ("file.txt. " is
     // "file.txt"); a component that was only dots and blanks disappears.
     if (!parts.empty()) {
@@ -302,9 +288,7 @@ struct Model::Impl {
   // The full path of `name` in the first search folder holding it, or "".
   std::u16string Search(std::u16string_view name) const {
     for (const std::u16string& folder : searchFolders) {
-      std::u16string candidate = folder;
-      if (!candidate.empty() && candidate.back() != u'\\') candidate += u'\\';
-      candidate += name;
+      const std::u16string candidate = platform::InFolder(folder, name);
       if (Exists(candidate)) return Resolve(candidate).full;
     }
     return {};
@@ -683,7 +667,7 @@ uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   m.Log(Fn::kGetSystemDirectory, {}, {}, size);
-  return AnswerFolder(m.systemDirectory, buffer, size);
+  return AnswerPath(m.systemDirectory, buffer, size);
 }
 
 uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
@@ -692,7 +676,7 @@ uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
   m.Log(Fn::kGetWindowsDirectory, {}, {}, size);
   // The system directory's parent, as on Windows.
   const size_t slash = m.systemDirectory.find_last_of(u'\\');
-  return slash == std::u16string::npos ? 0 : AnswerFolder(m.systemDirectory.substr(0, slash), buffer, size);
+  return slash == std::u16string::npos ? 0 : AnswerPath(m.systemDirectory.substr(0, slash), buffer, size);
 }
 
 bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
@@ -719,7 +703,7 @@ uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   m.Log(Fn::kGetSystemWow64Directory, {}, {}, size);
-  return AnswerFolder(m.wow64SystemDirectory, buffer, size);
+  return AnswerPath(m.wow64SystemDirectory, buffer, size);
 }
 
 uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
@@ -736,9 +720,7 @@ uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
   } else if (m.Exists(name)) {
     found = m.Resolve(name).full;
   }
-  if (found.empty()) return 0;
-  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
-  return static_cast<uint32_t>(found.size());
+  return AnswerPath(found, buffer, bufferLength);
 }
 
 bool PathFileExists(const char16_t* path) {

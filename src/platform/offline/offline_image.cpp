@@ -411,9 +411,7 @@ bool Image::MentionsUnmappedDrive(const char16_t* text) const {
 
 std::u16string Image::Search(std::u16string_view name) const {
   for (const std::u16string& folder : searchFolders_) {
-    std::u16string candidate = folder;
-    if (!candidate.empty() && candidate.back() != u'\\') candidate += u'\\';
-    candidate += name;
+    const std::u16string candidate = platform::InFolder(folder, name);
     if (Attributes(candidate.c_str()) != platform::kInvalidFileAttributes) return candidate;
   }
   return {};

@@ -10,24 +10,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view head) {
   return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
 }
 
-// Appends the components of `rest` to `parts`, resolving "." and ".." and
-// trimming each folder's name on the way as Windows does.
-void AddComponents(std::u16string_view rest, std::vector<std::u16string>& parts) {
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = rest.size();
-    const std::u16string_view part = rest.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == u".") continue;
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.emplace_back(end < rest.size() ? platform::TrimFolderName(part) : part);
-  }
-}
-
 // A name with a colon names a data stream, which an image does not show:
 // such a path is not answered rather than answered "not found".
 bool NamesStream(std::u16string_view part) { return part.find(u':') != std::u16string_view::npos; }
@@ -78,7 +60,7 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
     rest = path;
   }
   if (out.drive == 0) return out;
-  AddComponents(rest, parts);
+  platform::AppendNames(rest, parts);
   // "file.txt. " is "file.txt"; a last component of dots and blanks goes.
   if (!parts.empty()) {
     parts.back() = std::u16string(platform::TrimLastName(parts.back()));
