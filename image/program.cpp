@@ -13,7 +13,7 @@
 #include "json_writer.h"
 #include "platform/platform_offline.h"
 #include "progress_line.h"
-#include "seam_registry.h"
+#include "image_registry.h"
 #include "stream_output.h"
 #include "text.h"
 

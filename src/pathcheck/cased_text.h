@@ -18,7 +18,7 @@
 // A change that is computed rather than cut (an expansion, an unescaping) is
 // made to each copy and then checked: when the caller's copy does not
 // lower-case to the same text as the other, `cased` falls back to `lower`,
-// and the file system is asked about the lower-cased text.
+// and the lower-cased text is asked.
 #pragma once
 
 #include "base/wide_string.h"

@@ -127,8 +127,8 @@ bool ResolveOnNameRoad(CasedText& both, const CSplitPath& split, bool checkNetwo
   // network paths are accepted unexamined, and for a relative path of two
   // levels (a\b\missing.dll), and the searches can only answer true: a name
   // they find is a file that exists. They would cost two searches of the
-  // whole search order, about 700 us each under Wine when nothing is found,
-  // for an answer that is already known.
+  // whole search order, among the costliest questions when nothing is
+  // found, for an answer that is already known.
   const bool judged = NamesJudgedProgram(w);
   const bool colon = Contains(w, u":");
   if (!checkNetworkPaths && (!judged || colon)) return true;

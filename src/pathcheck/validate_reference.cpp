@@ -401,12 +401,12 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Validatio
   // another file, and C:\Tools\App.exe /x read as missing; and on Wine, whose
   // folders live on a case-sensitive Unix file system, a name in another case
   // than the one on disk is only found by reading the whole folder (C:\Program
-  // Files\... cost seven bare lookups lower-cased).
+  // Files\... asked lower-cased costs seven bare lookups).
   if (AskFileExists(memo, w.cased.c_str())) return true;
   const CString asWritten = w.cased;
   const CString lowered = w.lower;
   if (JudgeWorkingText(text, w, options, call)) return true;
-  // The lower-cased text found as a whole has always answered true, also
+  // The lower-cased text found as a whole answers true, also
   // where it is not the file the caller named (c:\tools\app.exe beside the
   // missing C:\Tools\App.exe in such a folder). Where letter case makes no
   // difference it is missing whenever the text as written is, so it is asked

@@ -172,25 +172,6 @@ void RegCloseKey(RegistryKey key) {
   if (const auto image = CurrentImage()) image->Registry().Close(key);
 }
 
-long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorNoMoreItems;
-  return image->Registry().EnumKey(key, index, name, nameLength);
-}
-
-long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                  uint32_t* type, uint8_t* data, uint32_t* size) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorNoMoreItems;
-  return image->Registry().EnumValue(key, index, name, nameLength, type, data, size);
-}
-
-long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorFileNotFound;
-  return image->Registry().Identity(key, buffer, length);
-}
-
 bool QueryWow64Process(bool* isWow64) {
   const auto image = CurrentImage();
   if (!image) return false;

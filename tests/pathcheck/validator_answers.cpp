@@ -322,8 +322,8 @@ int main(int argc, char** argv) {
     TextMaker maker(static_cast<uint32_t>(std::stoul(argv[3])));
     for (long i = 0; i < count; ++i) {
       const std::u16string text = maker.Make();
-      // Long texts under a few modes only: the old drive-root search asks
-      // once per prefix, and the test platform qualifies each of them.
+      // Long texts under a few modes only: a drive-root search that asks
+      // once per prefix, each qualified by the test platform, is slow on them.
       if (text.size() > 2000) {
         Evaluate(0x02, text);
         Evaluate(0x12, text);

@@ -52,9 +52,6 @@ const char* FnName(Fn fn) {
     case Fn::kRegOpenKeyEx: return "RegOpenKeyEx";
     case Fn::kRegQueryValueEx: return "RegQueryValueEx";
     case Fn::kRegCloseKey: return "RegCloseKey";
-    case Fn::kRegEnumKeyEx: return "RegEnumKeyEx";
-    case Fn::kRegEnumValue: return "RegEnumValue";
-    case Fn::kQueryRegistryKeyIdentity: return "QueryRegistryKeyIdentity";
     case Fn::kQueryWow64Process: return "QueryWow64Process";
     case Fn::kGetInternetConnectedState: return "GetInternetConnectedState";
   }
@@ -64,13 +61,11 @@ const char* FnName(Fn fn) {
 // --- The model's state --------------------------------------------------------
 
 struct RegistryValue {
-  std::u16string name;  // as first written
   uint32_t type = 0;
   std::vector<uint8_t> data;
 };
 
 struct RegistryKeyData {
-  std::u16string name;  // the last component, as first written
   std::map<std::u16string, RegistryValue> values;  // by lower-cased name
 };
 
@@ -468,21 +463,12 @@ void Model::AddProtectedFile(std::u16string_view path) {
 
 void Model::AddRegistryKey(RegistryView view, std::u16string_view key) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  const std::u16string original(key);
   std::u16string lower = LowerASCII(key);
   auto& tree = impl_->registry[static_cast<int>(view)];
-  auto named = [&](size_t end) {
-    RegistryKeyData& data = tree[lower.substr(0, end)];
-    if (data.name.empty()) {
-      const size_t start = original.rfind(u'\\', end == 0 ? 0 : end - 1);
-      data.name = original.substr(start == std::u16string::npos ? 0 : start + 1,
-                                  end - (start == std::u16string::npos ? 0 : start + 1));
-    }
-  };
-  named(lower.size());
+  tree[lower];
   for (size_t cut = lower.rfind(u'\\'); cut != std::u16string::npos && cut > 0;
        cut = lower.rfind(u'\\', cut - 1)) {
-    named(cut);
+    tree[lower.substr(0, cut)];
   }
 }
 
@@ -493,7 +479,6 @@ void Model::SetRegistryValue(RegistryView view, std::u16string_view key,
   std::lock_guard<std::mutex> lock(impl_->mutex);
   RegistryValue& value =
       impl_->registry[static_cast<int>(view)][LowerASCII(key)].values[LowerASCII(valueName)];
-  if (value.name.empty()) value.name = std::u16string(valueName);
   value.type = type;
   value.data = std::move(data);
 }
@@ -802,12 +787,7 @@ long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, Reg
   m.Log(Fn::kRegOpenKeyEx, path, {}, access);
   if (key != nullptr) *key = 0;
   if (key == nullptr) return test_platform::kErrorInvalidParameter;
-  std::u16string below;  // the open key a relative path starts from
-  if (root != kLocalMachine) {
-    auto parent = m.openKeys.find(root);
-    if (parent == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-    below = parent->second.key;
-  }
+  if (root != kLocalMachine) return test_platform::kErrorInvalidHandle;
   if ((access & test_platform::kKeyWow64_32Key) != 0 &&
       (access & test_platform::kKeyWow64_64Key) != 0) {
     return test_platform::kErrorInvalidParameter;
@@ -815,7 +795,6 @@ long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, Reg
   const test_platform::RegistryView view = m.ViewFor(access);
   std::u16string lower = test_platform::LowerASCII(path);
   while (!lower.empty() && lower.back() == u'\\') lower.pop_back();
-  if (!below.empty()) lower = lower.empty() ? below : below + u"\\" + lower;
   for (const auto& [deniedView, denied] : m.deniedKeys) {
     if (deniedView == view &&
         (lower == denied || lower.compare(0, denied.size() + 1, denied + u"\\") == 0)) {
@@ -881,86 +860,6 @@ void RegCloseKey(RegistryKey key) {
   auto& m = Locked(lock);
   m.Log(Fn::kRegCloseKey, {}, {}, static_cast<uint32_t>(key));
   m.openKeys.erase(key);
-}
-
-namespace {
-
-// Copies a name into a caller's buffer as the enumeration functions do.
-long CopyName(const std::u16string& name, char16_t* buffer, uint32_t* length) {
-  if (length == nullptr) return test_platform::kErrorInvalidParameter;
-  if (!CopyOut(name, buffer, *length)) return kErrorMoreData;
-  *length = static_cast<uint32_t>(name.size());
-  return kErrorSuccess;
-}
-
-}  // namespace
-
-long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kRegEnumKeyEx, {}, {}, index);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  const auto& tree = m.registry[static_cast<int>(open->second.view)];
-  const std::u16string prefix = open->second.key.empty() ? u"" : open->second.key + u"\\";
-  std::vector<std::u16string> names;
-  for (const auto& [path, data] : tree) {
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-    if (path.find(u'\\', prefix.size()) != std::u16string::npos) continue;
-    names.push_back(data.name);
-  }
-  std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-    return base::ToUpperAscii(a) < base::ToUpperAscii(b);
-  });
-  if (index >= names.size()) return kErrorNoMoreItems;
-  return CopyName(names[index], name, nameLength);
-}
-
-long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                  uint32_t* type, uint8_t* data, uint32_t* size) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kRegEnumValue, {}, data != nullptr ? u"data" : u"", index);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  if (data != nullptr && size == nullptr) return test_platform::kErrorInvalidParameter;
-  const auto& tree = m.registry[static_cast<int>(open->second.view)];
-  auto keyIt = tree.find(open->second.key);
-  if (keyIt == tree.end() || index >= keyIt->second.values.size()) return kErrorNoMoreItems;
-  auto valueIt = keyIt->second.values.begin();
-  std::advance(valueIt, index);
-  const test_platform::RegistryValue& value = valueIt->second;
-  const long named = CopyName(value.name, name, nameLength);
-  if (named != kErrorSuccess) return named;
-  if (type != nullptr) *type = value.type;
-  const uint32_t stored = static_cast<uint32_t>(value.data.size());
-  long status = kErrorSuccess;
-  if (data != nullptr) {
-    if (*size < stored) {
-      status = kErrorMoreData;
-    } else if (stored != 0) {
-      std::memcpy(data, value.data.data(), stored);
-    }
-  }
-  if (size != nullptr) *size = stored;
-  return status;
-}
-
-long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kQueryRegistryKeyIdentity);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  if (length == nullptr) return test_platform::kErrorInvalidParameter;
-  const std::u16string identity =
-      (open->second.view == test_platform::RegistryView::k64 ? u"64:" : u"32:") + open->second.key;
-  if (!CopyOut(identity, buffer, *length)) {
-    *length = static_cast<uint32_t>(identity.size() + 1);
-    return kErrorMoreData;
-  }
-  *length = static_cast<uint32_t>(identity.size());
-  return kErrorSuccess;
 }
 
 bool QueryWow64Process(bool* isWow64) {

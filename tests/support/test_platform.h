@@ -85,9 +85,6 @@ enum class Fn {
   kRegOpenKeyEx,
   kRegQueryValueEx,
   kRegCloseKey,
-  kRegEnumKeyEx,
-  kRegEnumValue,
-  kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
 };
@@ -133,7 +130,7 @@ class Model {
   // may not read; ERROR_FILE_NOT_FOUND for system32\drivers as a 32-bit
   // process sees it under WOW64 when the WOW64 view has no such folder, while
   // drivers\etc is exempt from the redirection), while what lies below it
-  // answers as before.
+  // keeps its own answers.
   void DenyFileQuery(std::u16string_view path, long error = platform::kErrorAccessDenied);
   // The entries directly in this folder are found only by the names they
   // were added under, letter for letter (a folder that tells letter case

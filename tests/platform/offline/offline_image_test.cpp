@@ -67,7 +67,7 @@ TEST_F(OfflineImage, MissingAndDamagedHivesAreReportedAndTheRestIsRead) {
   EXPECT_TRUE(image->Hives()[3].loaded) << "UsrClass.dat";
 
   offline::UseImage(image);
-  EXPECT_EQ(ReadString(platform::kLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"SystemRoot",
+  EXPECT_EQ(ReadString(kLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"SystemRoot",
                        kView64),
             u"C:\\Windows");
   EXPECT_EQ(Attributes(u"C:\\Program Files\\Acme\\acme.exe"), 0x20u);
