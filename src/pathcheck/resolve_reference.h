@@ -4,7 +4,7 @@
 // caller's letter case, cased_text.h) is looked up for real.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/cased_text.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/query_memo.h"
