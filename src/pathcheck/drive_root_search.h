@@ -12,7 +12,7 @@
 // the same one.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {

@@ -1,7 +1,7 @@
 // Network paths that the caller wants accepted without being examined.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {

@@ -10,7 +10,7 @@
 // only, so nothing here takes a lock.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 

@@ -128,7 +128,7 @@ Step CheckUrl(CasedText& w) {
     // same characters at the same places.
     CString lower = DecodePercentEscapes(w.lower);
     lower.MakeLowerASCII();  // "%41" is a capital A; the steps below look for lower case
-    AdoptComputed(w, lower, DecodePercentEscapes(w.cased));
+    ReplaceWithComputed(w, lower, DecodePercentEscapes(w.cased));
   }
   // The leading slashes go in one piece: deleted one at a time, a text with
   // thousands of them would be moved thousands of times.
@@ -177,7 +177,7 @@ void KeepArguments(CasedText& t) {
     t = CasedText{lower, lower};  // not inside the text: nothing to align it with
     return;
   }
-  KeepMiddle(t, static_cast<int>(at), lower.GetLength());
+  KeepRange(t, static_cast<int>(at), lower.GetLength());
 }
 
 // The argument walk: T becomes its own arguments, one token at a time, and a
@@ -211,7 +211,7 @@ Step WalkArguments(const CasedText& both, const ValidationOptions& options, Quer
   const int close = open < 0 ? -1 : w.Find(u'"', open + 1);
   if (close < 0) return Step::kContinue;
   CasedText part = both;
-  KeepMiddle(part, open + 1, close - open - 1);
+  KeepRange(part, open + 1, close - open - 1);
   if (IsNetworkPathLeftUnexamined(part.lower, options.checkNetworkPaths, memo)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
   if (ProbeFilePath(part.cased.c_str(), memo) != ProbeResult::kMissing) return Step::kTrue;
@@ -354,7 +354,7 @@ bool JudgeWorkingText(const CString& text, CasedText& w, const ValidationOptions
       CString cased = lower;
       if (w.cased != w.lower) Expand(w.cased, cased);  // stays `lower` when it fails
       lower.MakeLowerASCII();
-      AdoptComputed(w, lower, cased);
+      ReplaceWithComputed(w, lower, cased);
     }
     // A variable this process does not know stays as written, and the text
     // then names a file relative to a folder nobody here can tell: with
