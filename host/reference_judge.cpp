@@ -5,29 +5,16 @@
 
 namespace host {
 
-const Verdict& ReferenceJudge::Decide(const std::wstring& text, PlaceKind kind, View view) {
-  // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and on how its reader sees
-  // it alone: a command line of either view is read alike, and outside WOW64
-  // every view is.
-  const verdict::TextContext context = verdict::ContextOf(kind, view, wow64_);
-  const wchar_t contextMark = static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine);
-  const std::wstring cacheKey = contextMark + text;
-  auto found = verdicts_.find(cacheKey);
-  if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, judge_(text, kind, view).verdict).first;
-  return found->second;
-}
-
 Judged ReferenceJudge::JudgeText(const Reference& reference, bool nativeView) {
   // A 64-bit program starts every command line, whichever view holds it
   // (explorer both Run keys, the service manager every image): the verdict
   // rules know that from the kind.
   const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
   const View view = nativeView ? View::Bit64 : View::Bit32;
-  Judged judged{Decide(reference.text, kind, view), reference.text};
+  Judged judged{verdicts_.Decide(reference.text, kind, view), reference.text};
   if (!judged.verdict.missing) return judged;
   for (const std::wstring& other : reference.alsoFoundAt) {
-    const Verdict& verdict = Decide(other, kind, view);
+    const Verdict verdict = verdicts_.Decide(other, kind, view);
     if (!verdict.missing) return {verdict, other};
   }
   return judged;
