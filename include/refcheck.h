@@ -246,6 +246,17 @@ extern "C" {
  *     \SystemRoot\System32\drivers\gone.sys, System32\DRIVERS\gone.sys (the
  *     form \??\C:\Drivers\gone.sys is judged).
  *
+ * JudgeReference (below) judges these forms where its checks reach them:
+ * the text between the quotes alone ("C:\Gone\app.exe /x" is missing
+ * there, check quoted-program), a rundll32 line named by its path as the
+ * rundll32 line it is and its DLL alone with ".dll" added where the name has
+ * none (rundll32-path, rundll32-dll), and in a command line a program
+ * without extension as process start runs it, with ".exe" (implied-exe:
+ * acmeagent /tray, C:\Windows\System32\acmegone -install). A bare name
+ * or a relative path given as a file path, and the service image forms,
+ * stay unjudged there too (refcheck.exe's scan writes a service's image as
+ * the Win32 path it stands for before it asks).
+ *
  *     CheckPathReference(L"C:\\Windows\\notepad.exe /p x.txt")      -> true
  *     CheckPathReference(L"\"C:\\Data\\missing.txt\"")              -> false
  *     CheckPathReference(L"\"C:\\Gone\\app.exe\" /tray")            -> false
@@ -370,7 +381,8 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  * writes nothing but *result and the judged-text buffer.
  *
  *     wchar_t judged[MAX_PATH];
- *     RefcheckJudgement j = {sizeof j};
+ *     RefcheckJudgement j = {0};
+ *     j.size = sizeof j;
  *     j.judgedText = judged;
  *     j.judgedTextCapacity = MAX_PATH;
  *     int rc = JudgeReference(L"C:\\Windows\\System32\\rundll32.exe C:\\Gone\\x.dll,Run",

@@ -74,22 +74,38 @@ std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wst
 
 Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files)
     : check_(std::move(check)), files_(files), wow64_(wow64), libraryOnly_(libraryOnly),
-      systemFolder_(files.SystemFolder()) {
-  const std::wstring windows = files.WindowsFolder();
-  if (wow64_ && !windows.empty()) nativeFolder_ = windows + (windows.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
-  AddFolder(folders_, systemFolder_);
-  AddFolder(folders_, windows);
-  for (std::wstring& folder : PathFolders(files)) AddFolder(folders_, std::move(folder));
-  AddFolder(nativeFolders_, nativeFolder_);
-  for (const std::wstring& folder : folders_) AddFolder(nativeFolders_, folder);
-  // Only a variable this process has can stand for the 64-bit value.
-  for (const auto& v : kVariables64) {
-    const std::wstring native = v.native;
-    if (files.Variable(native.substr(1, native.size() - 2))) variables64_.emplace_back(v.name, native);
+      systemFolder_(files.SystemFolder()), windowsFolder_(files.WindowsFolder()),
+      folders_([this] {
+        std::vector<std::wstring> folders;
+        AddFolder(folders, systemFolder_);
+        AddFolder(folders, windowsFolder_);
+        for (std::wstring& folder : PathFolders(files_)) AddFolder(folders, std::move(folder));
+        return folders;
+      }),
+      nativeFolders_([this] {
+        std::vector<std::wstring> folders;
+        AddFolder(folders, nativeFolder_);
+        for (const std::wstring& folder : folders_.Get()) AddFolder(folders, folder);
+        return folders;
+      }) {
+  if (wow64_ && !windowsFolder_.empty()) {
+    nativeFolder_ = windowsFolder_ + (windowsFolder_.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
   }
 }
 
-const std::vector<std::wstring>& Checker::Folders(const TextContext& context) const {
+const std::vector<std::pair<std::wstring, std::wstring>>& Checker::Variables64() const {
+  if (!variables64_) {
+    variables64_.emplace();
+    // Only a variable this process has can stand for the 64-bit value.
+    for (const auto& v : kVariables64) {
+      const std::wstring native = v.native;
+      if (files_.Variable(native.substr(1, native.size() - 2))) variables64_->emplace_back(v.name, native);
+    }
+  }
+  return *variables64_;
+}
+
+const SearchFolders& Checker::Folders(const TextContext& context) const {
   return context.nativeView && wow64_ ? nativeFolders_ : folders_;
 }
 
@@ -102,7 +118,7 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   DecidingCheck check = DecidingCheck::Sysnative;
   std::wstring native = files_.Expand(text);
   if (context.nativeView) {
-    std::wstring native64 = files_.Expand(With64BitVariables(variables64_, text));
+    std::wstring native64 = files_.Expand(With64BitVariables(Variables64(), text));
     if (native64 != native) {
       native = std::move(native64);
       check = DecidingCheck::NativeView;

@@ -5,9 +5,10 @@
 // Every extra check can only turn "not missing" into "missing" when the
 // library shows a file the text names missing, or "missing" into "not
 // missing" when a file is seen:
-//  - Quoted program. The quoted part of "C:\Gone\app.exe" /tray is checked
-//    alone too: the library judges the program, but only as the whole text,
-//    and a lookup the program repeats must agree.
+//  - Quoted program. The text between the first two double quotes is also
+//    checked alone: the library passes a quote that does not close right
+//    after the program's extension ("C:\Gone\app.exe /x",
+//    "C:\Gone\app.exe " /x) without looking.
 //  - Sysnative. A 32-bit process under WOW64 sees the 32-bit system folder
 //    where the path says system32, so a 64-bit program's
 //    C:\Windows\System32\x.dll is missing to the library although it exists.
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "verdict/file_lookup.h"
+#include "verdict/locate.h"
 #include "verdict/verdict.h"
 
 namespace verdict {
@@ -88,6 +90,9 @@ class Checker {
   // (the word still says what the program sees of the file). The program's
   // own looks at files go through `files`, which must outlive the checker.
   Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
+  // It keeps lists it makes on first use, for itself: one checker, one thread.
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
 
   Decision Decide(const std::wstring& text, const TextContext& context = {}) const;
 
@@ -105,21 +110,23 @@ class Checker {
   // lookup finds it; `native` is set when one does.
   bool ShownMissing(const std::wstring& text, const TextContext& context, std::optional<Native>& native) const;
   VerdictKind Classify(const std::wstring& text, const TextContext& context) const;
-  const std::vector<std::wstring>& Folders(const TextContext& context) const;
+  const SearchFolders& Folders(const TextContext& context) const;
+  const std::vector<std::pair<std::wstring, std::wstring>>& Variables64() const;
 
   LibraryCheck check_;
   const FileLookup& files_;
   bool wow64_;
   bool libraryOnly_;
   std::wstring systemFolder_;
+  std::wstring windowsFolder_;
   std::wstring nativeFolder_;
   // Where a bare name is looked for: the system folder, the Windows folder,
   // the PATH; for the native view the native system folder first.
-  std::vector<std::wstring> folders_;
-  std::vector<std::wstring> nativeFolders_;
+  SearchFolders folders_;
+  SearchFolders nativeFolders_;
   // The variables a 64-bit program has values of its own for, each with the
   // one of this process that holds that value: %ProgramFiles%, %ProgramW6432%.
-  std::vector<std::pair<std::wstring, std::wstring>> variables64_;
+  mutable std::optional<std::vector<std::pair<std::wstring, std::wstring>>> variables64_;
 };
 
 }  // namespace verdict

@@ -149,7 +149,7 @@ TrialRead TryRead(const std::string& path, int flags) {
     _exit(0);
   }
   if (counts[1] >= 0) close(counts[1]);
-  if (child < 0) {  // no child to spare: read it here as before
+  if (child < 0) {  // no child to spare: read it in this process
     if (counts[0] >= 0) close(counts[0]);
     return trial;
   }

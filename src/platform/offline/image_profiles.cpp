@@ -20,22 +20,16 @@ std::u16string LastComponent(const std::string& hostPath) {
   return Utf8ToUtf16(slash == std::string::npos ? hostPath : hostPath.substr(slash + 1));
 }
 
-// Whether the key and every name of its subkeys can be read, as the Win32
-// functions answer for it.
+// Whether the key is there and every name of its subkeys can be read.
 bool WholeList(OfflineRegistry& registry, const char16_t* path) {
   uintptr_t key = 0;
-  if (registry.Open(platform::kLocalMachine, path, platform::kKeyRead | platform::kKeyWow64_64Key, &key) !=
-      platform::kErrorSuccess) {
+  if (registry.Open(kLocalMachineHandle, path, kKeyRead | kKeyWow64_64Key, &key) != platform::kErrorSuccess) {
     return false;
   }
-  long status = platform::kErrorSuccess;
-  for (uint32_t index = 0; status == platform::kErrorSuccess || status == platform::kErrorMoreData; ++index) {
-    char16_t name[256];
-    uint32_t length = 256;
-    status = registry.EnumKey(key, index, name, &length);
-  }
+  bool incomplete = false;
+  const bool listed = registry.Subkeys(key, &incomplete).has_value();
   registry.Close(key);
-  return status == platform::kErrorNoMoreItems;
+  return listed && !incomplete;
 }
 
 }  // namespace

@@ -139,6 +139,13 @@ TEST(JudgeReference, EachPlaceKindAndViewIsJudgedAsItsReaderSeesIt) {
        REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_LIBRARY, L"", 0},
       {rundll32 + L" " + t + L"\\gone.dll,Run", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64,
        REFCHECK_JUDGE_LIBRARY_ONLY, REFCHECK_VERDICT_UNCONFIRMED, REFCHECK_CHECK_LIBRARY, L"", 1},
+      // Forms the library passes without looking, judged by the checks.
+      {L"\"" + t + L"\\gone.exe /x\"", REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, REFCHECK_VERDICT_MISSING,
+       REFCHECK_CHECK_QUOTED_PROGRAM, t + L"\\gone.exe /x", 1},
+      {std::wstring(scratch::kTag) + L"gone /tray", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_32, 0,
+       REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_IMPLIED_EXE, std::wstring(scratch::kTag) + L"gone.exe", 1},
+      {L"rundll32.exe " + std::wstring(scratch::kTag) + L"gone,Run", REFCHECK_PLACE_RUNDLL32, REFCHECK_VIEW_32, 0,
+       REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_RUNDLL32_DLL, std::wstring(scratch::kTag) + L"gone.dll", 1},
       // A DLL in the native system folder only: under WOW64 a 32-bit process
       // sees SysWOW64 through system32, a 64-bit program the native folder.
       {system + L"\\" + kNativeName, REFCHECK_PLACE_DLL, REFCHECK_VIEW_32, 0, REFCHECK_VERDICT_FOUND,

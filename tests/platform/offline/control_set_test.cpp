@@ -114,7 +114,7 @@ TEST_F(ControlSets, EachSelectionIsReadAndSaid) {
       // Unreadable, never absent: nothing of it could be seen.
       platform::UniqueRegistryKey key;
       EXPECT_EQ(platform::RegOpenKeyEx(platform::kLocalMachine, u"SYSTEM\\CurrentControlSet\\Services",
-                                       platform::kKeyRead, key.Put()),
+                                       offline::kKeyRead, key.Put()),
                 offline::kErrorRegistryIoFailed);
       ASSERT_EQ(image->NotRead().size(), 1u);
       EXPECT_NE(image->NotRead()[0].find("hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) read in part: "),
@@ -142,8 +142,9 @@ TEST_F(ControlSets, TheServicesOfTheSetReadAreScanned) {
   AddSet(image_.system, 1);
   image_.WriteHives();
   std::ostringstream out, err;
+  std::istringstream in;
   const int status = image::RunImageProgram(
-      {"scan", "--image", image_.Root(), "--place", "services", "--json"}, [] { return std::string(); }, out, err);
+      {"scan", "--image", image_.Root(), "--place", "services", "--json"}, in, out, err);
   EXPECT_EQ(status, 1) << err.str();
   const auto report = nlohmann::json::parse(out.str());
   ASSERT_EQ(report["results"].size(), 1u);

@@ -216,8 +216,9 @@ int main(int argc, char** argv) {
   std::string report;
   const double scan = Best(turns, [&] {
     std::ostringstream out, err;
+    std::istringstream in;
     image::RunImageProgram({"scan", "--image", root, "--place", "clsid,uninstall,app-paths,typelib", "--json", "--quiet"},
-                           [] { return std::string(); }, out, err);
+                           in, out, err);
     report = out.str();
   });
   const double scanSeconds = Field(report, "seconds");

@@ -351,7 +351,8 @@ TEST_F(DirtyImage, TheScanAndInfoReadTheHiveAsItsLogsLeaveIt) {
   auto run = [&](std::vector<std::string> args) {
     std::ostringstream out, err;
     args.insert(args.end(), {"--image", image_.Root()});
-    const int status = image::RunImageProgram(args, [] { return std::string(); }, out, err);
+    std::istringstream in;
+    const int status = image::RunImageProgram(args, in, out, err);
     return std::make_tuple(status, out.str(), err.str());
   };
   const auto [status, out, err] = run({"scan", "--place", "run", "--csv"});

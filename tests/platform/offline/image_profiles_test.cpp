@@ -84,8 +84,9 @@ TEST_F(Profiles, AScanReadsEachProfileFoundAsAFolder) {
   image_.WriteHives();
   image_.Remove("Windows/System32/config/SOFTWARE");
   std::ostringstream out, err;
+  std::istringstream in;
   const int status = image::RunImageProgram({"scan", "--image", image_.Root(), "--place", "run", "--json"},
-                                            [] { return std::string(); }, out, err);
+                                            in, out, err);
   EXPECT_EQ(status, 1) << err.str();
   EXPECT_NE(err.str().find("refcheck-image: SOFTWARE's ProfileList cannot be read: the profiles are the folders"),
             std::string::npos)
