@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/offline/utf.h"
 
 namespace offline {
@@ -18,23 +19,6 @@ std::u16string SetName(uint32_t n) {
   name[11] = static_cast<char16_t>(u'0' + n / 10 % 10);
   name[12] = static_cast<char16_t>(u'0' + n % 10);
   return name;
-}
-
-// The number of a ControlSetNNN key (three digits), or 0.
-uint32_t SetNumber(const std::u16string& name) {
-  if (name.size() != 13) return 0;
-  static const std::u16string prefix = u"CONTROLSET";
-  uint32_t n = 0;
-  for (size_t i = 0; i < 10; ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    if (c != prefix[i]) return 0;
-  }
-  for (size_t i = 10; i < 13; ++i) {
-    if (name[i] < u'0' || name[i] > u'9') return 0;
-    n = n * 10 + static_cast<uint32_t>(name[i] - u'0');
-  }
-  return n;
 }
 
 // A Select value: its number, or nothing when it is not there or not a
@@ -67,6 +51,16 @@ std::optional<uint32_t> SelectValue(Hive& hive, const Hive::Child* select, const
 std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 }  // namespace
+
+uint32_t ControlSetNumber(std::u16string_view name) {
+  if (name.size() != 13 || base::ToUpperAscii(name.substr(0, 10)) != u"CONTROLSET") return 0;
+  uint32_t n = 0;
+  for (size_t i = 10; i < 13; ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return 0;
+    n = n * 10 + static_cast<uint32_t>(name[i] - u'0');
+  }
+  return n;
+}
 
 ControlSetChoice ChooseControlSet(Hive& system) {
   ControlSetChoice choice;
@@ -107,7 +101,7 @@ ControlSetChoice ChooseControlSet(Hive& system) {
   }
   uint32_t highest = 0;
   for (const Hive::Child& child : system.Children(root)) {
-    const uint32_t n = SetNumber(child.name);
+    const uint32_t n = ControlSetNumber(child.name);
     if (n > highest) highest = n;
   }
   if (highest != 0) {

@@ -34,4 +34,7 @@ struct ControlSetChoice {
 
 ControlSetChoice ChooseControlSet(Hive& system);
 
+// The number of a ControlSetNNN key's name (three digits, without case), or 0.
+uint32_t ControlSetNumber(std::u16string_view name);
+
 }  // namespace offline

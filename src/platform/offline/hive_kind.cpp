@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/offline/control_set.h"
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
 
@@ -9,15 +10,6 @@ namespace offline {
 namespace {
 
 bool HasKey(Hive& hive, const char16_t* name) { return hive.FindChild(hive.Root(), name) != nullptr; }
-
-bool IsControlSetName(const std::u16string& name) {
-  const std::u16string folded = FoldName(name);
-  if (folded.size() != 13 || folded.compare(0, 10, u"CONTROLSET") != 0) return false;
-  for (size_t i = 10; i < 13; ++i) {
-    if (folded[i] < u'0' || folded[i] > u'9') return false;
-  }
-  return true;
-}
 
 // The keys at the root that show a kind, in the words of the report; empty
 // when none does.
@@ -32,7 +24,7 @@ std::vector<std::u16string> Evidence(Hive& hive, HiveKind kind) {
     case HiveKind::kSystem:
       any({u"Select", u"CurrentControlSet"});
       for (const Hive::Child& child : hive.Children(hive.Root())) {
-        if (IsControlSetName(child.name)) found.push_back(child.name);
+        if (ControlSetNumber(child.name) != 0) found.push_back(child.name);
       }
       break;
     case HiveKind::kSoftware: any({u"Microsoft"}); break;
