@@ -3,6 +3,22 @@
 #include "text.h"
 
 namespace host {
+namespace {
+
+// A value name on a text line: in double quotes, a double quote inside it
+// doubled, so that the name ends at the first lone quote whatever it holds
+// ("Zz ""quoted"", name"); a name "(default)" is in quotes and so told
+// apart from the default value.
+std::wstring QuotedName(const std::wstring& name) {
+  std::wstring out = L"\"";
+  for (wchar_t c : EscapeControlChars(name)) {
+    out += c;
+    if (c == L'"') out += c;
+  }
+  return out + L"\"";
+}
+
+}  // namespace
 
 void ScanRows::Begin(bool wow64, const std::vector<std::wstring>& viewNames, const std::vector<std::wstring>& users) {
   if (nameUsers_) {
@@ -30,9 +46,7 @@ void ScanRows::Add(const Found& where, const Judged& judged, const std::wstring&
     if (nameUsers_ && !rowUser.empty()) text += L"user " + EscapeControlChars(rowUser) + L"  ";
     text += EscapeControlChars(where.key) + L"  ";
     if (!where.nameIsText) {
-      text += (where.valueName.empty() ? std::wstring(L"(default)")
-                                       : L"\"" + EscapeControlChars(where.valueName) + L"\"") +
-              L" = ";
+      text += (where.valueName.empty() ? std::wstring(L"(default)") : QuotedName(where.valueName)) + L" = ";
     }
     text += EscapeControlChars(where.text);
     if (checkedText != where.text) text += L"  (checked as " + EscapeControlChars(checkedText) + L")";

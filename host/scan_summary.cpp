@@ -42,6 +42,11 @@ std::wstring FormatSeconds(double seconds) {
   return buffer;
 }
 
+// "1 place", "2 places".
+std::wstring Counted(uint64_t n, const wchar_t* one, const wchar_t* many) {
+  return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+}
+
 // The summary's lines: what the walk could not read, then the counts and
 // the rate.
 std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size_t missing, size_t notRegistered,
@@ -55,12 +60,12 @@ std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size
     findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
                 L" not registered";
   }
-  std::wstring where = std::to_wstring(counts.keysRead) + L" keys";
-  if (files.files) where += L" and " + std::to_wstring(files.files) + L" files";
-  return text + findings + L"; checked " + std::to_wstring(counts.values) + L" values (" +
-         std::to_wstring(distinct) + L" distinct texts) in " + where + L" of " + std::to_wstring(counts.placesDone) +
-         L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
-         std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
+  std::wstring where = Counted(counts.keysRead, L"key", L"keys");
+  if (files.files) where += L" and " + Counted(files.files, L"file", L"files");
+  return text + findings + L"; checked " + Counted(counts.values, L"value", L"values") + L" (" +
+         Counted(distinct, L"distinct text", L"distinct texts") + L") in " + where + L" of " +
+         Counted(counts.placesDone, L"place", L"places") + L", " + viewText + L", in " + FormatSeconds(seconds) +
+         L" s (" + std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
 }
 
 }  // namespace

@@ -91,6 +91,19 @@ Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool
   return {status, nlohmann::json::parse(out.bytes)};
 }
 
+// The plain text a scan of the given places writes.
+std::string ScanText(MemoryMachine& machine, std::vector<std::wstring> places) {
+  StringOutput out, err;
+  ProgressLine progress(err, true);
+  Io io{out, err, progress};
+  Options options;
+  options.command = Command::Scan;
+  options.places = std::move(places);
+  RunScan(options, machine, io);
+  EXPECT_EQ(err.bytes, "");
+  return out.bytes;
+}
+
 const wchar_t kClass[] = L"CLSID\\{5EFC7A11-0000-4000-8000-000000000001}\\InprocServer32";
 
 TEST(ScanCommand, JudgesATextOncePerContextWhicheverKeysAndViewsHoldIt) {
@@ -145,6 +158,25 @@ TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {
   // The services' two targets both meet the denied key: it is counted once.
   EXPECT_EQ(summary["keys_denied"], 1);
   EXPECT_EQ(scan.json["views"], nlohmann::json::array({"native"}));
+}
+
+TEST(ScanCommand, TextLinesTellEachValueNameApartAndCountInTheRightNumber) {
+  MemoryMachine machine(false);
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.missing = {L"C:\\gone\\a.exe", L"C:\\gone\\b.exe", L"C:\\gone\\c.exe"};
+  // A name holding quotes and the separator, a name that reads like the
+  // default value, and the default value itself.
+  machine.registry.Key(RootKey::CurrentUser, run)
+      .Text(L"Zz \"quoted\", name", L"C:\\gone\\a.exe")
+      .Text(L"(default)", L"C:\\gone\\b.exe")
+      .Text(L"", L"C:\\gone\\c.exe");
+  const std::string text = ScanText(machine, {L"run"});
+  const std::string key = "HKCU\\" + ToUtf8(run);
+  EXPECT_NE(text.find(key + "  \"Zz \"\"quoted\"\", name\" = C:\\gone\\a.exe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  \"(default)\" = C:\\gone\\b.exe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  (default) = C:\\gone\\c.exe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 missing; checked 3 values (3 distinct texts) in 1 key of 1 place, "), std::string::npos)
+      << text;
 }
 
 // What each judged reference came to, by the text judged: "verdict check".
