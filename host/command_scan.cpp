@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "near_names.h"
 #include "place_values.h"
 #include "reference_judge.h"
 #include "registry_walk.h"
@@ -28,7 +29,12 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids, con
   }
   for (const std::wstring& id : ids) {
     const bool known = std::any_of(all.begin(), all.end(), [&](const Place& p) { return id == p.id; });
-    if (!known) throw UsageError{L"unknown place '" + id + L"' " + SeeHelp(program, Command::Scan, L"--list-places")};
+    if (!known) {
+      std::vector<std::wstring> placeIds;
+      for (const Place& place : all) placeIds.push_back(place.id);
+      throw UsageError{L"unknown place '" + id + L"'" + DidYouMean(id, placeIds) + L" " +
+                       SeeHelp(program, Command::Scan, L"--list-places")};
+    }
   }
   return chosen;
 }

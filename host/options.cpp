@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errors.h"
+#include "near_names.h"
 
 namespace host {
 namespace {
@@ -167,12 +168,45 @@ std::wstring CommandList(Commands commands) {
 Command ParseCommand(const std::wstring& arg, const ProgramOptions& program) {
   const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandEntry& e) { return arg == e.name; });
-  if (entry == std::end(kCommands)) throw UsageError{L"unknown command '" + arg + L"' " + SeeHelp(program.name)};
+  if (entry == std::end(kCommands)) {
+    std::vector<std::wstring> offered;
+    for (const CommandEntry& e : kCommands) {
+      if (program.commands & Only(e.command)) offered.emplace_back(e.name);
+    }
+    throw UsageError{L"unknown command '" + arg + L"'" + DidYouMean(arg, offered) + L" " + SeeHelp(program.name)};
+  }
   if (!(program.commands & Only(entry->command))) {
     throw UsageError{arg + L" is not a command of " + program.name + L": it offers " +
                      CommandList(program.commands) + L" " + SeeHelp(program.name)};
   }
   return entry->command;
+}
+
+// The command an option is given for: the one already read, or else the
+// first later argument that names one (options may stand before it).
+Command CommandOfOption(const std::vector<std::wstring>& args, size_t i, Command known, const ProgramOptions& program) {
+  if (known != Command::None) return known;
+  for (size_t j = i + 1; j < args.size(); ++j) {
+    for (const CommandEntry& entry : kCommands) {
+      if (args[j] == entry.name && (program.commands & Only(entry.command))) return entry.command;
+    }
+  }
+  return Command::None;
+}
+
+[[noreturn]] void UnknownOption(const std::wstring& name, Command command, const std::vector<OptionRow>& table,
+                                const ProgramOptions& program) {
+  // Only what that command takes is offered: a near name it refuses would
+  // lead to one more message.
+  std::vector<std::wstring> names;
+  for (const OptionRow& row : table) {
+    if (row.help.empty() && row.commands != kEveryCommand) continue;
+    if (command != Command::None && !(row.commands & Only(command))) continue;
+    names.emplace_back(row.name);
+    if (row.alias) names.emplace_back(row.alias);
+  }
+  throw UsageError{L"unknown option '" + name + L"'" + DidYouMean(name, names) + L" " +
+                   SeeHelp(program.name, command)};
 }
 
 }  // namespace
@@ -242,7 +276,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
       hasValue = true;
     }
     const auto option = std::find_if(table.begin(), table.end(), [&](const OptionRow& row) { return Named(row, name); });
-    if (option == table.end()) throw UsageError{L"unknown option '" + name + L"' " + SeeHelp(program.name)};
+    if (option == table.end()) UnknownOption(name, CommandOfOption(args, i, options.command, program), table, program);
     if (option->value && !hasValue) {
       if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
       value = args[++i];

@@ -175,4 +175,27 @@ TEST(ImageScanCommandLine, ThePlacesAreListedWithoutAnImage) {
       << unknown.err;
 }
 
+TEST(ImageScanCommandLine, ATypoGetsTheNameMeantAndTheCommandsHelp) {
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"scna", "--image", "/nonexistent"},
+       "refcheck-image: unknown command 'scna': did you mean scan? (see refcheck-image --help)\n"},
+      {{"scan", "--palce", "run"},
+       "refcheck-image: unknown option '--palce': did you mean --place? (see refcheck-image scan --help)\n"},
+      {{"--imgae", "/x", "info"},
+       "refcheck-image: unknown option '--imgae': did you mean --image? (see refcheck-image info --help)\n"},
+      {{"check", "--frobnicate", "x"}, "refcheck-image: unknown option '--frobnicate' (see refcheck-image check --help)\n"},
+      {{"scan", "--image", "/nonexistent", "--place", "rnu"},
+       "refcheck-image: unknown place 'rnu': did you mean run? (see refcheck-image scan --list-places)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunProgram(c.args);
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 }  // namespace
