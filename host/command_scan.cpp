@@ -41,7 +41,7 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids, con
 
 // --list-places: CSV has no columns for it, so it is listed as text.
 int ListPlaces(const Options& options, Io& io) {
-  Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "scan");
+  Report report(options.csv ? ReportFormat::Text : FormatOf(options), options, io, "scan");
   report.Head({});
   report.BeginRows("places");
   for (const Place& place : ScanPlaces()) {
@@ -216,7 +216,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
-  Report report(FormatOf(options), options.quiet, io, "scan");
+  Report report(FormatOf(options), options, io, "scan");
   Scan scan(options, machine, std::move(judge), report, users, wow64);
   std::vector<const Place*> registryPlaces;
   std::vector<const Place*> folderPlaces;

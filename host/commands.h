@@ -18,6 +18,7 @@ namespace host {
 
 inline ReportFormat FormatOf(const Options& options) {
   if (options.json) return ReportFormat::Json;
+  if (options.jsonLines) return ReportFormat::JsonLines;
   return options.csv ? ReportFormat::Csv : ReportFormat::Text;
 }
 

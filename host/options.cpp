@@ -81,11 +81,23 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
                         L"verdict,check,checked_text"}}},
       {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
        L"one JSON document on standard output",
-       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
-                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
-                        L"keys_read, keys_denied, keys_unreadable,\n"
-                        L"values_unreadable, values_too_large, values_not_text,\n"
-                        L"value_size_limit, values_checked, ...}}"}}},
+       {{Command::Scan, L"one JSON document on standard output; its members:\n"
+                        L"command, format_version, program, program_version,\n"
+                        L"wow64, views, users (several profiles only);\n"
+                        L"results: [{place, key, value_name, name_is_text,\n"
+                        L"view, text, checked_text, verdict, check, user}];\n"
+                        L"summary: {places, keys_read, keys_denied,\n"
+                        L"keys_unreadable, values_unreadable, values_too_large,\n"
+                        L"values_not_text, value_size_limit, files_read,\n"
+                        L"folders_denied, folders_unreadable,\n"
+                        L"folders_not_entered, files_unreadable,\n"
+                        L"files_too_large, files_not_tasks, values_checked,\n"
+                        L"distinct_texts, missing, classes_not_registered,\n"
+                        L"seconds, values_per_second}\n"
+                        L"(what each holds: docs/output-formats.md)"}}},
+      {L"--jsonl", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.jsonLines = true; },
+       L"JSON Lines: one JSON object a line, each result as it is\n"
+       L"made, the summary last (the members of --json)"},
       {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
        L"data only: no summary, no progress line; check prints\n"
        L"only what is missing",
@@ -292,6 +304,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
     }
   }
 
+  if (options.json && options.jsonLines) throw UsageError{L"--json, --jsonl and --csv exclude each other"};
   if (options.help || options.version) return options;
   if (options.command == Command::None) {
     if (!pending.empty()) {
@@ -307,7 +320,9 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
     }
     option.row->apply(options, option.value);
   }
-  if (options.json && options.csv) throw UsageError{L"--json and --csv exclude each other"};
+  if (options.json + options.jsonLines + options.csv > 1) {
+    throw UsageError{L"--json, --jsonl and --csv exclude each other"};
+  }
   CheckOperands(options);
   return options;
 }

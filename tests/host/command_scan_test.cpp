@@ -12,6 +12,8 @@
 #include <string>
 
 #include "commands.h"
+#include "help.h"
+#include "refcheck_options.h"
 #include "host/memory_place_files.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
@@ -177,6 +179,32 @@ TEST(ScanCommand, TextLinesTellEachValueNameApartAndCountInTheRightNumber) {
   EXPECT_NE(text.find(key + "  (default) = C:\\gone\\c.exe\n"), std::string::npos) << text;
   EXPECT_NE(text.find("3 missing; checked 3 values (3 distinct texts) in 1 key of 1 place, "), std::string::npos)
       << text;
+}
+
+TEST(ScanCommand, ItsHelpNamesEveryMemberItsJsonHas) {
+  MemoryMachine machine(true);
+  machine.missing.insert(L"C:\\gone\\a.exe");
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+      .Text(L"a", L"C:\\gone\\a.exe");
+  const Scanned scan = Scan(machine, {L"run"});
+  ASSERT_EQ(scan.json["results"].size(), 1u);
+  std::vector<std::string> members;
+  for (const auto& [name, value] : scan.json.items()) members.push_back(name);
+  for (const auto& [name, value] : scan.json["results"][0].items()) members.push_back(name);
+  for (const auto& [name, value] : scan.json["summary"].items()) members.push_back(name);
+  EXPECT_GT(members.size(), 30u);
+  const std::wstring help = CommandHelp(RefcheckOptions(), Command::Scan);
+  for (const std::string& name : members) {
+    // A whole word of the help: "files_read" is not found in "files_read_x".
+    bool named = false;
+    for (size_t at = help.find(FromUtf8(name)); at != std::wstring::npos && !named;
+         at = help.find(FromUtf8(name), at + 1)) {
+      const auto wordChar = [](wchar_t c) { return iswalnum(c) || c == L'_'; };
+      const size_t end = at + name.size();
+      named = (at == 0 || !wordChar(help[at - 1])) && (end == help.size() || !wordChar(help[end]));
+    }
+    EXPECT_TRUE(named) << name;
+  }
 }
 
 // What each judged reference came to, by the text judged: "verdict check".

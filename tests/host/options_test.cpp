@@ -176,6 +176,8 @@ TEST(ProgramOptions, AProgramsOwnOptionsAreParsedAndListedWithTheShared) {
             L"Usage: other\n\nOptions of every command:\n"
             L"  --site NAME          the site\n"
             L"  --json               one JSON document on standard output\n"
+            L"  --jsonl              JSON Lines: one JSON object a line, each result as it is\n"
+            L"                       made, the summary last (the members of --json)\n"
             L"  --quiet, -q          data only: no summary, no progress line; check prints\n"
             L"                       only what is missing\n"
             L"  --help, -h           help (other COMMAND --help for one command)\n"

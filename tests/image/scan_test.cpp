@@ -4,6 +4,7 @@
 // with --user one profile, and the report refcheck.exe gives, without the
 // user's field.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>
@@ -173,6 +174,72 @@ TEST(ImageScanCommandLine, ThePlacesAreListedWithoutAnImage) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("unknown place 'nowhere' (see refcheck-image scan --list-places)"), std::string::npos)
       << unknown.err;
+}
+
+// A scan's summary without what changes from run to run.
+nlohmann::json Untimed(nlohmann::json summary) {
+  summary.erase("seconds");
+  summary.erase("values_per_second");
+  return summary;
+}
+
+TEST_F(ImageScan, JsonLinesAreTheJsonDocumentALineAtATime) {
+  for (const char* all : {"--all", "--quiet"}) {
+    SCOPED_TRACE(all);
+    const Outcome whole = RunProgram(Args({"--json", all}));
+    const Outcome lines = RunProgram(Args({"--jsonl", all}));
+    EXPECT_EQ(lines.status, whole.status);
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.err, "");
+    const nlohmann::json document = nlohmann::json::parse(whole.out);
+    // Each line one object: the head first, then the results, the summary last.
+    std::vector<std::string> texts = Split(lines.out, "\n");
+    ASSERT_EQ(texts.back(), "");
+    texts.pop_back();
+    ASSERT_GE(texts.size(), 3u);
+    nlohmann::json rebuilt = nlohmann::json::object();
+    rebuilt["results"] = nlohmann::json::array();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      nlohmann::json line = nlohmann::json::parse(texts[i]);
+      const std::string record = line.at("record");
+      line.erase("record");
+      const std::string expected = i == 0 ? "head" : i + 1 == texts.size() ? "summary" : "results";
+      EXPECT_EQ(record, expected) << texts[i];
+      if (record == "head") {
+        rebuilt.update(line);
+      } else if (record == "results") {
+        rebuilt["results"].push_back(line);
+      } else {
+        rebuilt["summary"] = Untimed(line);
+      }
+    }
+    nlohmann::json untimed = document;
+    untimed["summary"] = Untimed(untimed["summary"]);
+    EXPECT_EQ(rebuilt, untimed);
+    EXPECT_EQ(document["results"].size(), texts.size() - 2);
+  }
+}
+
+TEST(ImageScanCommandLine, TheHeadNamesTheFormatAndTheProgramsVersion) {
+  const Outcome text = RunProgram({"--version"});
+  ASSERT_EQ(text.out.rfind("refcheck-image ", 0), 0u) << text.out;
+  const std::string version = text.out.substr(15, text.out.size() - 16);
+  for (const char* form : {"--json", "--jsonl"}) {
+    const Outcome json = RunProgram({"--version", form});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line";
+    const nlohmann::json head = nlohmann::json::parse(json.out);
+    EXPECT_EQ(head["command"], "version");
+    EXPECT_EQ(head["format_version"], 1);
+    EXPECT_EQ(head["program"], "refcheck-image");
+    EXPECT_EQ(head["program_version"], version);
+  }
+  const Outcome places = RunProgram({"scan", "--list-places", "--json"});
+  const nlohmann::json list = nlohmann::json::parse(places.out);
+  EXPECT_EQ(list["format_version"], 1);
+  EXPECT_EQ(list["program_version"], version);
+  EXPECT_EQ(RunProgram({"scan", "--json", "--jsonl"}).err,
+            "refcheck-image: --json, --jsonl and --csv exclude each other\n");
 }
 
 TEST(ImageScanCommandLine, ATypoGetsTheNameMeantAndTheCommandsHelp) {
