@@ -105,8 +105,9 @@ std::vector<Place> UserPlaces(const std::vector<const Place*>& places) {
 class Scan {
  public:
   Scan(const Options& options, Machine& machine, TextJudge judge, Report& report, const std::vector<std::wstring>& users,
-       bool wow64)
+       bool wow64, const Baseline* baseline)
       : options_(options),
+        baseline_(baseline),
         machine_(machine),
         judgeText_(std::move(judge)),
         report_(report),
@@ -184,12 +185,20 @@ class Scan {
       judged = judge_->Judge(reference, nativeView, classView);
       if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
+    const bool finding = IsFinding(judged.verdict);
+    // A finding the baseline holds is known and accepted: not a row, not
+    // in the exit status, only counted.
+    if (finding && baseline_ && baseline_->Holds(rows_.KeyOf(where, user_))) {
+      ++totals_.setAside;
+      return;
+    }
     if (judged.verdict.missing) ++totals_.missing;
     if (judged.verdict.kind == VerdictKind::ClassNotRegistered) ++totals_.notRegistered;
-    if (IsFinding(judged.verdict) || options_.all) rows_.Add(where, judged, user_);
+    if (finding || options_.all) rows_.Add(where, judged, user_);
   }
 
   const Options& options_;
+  const Baseline* baseline_;
   Machine& machine_;
   TextJudge judgeText_;
   Report& report_;
@@ -205,7 +214,7 @@ class Scan {
 
 }  // namespace
 
-int RunScan(const Options& options, Machine& machine, Io& io) {
+int RunScan(const Options& options, Machine& machine, Io& io, const Baseline* baseline) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places, options.program);
 
@@ -217,7 +226,7 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
   Report report(FormatOf(options), options, io, "scan");
-  Scan scan(options, machine, std::move(judge), report, users, wow64);
+  Scan scan(options, machine, std::move(judge), report, users, wow64, baseline);
   std::vector<const Place*> registryPlaces;
   std::vector<const Place*> folderPlaces;
   for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : folderPlaces).push_back(place);
@@ -241,7 +250,8 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
 
-  WriteScanSummary(report, totals, scan.Views());
+  totals.baseline = baseline != nullptr;
+  WriteScanSummary(report, totals, scan.Views(), baseline ? options.baselineFile : std::wstring());
   report.End();
   return totals.missing + totals.notRegistered ? 1 : 0;
 }

@@ -69,6 +69,15 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
       {L"--list-places", nullptr, nullptr, Only(Command::Scan),
        [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
       {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
+      {L"--baseline", nullptr, L"FILE", Only(Command::Scan),
+       [](Options& o, const std::wstring& value) {
+         if (!o.baselineFile.empty()) throw UsageError{L"option --baseline given twice"};
+         if (value.empty()) throw UsageError{L"option --baseline needs a file name"};
+         o.baselineFile = value;
+       },
+       L"set aside the findings of FILE, a saved scan --json or\n"
+       L"--jsonl report (of either program): only new ones are\n"
+       L"reported and counted in the exit status"},
       {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
        L"also print the values not shown missing"},
       {L"--library-only", nullptr, nullptr, kCheckAndScan,
@@ -78,14 +87,14 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
       {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
        L"CSV (RFC 4180, UTF-8): text,verdict,check",
        {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
-                        L"verdict,check,checked_text"}}},
+                        L"verdict,check,checked_text,id"}}},
       {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
        L"one JSON document on standard output",
        {{Command::Scan, L"one JSON document on standard output; its members:\n"
                         L"command, format_version, program, program_version,\n"
                         L"wow64, views, users (several profiles only);\n"
                         L"results: [{place, key, value_name, name_is_text,\n"
-                        L"view, text, checked_text, verdict, check, user}];\n"
+                        L"view, text, checked_text, verdict, check, id, user}];\n"
                         L"summary: {places, keys_read, keys_denied,\n"
                         L"keys_unreadable, values_unreadable, values_too_large,\n"
                         L"values_not_text, value_size_limit, files_read,\n"
@@ -93,7 +102,7 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
                         L"folders_not_entered, files_unreadable,\n"
                         L"files_too_large, files_not_tasks, values_checked,\n"
                         L"distinct_texts, missing, classes_not_registered,\n"
-                        L"seconds, values_per_second}\n"
+                        L"set_aside, baseline, seconds, values_per_second}\n"
                         L"(what each holds: docs/output-formats.md)"}}},
       {L"--jsonl", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.jsonLines = true; },
        L"JSON Lines: one JSON object a line, each result as it is\n"

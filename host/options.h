@@ -47,6 +47,8 @@ struct Options {
   std::vector<std::wstring> places;
   std::wstring view;
   bool listPlaces = false;
+  // scan --baseline: a saved report whose findings are set aside.
+  std::wstring baselineFile;
   std::vector<std::wstring> operands;
 };
 

@@ -30,7 +30,12 @@ int RunCommand(Program& program, Options options, Output& out, Output& err) {
   }
   switch (options.command) {
     case Command::Check: return RunCheck(options, program.MachineFor(options, io), program.Inputs(), io);
-    case Command::Scan: return RunScan(options, program.MachineFor(options, io), io);
+    case Command::Scan: {
+      if (options.baselineFile.empty() || options.listPlaces) return RunScan(options, program.MachineFor(options, io), io);
+      // Read before the scan, so that a bad file costs no scan.
+      const Baseline baseline = Baseline::Read(options.baselineFile, program.Inputs());
+      return RunScan(options, program.MachineFor(options, io), io, &baseline);
+    }
     case Command::None: break;
     default: return program.RunOwnCommand(options, io);
   }

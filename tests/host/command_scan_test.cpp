@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands.h"
+#include "errors.h"
 #include "help.h"
 #include "refcheck_options.h"
 #include "host/memory_place_files.h"
@@ -78,7 +79,7 @@ struct Scanned {
 };
 
 Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool all = true,
-             const std::wstring& view = L"") {
+             const std::wstring& view = L"", const Baseline* baseline = nullptr) {
   StringOutput out, err;
   ProgressLine progress(err, true);
   Io io{out, err, progress};
@@ -88,7 +89,8 @@ Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool
   options.all = all;
   options.view = view;
   options.places = std::move(places);
-  const int status = RunScan(options, machine, io);
+  if (baseline) options.baselineFile = L"saved.json";
+  const int status = RunScan(options, machine, io, baseline);
   EXPECT_EQ(err.bytes, "");
   return {status, nlohmann::json::parse(out.bytes)};
 }
@@ -174,9 +176,9 @@ TEST(ScanCommand, TextLinesTellEachValueNameApartAndCountInTheRightNumber) {
       .Text(L"", L"C:\\gone\\c.exe");
   const std::string text = ScanText(machine, {L"run"});
   const std::string key = "HKCU\\" + ToUtf8(run);
-  EXPECT_NE(text.find(key + "  \"Zz \"\"quoted\"\", name\" = C:\\gone\\a.exe\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(key + "  \"(default)\" = C:\\gone\\b.exe\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(key + "  (default) = C:\\gone\\c.exe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  \"Zz \"\"quoted\"\", name\" = C:\\gone\\a.exe  [id "), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  \"(default)\" = C:\\gone\\b.exe  [id "), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  (default) = C:\\gone\\c.exe  [id "), std::string::npos) << text;
   EXPECT_NE(text.find("3 missing; checked 3 values (3 distinct texts) in 1 key of 1 place, "), std::string::npos)
       << text;
 }
@@ -205,6 +207,100 @@ TEST(ScanCommand, ItsHelpNamesEveryMemberItsJsonHas) {
     }
     EXPECT_TRUE(named) << name;
   }
+}
+
+TEST(ScanCommand, ABaselineSetsAsideTheFindingsItHoldsAndOnlyThose) {
+  MemoryMachine machine(true);
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.missing = {L"C:\\gone\\old.exe", L"C:\\gone\\new.exe", L"C:\\gone\\server.dll"};
+  machine.files.files.insert(L"c:\\tools\\here.exe");
+  machine.registry.Key(RootKey::CurrentUser, run).Text(L"old", L"C:\\gone\\old.exe").Text(L"here", L"C:\\tools\\here.exe");
+  // In both views: two findings, told apart by their view.
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only32).Text(L"", L"C:\\gone\\server.dll");
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", L"C:\\gone\\server.dll");
+  const Scanned saved = Scan(machine, {L"run", L"clsid"}, false);
+  ASSERT_EQ(saved.status, 1);
+  ASSERT_EQ(saved.json["results"].size(), 3u);
+
+  // Since then: a new missing value, the old one changed its text, and the
+  // 64-bit view's class is gone from the registry.
+  machine.registry.Key(RootKey::CurrentUser, run)
+      .Text(L"new", L"C:\\gone\\new.exe")
+      .Text(L"old", L"C:\\gone\\old.exe /min");
+  machine.missing.insert(L"C:\\gone\\old.exe /min");
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", L"C:\\gone\\other.dll");
+  machine.missing.insert(L"C:\\gone\\other.dll");
+  const Baseline baseline = Baseline::FromReport(saved.json.dump(), L"saved.json");
+  EXPECT_EQ(baseline.Size(), 3u);
+  const Scanned later = Scan(machine, {L"run", L"clsid"}, true, L"", &baseline);
+  EXPECT_EQ(later.status, 1);
+  std::set<std::string> reported;
+  for (const auto& row : later.json["results"]) {
+    reported.insert(row["view"].get<std::string>() + " " + row["text"].get<std::string>() + " " +
+                    row["verdict"].get<std::string>());
+  }
+  // With --all: the value found is still shown; of the findings only the
+  // new ones are.
+  EXPECT_EQ(reported, (std::set<std::string>{"shared C:\\gone\\new.exe missing", "shared C:\\gone\\old.exe /min missing",
+                                             "shared C:\\tools\\here.exe found", "64 C:\\gone\\other.dll missing"}));
+  EXPECT_EQ(later.json["summary"]["set_aside"], 1);  // the 32-bit view's class
+  EXPECT_EQ(later.json["summary"]["missing"], 3);
+  EXPECT_EQ(later.json["summary"]["baseline"], "saved.json");
+
+  // Everything in the baseline: nothing is missing, status 0. A baseline in
+  // JSON Lines is the same baseline.
+  const Scanned now = Scan(machine, {L"run", L"clsid"}, false);
+  std::string lines = "{\"record\":\"head\",\"command\":\"scan\",\"format_version\":1}\n";
+  for (const auto& row : now.json["results"]) {
+    nlohmann::json line = row;
+    line["record"] = "results";
+    lines += line.dump() + "\n";
+  }
+  lines += "{\"record\":\"summary\"}\n";
+  const Baseline all = Baseline::FromReport(lines, L"later.jsonl");
+  const Scanned clean = Scan(machine, {L"run", L"clsid"}, false, L"", &all);
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.json["results"].size(), 0u);
+  EXPECT_EQ(clean.json["summary"]["set_aside"], 4);
+  EXPECT_EQ(clean.json["summary"]["missing"], 0);
+  // An id is the same in every run, and tells the views apart.
+  std::map<std::string, std::string> idByView, againByView;
+  for (const auto& row : saved.json["results"]) {
+    if (row["text"] == "C:\\gone\\server.dll") idByView[row["view"]] = row["id"];
+  }
+  const Scanned again = Scan(machine, {L"clsid"}, false);
+  for (const auto& row : again.json["results"]) {
+    if (row["text"] == "C:\\gone\\server.dll") againByView[row["view"]] = row["id"];
+  }
+  ASSERT_EQ(idByView.size(), 2u);
+  EXPECT_NE(idByView["32"], idByView["64"]);
+  EXPECT_EQ(againByView["32"], idByView["32"]);
+}
+
+TEST(Baseline, AReportThatIsNoScanIsRefusedSayingSo) {
+  const struct {
+    const char* bytes;
+    const wchar_t* message;
+  } cases[] = {
+      {"", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"check\",\"results\":[]}", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"scan\",\"results\":{}}", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"scan\",\"format_version\":2,\"results\":[]}", L"baseline b.json is of a later format than this program reads"},
+      {"{\"command\":\"scan\",\"results\":[}", L"baseline b.json is not JSON at byte 30: unexpected character"},
+      {"{\"command\":\"scan\"", L"baseline b.json is not JSON at byte 18: expected '}'"},
+      {"missing  run  [64]  HKLM\\x", L"baseline b.json is not JSON at byte 1: unexpected character"},
+  };
+  for (const auto& c : cases) {
+    std::wstring message = L"(accepted)";
+    try {
+      Baseline::FromReport(c.bytes, L"b.json");
+    } catch (const RuntimeError& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, c.message) << c.bytes;
+  }
+  // A report without a format version (written before there was one) is read.
+  EXPECT_EQ(Baseline::FromReport("{\"command\":\"scan\",\"results\":[{\"verdict\":\"missing\"}]}", L"b").Size(), 1u);
 }
 
 // What each judged reference came to, by the text judged: "verdict check".

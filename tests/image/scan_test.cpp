@@ -52,7 +52,8 @@ std::set<Finding> Findings(const std::string& csv, std::string& header) {
   for (size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     const std::vector<std::string> cells = Split(lines[i], ",");
-    findings.insert({cells.at(1), cells.at(2), cells.at(5), cells.size() > 8 ? cells.at(8) : "-"});
+    // The user's column stands before the id, the last.
+    findings.insert({cells.at(1), cells.at(2), cells.at(5), cells.size() > 9 ? cells.at(8) : "-"});
   }
   return findings;
 }
@@ -98,7 +99,7 @@ TEST_F(ImageScan, EveryProfileIsScannedAndEachRowNamesItsUser) {
   EXPECT_EQ(run.status, 1) << run.err;
   std::string header;
   const std::set<Finding> findings = Findings(run.out, header);
-  EXPECT_EQ(header, "place,key,value_name,view,text,verdict,check,checked_text,user");
+  EXPECT_EQ(header, "place,key,value_name,view,text,verdict,check,checked_text,user,id");
   const Finding expected[] = {
       {kMachineRun, "MachineGone", "missing", ""},
       {kHkcuRun, "Tool", "found", "alice"},
@@ -121,14 +122,15 @@ TEST_F(ImageScan, EveryProfileIsScannedAndEachRowNamesItsUser) {
 
 TEST_F(ImageScan, TheUserIsNamedInTextAndJson) {
   Outcome run = RunProgram(Args({}));
-  EXPECT_NE(run.out.find("missing  run  [shared]  user bob  " + kHkcuRun + "  \"Tool\" = %APPDATA%\\Acme\\tool.exe\n"),
+  EXPECT_NE(run.out.find("missing  run  [shared]  user bob  " + kHkcuRun + "  \"Tool\" = %APPDATA%\\Acme\\tool.exe  [id "),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("]  " + kMachineRun + "  \"MachineGone\""), std::string::npos) << run.out;
   run = RunProgram(Args({"--json"}));
   EXPECT_NE(run.out.find("\"views\":[\"32\",\"64\"],\"users\":[\"alice\",\"bob\"],\"results\""), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\"verdict\":\"missing\",\"check\":\"library\",\"user\":\"bob\"}"), std::string::npos);
+  EXPECT_NE(run.out.find("\"verdict\":\"missing\",\"check\":\"library\",\"id\":\""), std::string::npos);
+  EXPECT_NE(run.out.find("\",\"user\":\"bob\"}"), std::string::npos);
 }
 
 TEST_F(ImageScan, OneUserGivesTheReportOfRefcheckExe) {
@@ -136,7 +138,7 @@ TEST_F(ImageScan, OneUserGivesTheReportOfRefcheckExe) {
   EXPECT_EQ(run.status, 1);
   std::string header;
   const std::set<Finding> findings = Findings(run.out, header);
-  EXPECT_EQ(header, "place,key,value_name,view,text,verdict,check,checked_text");
+  EXPECT_EQ(header, "place,key,value_name,view,text,verdict,check,checked_text,id");
   EXPECT_EQ(findings.count({kHkcuRun, "Tool", "missing", "-"}), 1u) << run.out;
   EXPECT_EQ(findings.count({"HKCR\\CLSID\\{0D1E0D1E-0000-4000-8000-000000000001}\\InprocServer32", "", "missing",
                             "-"}),

@@ -456,21 +456,25 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ((*finding)["verdict"], "missing");
   EXPECT_EQ((*finding)["check"], "library");
   EXPECT_EQ((*finding)["name_is_text"], false);
+  // One id in every format, and in every run.
+  const std::string id = (*finding)["id"];
+  EXPECT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
   const auto& summary = json["summary"];
   EXPECT_EQ(summary["places"], 1);
   EXPECT_GE(summary["values_checked"].get<int>(), 1);
   EXPECT_GE(summary["missing"].get<int>(), 1);
   EXPECT_TRUE(summary["values_per_second"].is_number());
 
-  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text\r\n", 0), 0u);
+  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text,id\r\n", 0), 0u);
   const std::string quotedCsv = "\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\"";
   EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") + "," +
-                         quotedCsv + ",missing,library," + quotedCsv + "\r\n"),
+                         quotedCsv + ",missing,library," + quotedCsv + "," + id + "\r\n"),
             std::string::npos)
       << csv.out;
 
   EXPECT_NE(plain.out.find("missing  run  [" + std::string(wow64 ? "shared" : "native") + "]  HKCU\\" + Utf8(kRun) +
-                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "\n"),
+                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "  [id " + id + "]\n"),
             std::string::npos)
       << plain.out;
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
