@@ -66,7 +66,7 @@ class Parser {
         std::string name = ToUtf8(String());
         Expect(':');
         JsonValue member = Value(depth + 1);
-        value.members.emplace_back(std::move(name), std::move(member));
+        value.members.push_back({std::move(name), std::move(member)});
         SkipSpace();
         if (Peek() == ',') {
           ++at_;
@@ -185,7 +185,7 @@ class Parser {
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
   for (const auto& member : members) {
-    if (member.first == name) return &member.second;
+    if (member.name == name) return &member.value;
   }
   return nullptr;
 }

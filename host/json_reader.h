@@ -5,13 +5,13 @@
 //   ParseJson("{\"a\":[1,\"x\\ud800\"]}") => object a: [1, L"x\xD800"]
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -22,12 +22,17 @@ struct JsonValue {
   std::vector<JsonValue> items;
   // An object's members in their order (a name given twice: both kept;
   // Member finds the first).
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The member of that name, or nullptr (also when this is no object).
   const JsonValue* Member(std::string_view name) const;
   // A member's text, or `otherwise` when there is none or it is no string.
   std::wstring TextOf(std::string_view name, const std::wstring& otherwise = {}) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // The JSON values in `bytes` (UTF-8), one after the other, separated by

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -220,6 +221,43 @@ TEST_F(ImageScan, JsonLinesAreTheJsonDocumentALineAtATime) {
     EXPECT_EQ(rebuilt, untimed);
     EXPECT_EQ(document["results"].size(), texts.size() - 2);
   }
+}
+
+TEST_F(ImageScan, ABaselineLeavesExactlyTheNewFindingsAndTheStatusFollowsThem) {
+  for (const char* saveAs : {"--json", "--jsonl"}) {
+    SCOPED_TRACE(saveAs);
+    const std::string saved = image_.Path("saved.report");
+    const Outcome first = RunProgram(Args({saveAs}));
+    ASSERT_EQ(first.status, 1);
+    std::ofstream(saved, std::ios::binary) << first.out;
+    // Nothing new: nothing reported, status 0, the four set aside.
+    Outcome run = RunProgram(Args({"--baseline", saved, "--csv"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string header;
+    EXPECT_EQ(Findings(run.out, header).size(), 0u) << run.out;
+    EXPECT_NE(run.err.find("0 missing, 4 set aside as in the baseline; "), std::string::npos) << run.err;
+  }
+  // A new finding in alice's Run key, and one in the machine's; bob's
+  // hook and the old Tool findings stay in the baseline.
+  const std::string saved = image_.Path("saved.report");
+  image_.user.SetString(kRun, u"Fresh", u"C:\\Gone\\fresh.exe");
+  image_.software.SetString(u"Microsoft\\Windows\\CurrentVersion\\Run", u"MachineFresh", u"C:\\Gone\\m.exe");
+  image_.WriteHives();
+  const Outcome run = RunProgram(Args({"--baseline", saved, "--csv"}));
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::string header;
+  EXPECT_EQ(Findings(run.out, header), (std::set<Finding>{{kHkcuRun, "Fresh", "missing", "alice"},
+                                                           {kMachineRun, "MachineFresh", "missing", ""}}))
+      << run.out;
+  EXPECT_NE(run.err.find("2 missing, 4 set aside as in the baseline; "), std::string::npos) << run.err;
+  // A report of check is no baseline; a missing file is told.
+  const std::string check = image_.Path("check.report");
+  std::ofstream(check, std::ios::binary) << "{\"command\":\"check\",\"results\":[]}\n";
+  EXPECT_EQ(RunProgram(Args({"--baseline", check})).err,
+            "refcheck-image: baseline " + check + " is no JSON report of a scan (refcheck scan --json or --jsonl)\n");
+  const Outcome none = RunProgram(Args({"--baseline", image_.Path("none.report")}));
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("none.report"), std::string::npos) << none.err;
 }
 
 TEST(ImageScanCommandLine, TheHeadNamesTheFormatAndTheProgramsVersion) {
