@@ -47,6 +47,16 @@ TEST(Program, VersionAndHelp) {
   EXPECT_EQ(version.out, "refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll " REFCHECK_VERSION_STRING " (" +
                              ToUtf8(ThisFolder()) + "\\refcheck.dll)\n");
   EXPECT_EQ(version.err, "");
+  const Result json = RunProgram({L"--version", L"--json"});
+  EXPECT_EQ(json.status, 0u);
+  const auto head = nlohmann::json::parse(json.out);
+  EXPECT_EQ(head["command"], "version");
+  EXPECT_EQ(head["format_version"], 1);
+  EXPECT_EQ(head["program"], "refcheck");
+  EXPECT_EQ(head["program_version"], REFCHECK_VERSION_STRING);
+  EXPECT_EQ(head["library_version"], REFCHECK_VERSION_STRING);
+  EXPECT_EQ(head["library_path"], ToUtf8(ThisFolder()) + "\\refcheck.dll");
+  EXPECT_TRUE(head["library_problem"].is_null());
 
   const Result help = RunProgram({L"--help"});
   EXPECT_EQ(help.status, 0u);
@@ -159,6 +169,9 @@ TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
   EXPECT_EQ(aloneVersion.status, 0u);
   EXPECT_EQ(aloneVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: cannot load ", 0), 0u)
       << aloneVersion.out;
+  const auto aloneJson = nlohmann::json::parse(RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version", L"--json"}, "").out);
+  EXPECT_TRUE(aloneJson["library_version"].is_null());
+  EXPECT_EQ(aloneJson["library_problem"].get<std::string>().rfind("cannot load ", 0), 0u) << aloneJson.dump();
   const Result otherVersion = RunProgramAt(other.Path() + L"\\refcheck.exe", {L"--version"}, "");
   EXPECT_EQ(otherVersion.status, 0u);
   EXPECT_EQ(otherVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: no version resource in ", 0),
