@@ -493,6 +493,48 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
 }
 
+// A saved report set aside: what the prefix and the first plant hold stays
+// out, the plant made since is reported, and the exit status follows it.
+TEST(Program, ScanWithABaselineReportsOnlyWhatIsNew) {
+  const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring old = L"C:\\RefcheckBaselineTest\\old.exe", fresh = L"C:\\RefcheckBaselineTest\\new.exe";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  auto plant = [&](const wchar_t* name, const std::wstring& text) {
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  plant(L"RefcheckBaseline old", old);
+  TempFolder folder(L"refcheck-program-baseline");
+  for (const wchar_t* form : {L"--json", L"--jsonl"}) {
+    SCOPED_TRACE(Utf8(form));
+    const Result saved = RunProgram({L"scan", form, L"--place", L"run"});
+    ASSERT_EQ(saved.status, 1u) << saved.err;
+    const std::wstring file = folder.Write(L"saved.report", saved.out);
+    const Result same = RunProgram({L"scan", L"--place", L"run", L"--baseline", file});
+    EXPECT_EQ(same.status, 0u) << same.out << same.err;
+    EXPECT_NE(same.out.find("0 missing, "), std::string::npos) << same.out;
+
+    plant(L"RefcheckBaseline new", fresh);
+    const Result later = RunProgram({L"scan", L"--json", L"--place", L"run", L"--baseline", file});
+    EXPECT_EQ(later.status, 1u) << later.err;
+    const auto json = nlohmann::json::parse(later.out);
+    ASSERT_EQ(json["results"].size(), 1u) << later.out;
+    EXPECT_EQ(json["results"][0]["text"], Utf8(fresh));
+    EXPECT_EQ(json["summary"]["missing"], 1);
+    // Set aside: every finding of the saved report (its summary, the last line).
+    const std::string body = saved.out.substr(0, saved.out.size() - 1);
+    const auto last = nlohmann::json::parse(body.substr(body.rfind('\n') + 1));
+    const auto& savedSummary = last.contains("summary") ? last["summary"] : last;
+    EXPECT_EQ(json["summary"]["set_aside"].get<int>(),
+              savedSummary["missing"].get<int>() + savedSummary["classes_not_registered"].get<int>());
+    RegDeleteValueW(key, L"RefcheckBaseline new");
+  }
+  RegDeleteValueW(key, L"RefcheckBaseline old");
+  RegCloseKey(key);
+}
+
 TEST(Program, ScanChecksServiceImagePathsAsTheWin32PathsTheyStandFor) {
   // Three services of their own, each with one image path.
   const wchar_t kService[] = L"System\\CurrentControlSet\\Services\\RefcheckProgramTest";
