@@ -102,7 +102,7 @@ class Parser {
     }
     if (Word("true") || Word("false")) {
       value.kind = JsonValue::Kind::Bool;
-      value.boolean = s_[at_ - 1] == 'e' && s_[at_ - 2] == 'u';
+      value.boolean = s_.substr(at_ - 4, 4) == "true";
       return value;
     }
     if (Word("null")) return value;
