@@ -9,6 +9,7 @@
 // refcheck.dll and Windows directly (windows/).
 #pragma once
 
+#include "baseline.h"
 #include "input_texts.h"
 #include "machine.h"
 #include "options.h"
@@ -19,6 +20,7 @@ namespace host {
 
 inline ReportFormat FormatOf(const Options& options) {
   if (options.json) return ReportFormat::Json;
+  if (options.jsonLines) return ReportFormat::JsonLines;
   return options.csv ? ReportFormat::Csv : ReportFormat::Text;
 }
 
@@ -33,6 +35,8 @@ int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& i
 // a key of HKLM), in a "user" field at the end of the CSV record and the JSON
 // object and as "user NAME" on the text line; with one user or none the
 // report is refcheck.exe's, unchanged.
+// baseline (--baseline): the findings it holds are neither reported nor
+// counted, only told in the summary ("set_aside").
 //
 // A scan is incomplete when a place could not be read at all (every key it
 // reaches for denied or unreadable, or every folder of a folder place), or
@@ -43,6 +47,6 @@ int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& i
 // places' ids), and when nothing read was missing the exit status is
 // kIncomplete. Something missing is still 1: what was found is certain.
 inline constexpr int kIncomplete = 3;
-int RunScan(const Options& options, Machine& machine, Io& io);
+int RunScan(const Options& options, Machine& machine, Io& io, const Baseline* baseline = nullptr);
 
 }  // namespace host

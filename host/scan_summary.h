@@ -24,6 +24,8 @@ struct ScanTotals {
   size_t missing = 0;
   size_t notRegistered = 0;  // classes not registered
   size_t distinct = 0;       // texts judged, in their contexts
+  bool baseline = false;     // --baseline given
+  size_t setAside = 0;       // findings the baseline holds
   double seconds = 0;
   std::vector<std::wstring> machineNotRead;  // Machine::NotRead
 
@@ -33,6 +35,8 @@ struct ScanTotals {
   bool Complete() const { return NotRead().empty(); }
 };
 
-void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views);
+// baselineFile: --baseline's, or empty.
+void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views,
+                      const std::wstring& baselineFile);
 
 }  // namespace host
