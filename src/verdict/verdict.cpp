@@ -11,6 +11,8 @@ const wchar_t* DecidingCheckName(DecidingCheck check) {
     case DecidingCheck::Rundll32Path: return L"rundll32-path";
     case DecidingCheck::Rundll32Dll: return L"rundll32-dll";
     case DecidingCheck::ImpliedExe: return L"implied-exe";
+    case DecidingCheck::NativeReader: return L"native-reader";
+    case DecidingCheck::ProgramAlone: return L"program-alone";
     case DecidingCheck::ClassLookup: return L"class-lookup";
     case DecidingCheck::Format: return L"format";
   }
@@ -38,6 +40,8 @@ std::wstring CheckNote(const Verdict& verdict) {
     case DecidingCheck::Rundll32Path: return L"  [judged as the rundll32 line it is]";
     case DecidingCheck::Rundll32Dll: return L"  [rundll32's DLL checked alone]";
     case DecidingCheck::ImpliedExe: return L"  [program checked with .exe, as process start does]";
+    case DecidingCheck::NativeReader: return L"  [only 64-bit programs read it: looked up in their system folder]";
+    case DecidingCheck::ProgramAlone: return L"  [program checked alone, its arguments being of a kind not judged]";
     case DecidingCheck::ClassLookup: return L"  [class id looked up in HKCR\\CLSID]";
     case DecidingCheck::Format: return L"  [not of a form this place's entries are judged in]";
   }
