@@ -1,5 +1,7 @@
 #include "verdict/checker.h"
 
+#include <algorithm>
+
 #include "verdict/command_line.h"
 #include "verdict/locate.h"
 #include "verdict/wide_text.h"
@@ -200,14 +202,38 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   return Native{std::move(native), check};
 }
 
+std::vector<Checker::Native> Checker::NativeTexts(const std::wstring& text, const Pass& pass) const {
+  std::vector<Native> out;
+  auto first = NativeText(text, pass);
+  if (!first) return out;
+  out.push_back(std::move(*first));
+  // A bare name is also in the PATH's folders below the native system folder
+  // (System32\Wbem) for a 64-bit program; the others this process searches
+  // as that program does.
+  if (!pass.context.nativeView) return out;
+  const std::wstring expanded = files_.Expand(With64BitVariables(variables64_, text));
+  const auto start = BareReferenceStart(expanded);
+  if (!start) return out;
+  for (const std::wstring& folder : nativeOnlyFolders_) {
+    const bool ownFolder = std::any_of(folders_.begin(), folders_.end(),
+                                       [&](const std::wstring& f) { return SameFolder(f, folder); });
+    if (ownFolder || SameFolder(folder, nativeFolder_)) continue;
+    std::wstring inFolder = expanded;
+    inFolder.insert(*start, folder + L"\\");
+    out.push_back(Native{std::move(inFolder), DecidingCheck::NativeView});
+  }
+  return out;
+}
+
 std::optional<Checker::Native> Checker::FoundNatively(const std::wstring& text, const Pass& pass) const {
-  auto native = NativeText(text, pass);
-  if (!native) return std::nullopt;
-  // The library's "not missing" alone is no evidence (it also means "not
-  // judged"): the program must see the native file itself as well.
-  if (!check_(native->text.c_str())) return std::nullopt;
-  if (Locate(files_, native->text, pass.folders, pass.context.commandLine) != Sight::Found) return std::nullopt;
-  return native;
+  for (Native& native : NativeTexts(text, pass)) {
+    // The library's "not missing" alone is no evidence (it also means "not
+    // judged"): the program must see the native file itself as well.
+    if (!check_(native.text.c_str())) continue;
+    if (Locate(files_, native.text, pass.folders, pass.context.commandLine) != Sight::Found) continue;
+    return std::move(native);
+  }
+  return std::nullopt;
 }
 
 bool Checker::ShownMissing(const std::wstring& text, const Pass& pass, std::optional<Native>& native) const {
@@ -220,8 +246,8 @@ bool Checker::ShownMissing(const std::wstring& text, const Pass& pass, std::opti
 VerdictKind Checker::Classify(const std::wstring& text, const Pass& pass) const {
   const Sight sight = Locate(files_, text, pass.folders, pass.context.commandLine);
   if (sight == Sight::Found) return VerdictKind::Found;
-  if (const auto native = NativeText(text, pass)) {
-    if (Locate(files_, native->text, pass.folders, pass.context.commandLine) == Sight::Found) return VerdictKind::Found;
+  for (const Native& native : NativeTexts(text, pass)) {
+    if (Locate(files_, native.text, pass.folders, pass.context.commandLine) == Sight::Found) return VerdictKind::Found;
   }
   return sight == Sight::NotJudged ? VerdictKind::NotJudged : VerdictKind::Unconfirmed;
 }

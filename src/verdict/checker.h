@@ -147,6 +147,9 @@ class Checker {
   Decision DecideIn(const std::wstring& text, const Pass& pass) const;
   // The text as a 64-bit program reads it, when that differs.
   std::optional<Native> NativeText(const std::wstring& text, const Pass& pass) const;
+  // That text, and for a bare name read by 64-bit programs the name in each
+  // further folder of their PATH below the native system folder.
+  std::vector<Native> NativeTexts(const std::wstring& text, const Pass& pass) const;
   // The text a 64-bit program reads, with the check that found its file
   // there, if one did.
   std::optional<Native> FoundNatively(const std::wstring& text, const Pass& pass) const;
