@@ -449,7 +449,12 @@ Decision Checker::DecideIn(const std::wstring& text, const Pass& pass) const {
     // (process start trying each blank) a longer name before the arguments.
     const StartCandidates alone = ProcessStartCandidates(*programPart, kMaxStartCandidates);
     if (alone.complete && !alone.files.empty() && allMissing(alone.files, DecidingCheck::ProgramAlone)) {
-      return missingBy(DecidingCheck::ProgramAlone, alone.files.front());
+      // Shown as the first name that is written so (not C:\Program.exe of
+      // C:\Program Files\Gone\app.exe).
+      const auto written = std::find_if(alone.files.begin(), alone.files.end(), [&](const std::wstring& file) {
+        return programPart->compare(0, file.size(), file) == 0;
+      });
+      return missingBy(DecidingCheck::ProgramAlone, written != alone.files.end() ? *written : alone.files.front());
     }
   }
   verdict.kind = foundNatively ? VerdictKind::Found : Classify(text, pass);
