@@ -118,6 +118,12 @@ std::optional<std::wstring> NativeSystemPath(std::wstring_view text, std::wstrin
        at = FindIgnoreCaseAscii(text, systemFolder, at + 1)) {
     const size_t end = at + systemFolder.size();
     if (end + 1 >= text.size() || (text[end] != L'\\' && text[end] != L'/')) continue;
+    // Behind \\?\, \??\ or \\.\ a path goes to the system as it is written,
+    // where the Sysnative alias is not to be relied on.
+    if (at >= 4) {
+      const std::wstring_view prefix = text.substr(at - 4, 4);
+      if (prefix == L"\\\\?\\" || prefix == L"\\??\\" || prefix == L"\\\\.\\") continue;
+    }
     // A name in the folder, not the folder itself ("C:\Windows\System32\").
     const std::wstring_view below = text.substr(end + 1);
     if (below.front() == L'\\' || below.front() == L'/' || below.front() == L'"' || below.front() == L',' ||

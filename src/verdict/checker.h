@@ -93,7 +93,8 @@ std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wst
 // that a backslash and a name follow replaced by nativeFolder, except where
 // that name is one of the folders WOW64 does not redirect (catroot,
 // catroot2, driverstore, drivers\etc, logfiles, spool), which this process
-// sees as 64-bit programs do. Nothing when nothing was replaced.
+// sees as 64-bit programs do, and where a \\?\, \??\ or \\.\ prefix hands the
+// path to the system as written. Nothing when nothing was replaced.
 //   "C:\\WINDOWS\\System32\\x.dll /i", "C:\\Windows\\system32", "C:\\Windows\\Sysnative"
 //     => "C:\\Windows\\Sysnative\\x.dll /i"
 //   "C:\\Windows\\System32\\spool\\prtprocs\\x.dll" or "C:\\Windows\\System32\\" => nothing

@@ -190,6 +190,8 @@ TEST(NativeSystemPath, EveryRedirectedSpellingAndNoOther) {
       {L"C:\\Windows\\System32", nullptr},
       {L"C:\\Windows\\System32\\", nullptr},
       {L"C:\\Windows\\System32x\\a.dll", nullptr},
+      {L"\\\\?\\C:\\Windows\\System32\\a.dll", nullptr},
+      {L"\\??\\C:\\Windows\\System32\\drivers\\a.sys", nullptr},
       {L"C:\\Windows\\SysWOW64\\a.dll", nullptr},
       {L"a.dll", nullptr},
   };
