@@ -56,6 +56,8 @@ add_executable(refcheck_unit_tests ${native_tests} ${support_sources})
 set_target_properties(refcheck_unit_tests PROPERTIES CXX_STANDARD 20)
 target_include_directories(refcheck_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(refcheck_unit_tests PRIVATE refcheck_core gtest gmock gtest_main pthread)
+# The docs whose tables of verdict words and checks a test compares with the code.
+target_compile_definitions(refcheck_unit_tests PRIVATE REFCHECK_PLACES_DOC="${PROJECT_SOURCE_DIR}/docs/places-and-checks.md")
 target_compile_options(refcheck_unit_tests PRIVATE ${warnings})
 include(GoogleTest)
 gtest_discover_tests(refcheck_unit_tests DISCOVERY_MODE PRE_TEST

@@ -2,11 +2,13 @@
 # rules below (bash scripts/release.sh, or `cmake --build build/windows
 # --target package`). It holds
 #   bin/        refcheck.exe and refcheck.dll, without debug information
-#   debug/      their debug information (refcheck.dll.debug, refcheck.exe.debug)
+#   bin/.debug/ their debug information (refcheck.dll.debug, refcheck.exe.debug),
+#               where gdb looks for the file a binary's .gnu_debuglink names
 #   include/    refcheck.h
 #   lib/        librefcheck.dll.a (MinGW-w64), refcheck.lib (MSVC ABI), refcheck.def
 #   lib/cmake/refcheck/  the package configuration: find_package(refcheck)
-#   README.md, SHA256SUMS (of every other file)
+#   README.md (docs/release-README.md: using the library and the program),
+#   LICENSE, CHANGELOG.md, SHA256SUMS (of every other file)
 # and beside it refcheck-<version>-win32.zip.sha256.
 
 # refcheck.exe as it ships: a version resource, its debug information apart,
@@ -58,12 +60,20 @@ write_basic_package_version_file(${package_config_dir}/refcheckConfigVersion.cma
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
 install(TARGETS refcheck refcheck_host RUNTIME DESTINATION bin)
-install(FILES $<TARGET_FILE:refcheck>.debug $<TARGET_FILE:refcheck_host>.debug DESTINATION debug)
+# gdb looks for a debug link's file beside the binary and in a .debug folder
+# there: in bin/.debug it is found without copying, and bin/ holds only what
+# a host ships.
+install(FILES $<TARGET_FILE:refcheck>.debug $<TARGET_FILE:refcheck_host>.debug DESTINATION bin/.debug)
 install(FILES ${REFCHECK_INCLUDE_DIR}/refcheck.h DESTINATION include)
 install(FILES ${msvc_import_library} ${mingw_import_library} ${refcheck_def} DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/refcheckConfig.cmake ${package_config_dir}/refcheckConfigVersion.cmake
   DESTINATION lib/cmake/refcheck)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The zip's README is for those who use the library and the program, with
+# the version written in; the repository's README.md is for those who
+# develop them.
+configure_file(${PROJECT_SOURCE_DIR}/docs/release-README.md ${CMAKE_BINARY_DIR}/release/README.md @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/release/README.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 # Last: the checksums of everything installed above.
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
 

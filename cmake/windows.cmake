@@ -34,8 +34,15 @@ target_include_directories(refcheck_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJ
 target_compile_options(refcheck_core PRIVATE ${warnings} -g)
 target_link_libraries(refcheck_core PUBLIC refcheck_verdict ${windows_libs})
 
-# The version resource of each shipped binary, from the project's version.
+# The version resource of each shipped binary, from the project's version,
+# with the copyright line of LICENSE (what Explorer shows as "Copyright").
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE refcheck_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT refcheck_copyright)
+  message(FATAL_ERROR "LICENSE has no line that begins with \"Copyright \"")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 function(refcheck_version_resource target file_name description file_type)
+  set(rc_copyright ${refcheck_copyright})
   set(rc_file_name ${file_name})
   set(rc_description ${description})
   set(rc_file_type ${file_type})

@@ -8,14 +8,11 @@
 // refcheck.dll and Windows directly (windows/).
 #pragma once
 
-#include <functional>
-#include <memory>
-
+#include "input_texts.h"
 #include "machine.h"
 #include "options.h"
 #include "output.h"
 #include "report.h"
-#include "text_source.h"
 
 namespace host {
 
@@ -24,10 +21,9 @@ inline ReportFormat FormatOf(const Options& options) {
   return options.csv ? ReportFormat::Csv : ReportFormat::Text;
 }
 
-// openTexts is called once the library is there, so that a missing library
+// The input is opened once the library is there, so that a missing library
 // is told before anything about the input.
-int RunCheck(const Options& options, Machine& machine, const std::function<std::unique_ptr<TextSource>()>& openTexts,
-             Io& io);
+int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& io);
 // With the users a machine lists (Machine::UsersToScan), the scan reads the
 // machine's keys once, as the first user sees them (HKLM, and HKCR with that
 // user's classes), then each further user's own keys: HKCU, and the user's

@@ -5,173 +5,13 @@
 namespace host {
 namespace {
 
-// The help of one command: the text before its options, the column at which
-// their help lines begin, and the text after them.
-struct CommandHelpPage {
-  Command command;
-  const wchar_t* head;
-  size_t column;
-  const wchar_t* tail;
-};
-
-// Where the program's help has the options of every command.
-constexpr size_t kProgramColumn = 23;
-
-const wchar_t* const kProgramHead = LR"(Usage: refcheck COMMAND [OPTIONS] [ARGUMENTS]
-
-Finds registry entries of this Windows machine that refer to files that are
-gone, through refcheck.dll (loaded from the program's own folder). It only
-reads: nothing is ever written to the registry or the disk.
-
-Commands:
-  check TEXT...        the verdict on each text (a path or a command line)
-  check -              ... on each line of standard input
-  check --input FILE   ... on each line of FILE (UTF-8, or UTF-16 with a BOM)
-  scan                 walk the registry places, shortcuts and scheduled tasks
-                       where references live and report every reference to
-                       a missing file or an unregistered class
-  crc FILE|-           CRC-64 (ECMA-182) of a file or of standard input
-  fingerprint FILE...  the executable and entry-point fingerprints of files
-  info                 WOW64, internet connection, system folders, drives
-
-)";
-
-const wchar_t* const kProgramTail = LR"(
-Exit status: 0 nothing missing, 1 something missing (crc: a file could not be
-read; fingerprint: a file gave a failure code or could not be read), 2 a usage
-or runtime error (one line on standard error).
-Output goes to the console as it is; redirected, it is UTF-8. In the plain
-and CSV output, a character that would not show as itself (a control
-character, half of a surrogate pair without its partner) is written \x{HHHH}
-with its UTF-16 code unit, and a backslash before "x{" as \x{005C}; JSON
-carries every text exactly (a lone surrogate as \uDxxx).
-)";
-
-const CommandHelpPage kPages[] = {
-    {Command::Check, LR"(Usage: refcheck check [OPTIONS] TEXT...
-       refcheck check [OPTIONS] -
-       refcheck check [OPTIONS] --input FILE
-
-Prints each text with its verdict:
-  missing      the file it refers to has been shown missing
-  found        refcheck has seen the file (or folder) itself
-  not-judged   a kind of text nobody examines: a web address, a network
-               path, a placeholder such as %1, a list, a pattern
-  unconfirmed  not shown missing, but refcheck has not seen the file itself
-
-Besides the library's answer, extra checks run; each verdict names the one
-that decided ("library" when none did):
-  quoted-program  a text that begins with a double quote also has the text
-                  between the first two double quotes checked alone
-                  ("C:\App\app.exe" /tray checks C:\App\app.exe)
-  sysnative       under WOW64 a path under the system folder that is missing
-                  is looked up once more in the native system folder
-                  (the Sysnative alias)
-  rundll32-dll    the DLL of a rundll32 line is checked alone, with .dll
-                  added when it has none, as the loader does
-  rundll32-path   a rundll32 line whose program is given by its path
-                  (C:\Windows\System32\rundll32.exe x.dll,Run) is judged
-                  as the rundll32 line it is
-scan adds two that depend on where a value is, native-view and implied-exe
-(see refcheck scan --help).
-
-Input lines: one text a line; empty lines are skipped; CR LF or LF. The
-bytes are UTF-16 when they begin with its byte-order mark, otherwise UTF-8;
-a line that is not valid UTF-8 (or holds a NUL) is refused with exit status 2
-and never judged as something it does not say. FILE is read through once
-before anything is judged; standard input is judged as it comes, so there a
-bad line ends the run where it stands. Each distinct text is judged once per
-run. FILE must be a file on a disk: folders and devices (CON, NUL, COM1, ...)
-are refused. Put -- before texts that begin with a dash.
-
-)", 19, L""},
-    {Command::Scan, LR"(Usage: refcheck scan [OPTIONS]
-
-Reads the places where references to files live (registry keys, the
-shortcuts of the Startup folders, the Start Menu and the Desktop, the
-scheduled tasks; --list-places says what each holds) and reports each
-reference to a missing file, and each class id that no class registers
-(verdict class-not-registered, counted in the exit status as missing is).
-Each place's values are read in its own format: a list of DLLs, a name in a
-known folder, a class id judged through its class's server. Under WOW64 both
-registry views are read (32-bit and 64-bit); a key that both views share is
-read once and shown as "shared"; files show as "file". Nothing is ever
-written: a shortcut is loaded and its stored target read, never resolved.
-What cannot be read is passed over and counted, and the walk goes on: keys
-that cannot be opened or listed, values that cannot be read, text values over
-16 MiB (the limit for one value; no reference is anywhere near it), values of
-another type where a text belongs, folders that cannot be listed, shortcuts
-and task files that cannot be read. Then prints those counts, how many values
-were checked and how fast (with --csv on standard error, so that standard
-output holds only records).
-
-)", 22, LR"(
-Service image paths in the forms only the system understands are checked as
-the Win32 paths they stand for, shown as checked_text:
-\SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
-
-Besides the checks of refcheck check --help, two depend on where a value is:
-  native-view   under WOW64 a value of the 64-bit view (or of a key both
-                views share, or a command line) is read or started by 64-bit
-                programs: a bare name is also looked for in the native system
-                folder, %ProgramFiles% is the native one
-  implied-exe   in command lines (Run, RunOnce, Winlogon, service images,
-                file-type commands, COM local servers) a program without
-                extension is looked up with .exe added, as process start does
-                (acmeagent, C:\Windows\system32\acmegone -install)
-  class-lookup  a class id was looked up in HKCR\CLSID and decided itself:
-                not registered, or registered with no server to judge
-  format        an entry that is not of a form its place's entries are
-                judged in (a cmd.exe built-in, a RunOnceEx function without
-                its DLL): not judged
-
-A progress line is shown on standard error when it is a console.
-)"},
-    {Command::Crc, LR"(Usage: refcheck crc [OPTIONS] FILE|-...
-
-Prints the CRC-64 of each file's bytes (- is standard input): polynomial
-0x42F0E1EBA9EA3693 (ECMA-182), not reflected, initial value 0, no final XOR,
-as refcheck.dll's Crc64Update computes it. That export starts from 0 on every
-call and cannot continue a checksum, so the whole content goes in one call:
-a file is mapped into memory (not copied), so it must fit in one piece into
-the free address space of this 32-bit program, about 1.7 GiB under WOW64
-(less on 32-bit Windows); a larger one is refused with a message saying so.
-Standard input is read into memory first. Only files on a disk are read:
-folders and devices (CON, NUL, COM1, ...) are refused, as is standard input
-that is a console or a device.
-
-A file that cannot be read is reported on standard error (in JSON: its
-result has "error" and a null "crc64") and the others are still computed;
-the exit status is then 1.
-
-)", 0, L""},
-    {Command::Fingerprint, LR"(Usage: refcheck fingerprint [OPTIONS] FILE...
-
-Prints both fingerprints of each executable file: the executable fingerprint
-(over its headers, entry code, relocations, exports and overlay) and the
-entry-point fingerprint (over the 512 bytes at its entry point). When the
-library cannot compute one, it gives a failure code instead, shown with its
-meaning ("file shorter than 8192 bytes"). Folders and devices (CON, NUL,
-COM1, ...) are refused before the library opens them, reported as errors.
-Exit status 1 when any file gave a failure code or was refused.
-
-)", 0, L""},
-    {Command::Info, LR"(Usage: refcheck info [OPTIONS]
-
-Prints what this 32-bit process sees: whether it runs under WOW64 and whether
-the machine has an internet connection (both as refcheck.dll answers), the
-Windows, system and WOW64 system folders and the logical drives.
-
-)", 0, L""},
-};
-
 bool TakenBy(const OptionRow& option, Command command) { return (option.commands & Only(command)) != 0; }
 bool IsEveryCommands(const OptionRow& option) { return option.commands == kEveryCommand; }
 
 // What this command's help says of the option, or nullptr.
-const wchar_t* HelpFor(const OptionRow& option, Command command) {
+const std::wstring* HelpFor(const OptionRow& option, Command command) {
   for (const CommandHelpText& entry : option.helpFor) {
-    if (entry.command == command) return entry.text;
+    if (entry.command == command) return &entry.text;
   }
   return nullptr;
 }
@@ -185,12 +25,12 @@ std::wstring Label(const OptionRow& option) {
 }
 
 // One option in full: its label, then its help lines from `column` on.
-std::wstring Entry(const OptionRow& option, const wchar_t* help, size_t column) {
+std::wstring Entry(const OptionRow& option, const std::wstring& help, size_t column) {
   std::wstring line = L"  " + Label(option);
   line.resize(std::max(line.size() + 1, column), L' ');
-  for (const wchar_t* at = help; *at; ++at) {
-    line += *at;
-    if (*at == L'\n') line.append(column, L' ');
+  for (wchar_t c : help) {
+    line += c;
+    if (c == L'\n') line.append(column, L' ');
   }
   return line + L"\n";
 }
@@ -199,48 +39,55 @@ std::wstring Entry(const OptionRow& option, const wchar_t* help, size_t column) 
 // in full, then names the options every command takes; one without lists
 // them all on one line, each with what its help says of it there:
 //   Options: --json, --quiet (the value alone), --help
-std::wstring OptionsOf(const CommandHelpPage& page) {
+std::wstring OptionsOf(const std::vector<OptionRow>& table, const HelpPage& page) {
   const Command command = page.command;
-  const auto& table = OptionTable();
   const bool ownOptions = std::any_of(table.begin(), table.end(), [&](const OptionRow& option) {
-    return !IsEveryCommands(option) && TakenBy(option, command);
+    return !IsEveryCommands(option) && TakenBy(option, command) && !option.help.empty();
   });
   std::wstring full;
   std::wstring named;
   for (const OptionRow& option : table) {
-    if (!TakenBy(option, command)) continue;
-    const wchar_t* help = HelpFor(option, command);
+    if (!TakenBy(option, command) || option.help.empty()) continue;
+    const std::wstring* help = HelpFor(option, command);
     if (!IsEveryCommands(option)) {
-      full += Entry(option, help ? help : option.help, page.column);
+      full += Entry(option, help ? *help : option.help, page.column);
       continue;
     }
     if (!option.inCommandHelp) continue;
     if (help && ownOptions) {
-      full += Entry(option, help, page.column);
+      full += Entry(option, *help, page.column);
       continue;
     }
     named += (named.empty() ? L"" : L", ") + std::wstring(option.name);
-    if (help) named += std::wstring(L" (") + help + L")";
+    if (help) named += L" (" + *help + L")";
   }
   if (!ownOptions) return L"Options: " + named + L"\n";
   return L"Options:\n" + full + L"  " + named + L"\n";
 }
 
-}  // namespace
-
-std::wstring ProgramHelp() {
-  std::wstring text = std::wstring(kProgramHead) + L"Options of every command:\n";
-  for (const OptionRow& option : OptionTable()) {
-    if (IsEveryCommands(option)) text += Entry(option, option.help, kProgramColumn);
+const HelpPage* PageOf(const ProgramOptions& program, Command command) {
+  for (const HelpPage& page : program.help) {
+    if (page.command == command) return &page;
   }
-  return text + kProgramTail;
+  return nullptr;
 }
 
-std::wstring CommandHelp(Command command) {
-  for (const CommandHelpPage& page : kPages) {
-    if (page.command == command) return page.head + OptionsOf(page) + page.tail;
+}  // namespace
+
+std::wstring ProgramHelp(const ProgramOptions& program) {
+  const HelpPage* page = PageOf(program, Command::None);
+  if (!page) return std::wstring();
+  std::wstring text = page->head + L"Options of every command:\n";
+  for (const OptionRow& option : OptionTable(program)) {
+    if (IsEveryCommands(option) && !option.help.empty()) text += Entry(option, option.help, page->column);
   }
-  return ProgramHelp();
+  return text + page->tail;
+}
+
+std::wstring CommandHelp(const ProgramOptions& program, Command command) {
+  const HelpPage* page = command == Command::None ? nullptr : PageOf(program, command);
+  if (!page) return ProgramHelp(program);
+  return page->head + OptionsOf(OptionTable(program), *page) + page->tail;
 }
 
 }  // namespace host

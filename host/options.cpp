@@ -44,7 +44,9 @@ void AddPlaces(Options& options, const std::wstring& value) {
   // "--place ," names no place: it is refused like "--place=", not taken for
   // "every place".
   const std::vector<std::wstring> places = SplitList(value);
-  if (places.empty()) throw UsageError{L"option --place needs a place name (see refcheck scan --list-places)"};
+  if (places.empty()) {
+    throw UsageError{L"option --place needs a place name " + SeeHelp(options.program, Command::Scan, L"--list-places")};
+  }
   options.places.insert(options.places.end(), places.begin(), places.end());
 }
 
@@ -54,11 +56,48 @@ void SetView(Options& options, const std::wstring& value) {
   options.view = value;
 }
 
-const OptionRow* FindOption(const std::wstring& name) {
-  for (const OptionRow& option : OptionTable()) {
-    if (name == option.name || (option.alias && name == option.alias)) return &option;
-  }
-  return nullptr;
+// The options of both programs, in the order the help lists them.
+std::vector<OptionRow> SharedOptions(const std::wstring& program) {
+  return {
+      {L"--input", nullptr, L"FILE", Only(Command::Check), SetInputFile, L"read the texts from FILE"},
+      {L"--ansi", nullptr, nullptr, Only(Command::Check), [](Options& o, const std::wstring&) { o.ansiInput = true; },
+       L"input without a byte-order mark is in the system's ANSI\n"
+       L"code page (such as Windows-1252), not UTF-8"},
+      {L"--place", nullptr, L"ID[,ID...]", Only(Command::Scan), AddPlaces,
+       L"scan only these places (--place may be repeated)"},
+      {L"--list-places", nullptr, nullptr, Only(Command::Scan),
+       [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
+      {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
+      {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
+       L"also print the values not shown missing"},
+      {L"--library-only", nullptr, nullptr, kCheckAndScan,
+       [](Options& o, const std::wstring&) { o.libraryOnly = true; },
+       L"the library's answer alone, without the extra checks",
+       {{Command::Scan, L"the library's answer alone, without the extra checks\n" + SeeHelp(program, Command::Check)}}},
+      {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
+       L"CSV (RFC 4180, UTF-8): text,verdict,check",
+       {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
+                        L"verdict,check,checked_text"}}},
+      {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
+       L"one JSON document on standard output",
+       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
+                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
+                        L"keys_read, keys_denied, keys_unreadable,\n"
+                        L"values_unreadable, values_too_large, values_not_text,\n"
+                        L"value_size_limit, values_checked, ...}}"}}},
+      {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
+       L"data only: no summary, no progress line; check prints\n"
+       L"only what is missing",
+       {{Command::Crc, L"the value alone"}}},
+      {L"--help", L"-h", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.help = true; },
+       L"help (" + program + L" COMMAND --help for one command)"},
+      {L"--version", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.version = true; },
+       L"the program's version", {}, false},
+  };
+}
+
+bool Named(const OptionRow& row, const std::wstring& name) {
+  return name == row.name || (row.alias && name == row.alias);
 }
 
 struct PendingOption {
@@ -80,7 +119,9 @@ void CheckOperands(Options& options) {
         options.operands.clear();
       }
       const int sources = (operands > 0 ? 1 : 0) + (options.inputFile.empty() ? 0 : 1);
-      if (sources == 0) throw UsageError{L"check needs texts, - or --input FILE (see refcheck check --help)"};
+      if (sources == 0) {
+        throw UsageError{L"check needs texts, - or --input FILE " + SeeHelp(options.program, Command::Check)};
+      }
       if (sources > 1) throw UsageError{L"check takes texts, - or --input FILE, not more than one of them"};
       if (options.ansiInput && operands > 0 && !options.readStandardInput) {
         throw UsageError{L"--ansi is for input read from - or --input FILE"};
@@ -92,7 +133,9 @@ void CheckOperands(Options& options) {
       break;
     case Command::Crc:
     case Command::Fingerprint: {
-      if (operands == 0) throw UsageError{commandName + L" needs a file (see refcheck " + commandName + L" --help)"};
+      if (operands == 0) {
+        throw UsageError{commandName + L" needs a file " + SeeHelp(options.program, options.command)};
+      }
       const auto dashes = std::count(options.operands.begin(), options.operands.end(), L"-");
       if (options.command == Command::Fingerprint && dashes > 0) {
         throw UsageError{L"fingerprint needs file names; it cannot read standard input"};
@@ -108,46 +151,52 @@ void CheckOperands(Options& options) {
   }
 }
 
+// "check, scan and info".
+std::wstring CommandList(Commands commands) {
+  std::vector<std::wstring> names;
+  for (const CommandEntry& entry : kCommands) {
+    if (commands & Only(entry.command)) names.emplace_back(entry.name);
+  }
+  std::wstring list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? L"" : i + 1 == names.size() ? L" and " : L", ") + names[i];
+  }
+  return list;
+}
+
+Command ParseCommand(const std::wstring& arg, const ProgramOptions& program) {
+  const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandEntry& e) { return arg == e.name; });
+  if (entry == std::end(kCommands)) throw UsageError{L"unknown command '" + arg + L"' " + SeeHelp(program.name)};
+  if (!(program.commands & Only(entry->command))) {
+    throw UsageError{arg + L" is not a command of " + program.name + L": it offers " +
+                     CommandList(program.commands) + L" " + SeeHelp(program.name)};
+  }
+  return entry->command;
+}
+
 }  // namespace
 
-const std::vector<OptionRow>& OptionTable() {
-  static const std::vector<OptionRow> table = {
-      {L"--input", nullptr, L"FILE", Only(Command::Check), SetInputFile, L"read the texts from FILE"},
-      {L"--ansi", nullptr, nullptr, Only(Command::Check), [](Options& o, const std::wstring&) { o.ansiInput = true; },
-       L"input without a byte-order mark is in the system's ANSI\n"
-       L"code page (such as Windows-1252), not UTF-8"},
-      {L"--place", nullptr, L"ID[,ID...]", Only(Command::Scan), AddPlaces,
-       L"scan only these places (--place may be repeated)"},
-      {L"--list-places", nullptr, nullptr, Only(Command::Scan),
-       [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
-      {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
-      {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
-       L"also print the values not shown missing"},
-      {L"--library-only", nullptr, nullptr, kCheckAndScan,
-       [](Options& o, const std::wstring&) { o.libraryOnly = true; },
-       L"the library's answer alone, without the extra checks",
-       {{Command::Scan, L"the library's answer alone, without the extra checks\n"
-                        L"(see refcheck check --help)"}}},
-      {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
-       L"CSV (RFC 4180, UTF-8): text,verdict,check",
-       {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
-                        L"verdict,check,checked_text"}}},
-      {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
-       L"one JSON document on standard output",
-       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
-                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
-                        L"keys_read, keys_denied, keys_unreadable,\n"
-                        L"values_unreadable, values_too_large, values_not_text,\n"
-                        L"value_size_limit, values_checked, ...}}"}}},
-      {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
-       L"data only: no summary, no progress line; check prints\n"
-       L"only what is missing",
-       {{Command::Crc, L"the value alone"}}},
-      {L"--help", L"-h", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.help = true; },
-       L"help (refcheck COMMAND --help for one command)"},
-      {L"--version", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.version = true; },
-       L"the program's version and that of refcheck.dll", {}, false},
-  };
+std::wstring SeeHelp(const std::wstring& program, Command command, const std::wstring& what) {
+  std::wstring text = L"(see " + program + L" ";
+  if (command != Command::None) text += std::wstring(CommandName(command)) + L" ";
+  return text + what + L")";
+}
+
+std::vector<OptionRow> OptionTable(const ProgramOptions& program) {
+  std::vector<OptionRow> table;
+  std::vector<OptionRow> shared = SharedOptions(program.name);
+  for (const OptionRow& own : program.own) {
+    const bool replaces = std::any_of(shared.begin(), shared.end(), [&](const OptionRow& row) {
+      return std::wstring(row.name) == own.name;
+    });
+    if (!replaces) table.push_back(own);
+  }
+  for (OptionRow& row : shared) {
+    const auto own = std::find_if(program.own.begin(), program.own.end(),
+                                  [&](const OptionRow& o) { return std::wstring(o.name) == row.name; });
+    table.push_back(own == program.own.end() ? std::move(row) : *own);
+  }
   return table;
 }
 
@@ -158,8 +207,10 @@ const wchar_t* CommandName(Command command) {
   return L"";
 }
 
-Options ParseCommandLine(const std::vector<std::wstring>& args) {
+Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOptions& program) {
+  const std::vector<OptionRow> table = OptionTable(program);
   Options options;
+  options.program = program.name;
   std::vector<PendingOption> pending;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -175,12 +226,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
           options.help = true;
           continue;
         }
-        const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                         [&](const CommandEntry& e) { return arg == e.name; });
-        if (entry == std::end(kCommands)) {
-          throw UsageError{L"unknown command '" + arg + L"' (see refcheck --help)"};
-        }
-        options.command = entry->command;
+        options.command = ParseCommand(arg, program);
       } else {
         options.operands.push_back(arg);
       }
@@ -195,8 +241,8 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
       value = arg.substr(equals + 1);
       hasValue = true;
     }
-    const OptionRow* option = FindOption(name);
-    if (!option) throw UsageError{L"unknown option '" + name + L"' (see refcheck --help)"};
+    const auto option = std::find_if(table.begin(), table.end(), [&](const OptionRow& row) { return Named(row, name); });
+    if (option == table.end()) throw UsageError{L"unknown option '" + name + L"' " + SeeHelp(program.name)};
     if (option->value && !hasValue) {
       if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
       value = args[++i];
@@ -208,20 +254,22 @@ Options ParseCommandLine(const std::vector<std::wstring>& args) {
     if (option->commands == kEveryCommand) {
       option->apply(options, value);
     } else {
-      pending.push_back({option, name, value});
+      pending.push_back({&*option, name, value});
     }
   }
 
   if (options.help || options.version) return options;
   if (options.command == Command::None) {
-    if (!pending.empty()) throw UsageError{L"option " + pending.front().name + L" needs a command (see refcheck --help)"};
-    throw UsageError{L"no command given (see refcheck --help)"};
+    if (!pending.empty()) {
+      throw UsageError{L"option " + pending.front().name + L" needs a command " + SeeHelp(program.name)};
+    }
+    throw UsageError{L"no command given " + SeeHelp(program.name)};
   }
   const std::wstring commandName = CommandName(options.command);
   for (const PendingOption& option : pending) {
     if (!(option.row->commands & Only(options.command))) {
-      throw UsageError{L"option " + option.name + L" does not apply to " + commandName + L" (see refcheck " +
-                       commandName + L" --help)"};
+      throw UsageError{L"option " + option.name + L" does not apply to " + commandName + L" " +
+                       SeeHelp(program.name, options.command)};
     }
     option.row->apply(options, option.value);
   }

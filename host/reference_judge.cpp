@@ -5,22 +5,12 @@
 
 namespace host {
 
-const Verdict& ReferenceJudge::Decide(const std::wstring& text, PlaceKind kind, View view) {
-  // The same text turns up in many keys (hundreds of classes name the same
-  // system DLL); the verdict depends on the text and where it was found alone.
-  const wchar_t contextMark = static_cast<wchar_t>(L'0' + static_cast<int>(kind) * 4 + static_cast<int>(view));
-  const std::wstring cacheKey = contextMark + text;
-  auto found = verdicts_.find(cacheKey);
-  if (found == verdicts_.end()) found = verdicts_.emplace(cacheKey, judge_(text, kind, view).verdict).first;
-  return found->second;
-}
-
 Judged ReferenceJudge::JudgeText(const Reference& reference, View view) {
   const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
-  Judged judged{Decide(reference.text, kind, view), reference.text};
+  Judged judged{verdicts_.Decide(reference.text, kind, view), reference.text};
   if (!judged.verdict.missing) return judged;
   for (const std::wstring& other : reference.alsoFoundAt) {
-    const Verdict& verdict = Decide(other, kind, view);
+    const Verdict verdict = verdicts_.Decide(other, kind, view);
     if (!verdict.missing) return {verdict, other};
   }
   return judged;

@@ -2,19 +2,20 @@
 // a file, a folder or a command line through the checker (verdict.h), a
 // class id through the server its class registers, found in the registry
 // view that reads it (class_id.h), and what is not judged as not judged.
-// Verdicts are kept for the judge's lifetime (one scan): the same text in the
-// same context, and the same class in the same view, are judged once.
+// Verdicts are kept for the judge's lifetime (one pass of a scan) in a
+// VerdictMemo: the same text in the same context is judged once. The same
+// class in the same view is looked up once.
 #pragma once
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "class_id.h"
 #include "place_reference.h"
 #include "registry.h"
 #include "verdict.h"
+#include "verdict_memo.h"
 
 namespace host {
 
@@ -27,8 +28,10 @@ struct Judged {
 
 class ReferenceJudge {
  public:
-  // The registry must outlive the judge.
-  ReferenceJudge(TextJudge judge, Registry& registry) : judge_(std::move(judge)), registry_(registry) {}
+  // wow64: whether this process runs under WOW64, which decides which kinds
+  // and views are read alike. The registry must outlive the judge.
+  ReferenceJudge(TextJudge judge, Registry& registry, bool wow64)
+      : verdicts_(std::move(judge), wow64), registry_(registry) {}
 
   // view: who reads the reference (ReaderView in scan_places.h): Bit64 what
   // only 64-bit programs read, Shared what programs of both kinds read, Bit32
@@ -45,15 +48,13 @@ class ReferenceJudge {
   Judged Judge(const Reference& reference, View view, ViewKind classView);
 
   // How many distinct texts (in their contexts) were judged.
-  size_t DistinctTexts() const { return verdicts_.size(); }
+  size_t DistinctTexts() const { return verdicts_.Judged(); }
 
  private:
-  const Verdict& Decide(const std::wstring& text, PlaceKind kind, View view);
   Judged JudgeText(const Reference& reference, View view);
 
-  TextJudge judge_;
+  VerdictMemo verdicts_;
   Registry& registry_;
-  std::unordered_map<std::wstring, Verdict> verdicts_;
   // By view and lower-case class id.
   std::map<std::pair<ViewKind, std::wstring>, ClassServers> classes_;
 };

@@ -1,7 +1,8 @@
 // The registry as the scan reads it: one small interface, read only, so that
 // the walk over places (registry_walk.h) is the same code whatever answers it.
-// refcheck.exe answers it with the Win32 registry (windows/win32_registry.h);
-// the tests answer it from memory (tests/host/memory_registry.h).
+// refcheck.exe answers it with the Win32 registry (windows/win32_registry.h),
+// refcheck-image with an installation's hives (image/image_registry.h); the
+// tests answer it from memory (tests/host/memory_registry.h).
 //
 // Nothing here creates, changes or deletes anything. Every read that fails is
 // an answer (a status, a count in ReadProblems), never an exception.

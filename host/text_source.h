@@ -1,5 +1,5 @@
 // Where the texts of `check` come from: the operands, or one a line of
-// standard input or of a file (windows/input_texts.h reads them on Windows).
+// standard input or of a file (input_texts.h).
 #pragma once
 
 #include <string>

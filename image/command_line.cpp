@@ -1,13 +1,13 @@
 #include "command_line.h"
 
-#include <algorithm>
-
 #include "errors.h"
 #include "text.h"
 
 namespace image {
 namespace {
 
+using host::Command;
+using host::Only;
 using host::UsageError;
 
 offline::DriveOption ParseDrive(const std::string& value) {
@@ -23,89 +23,7 @@ offline::DriveOption ParseDrive(const std::string& value) {
   return offline::DriveOption{static_cast<char16_t>(letter[0]), value.substr(equals + 1)};
 }
 
-bool IsImageOption(const std::string& name) { return name == "--image" || name == "--user" || name == "--drive"; }
-
-// Whether refcheck.exe's option `name` takes a value (so the argument after
-// it is that value, even when it looks like one of this program's options).
-bool HostOptionTakesValue(const std::string& name) {
-  const std::wstring wide = host::FromUtf8(name);
-  for (const host::OptionRow& row : host::OptionTable()) {
-    if (wide == row.name || (row.alias != nullptr && wide == row.alias)) return row.value != nullptr;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::wstring OwnHelpNamed(std::wstring message) {
-  const std::wstring from = L"see refcheck ";
-  for (size_t at = message.find(from); at != std::wstring::npos; at = message.find(from, at + from.size())) {
-    message.replace(at, from.size(), L"see refcheck-image ");
-  }
-  return message;
-}
-
-Options ParseCommandLine(const std::vector<std::string>& args) {
-  Options options;
-  std::vector<std::wstring> rest;
-  bool imageGiven = false, userGiven = false;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg == "--" || arg.rfind("--", 0) != 0) {
-      optionsEnded = optionsEnded || arg == "--";
-      rest.push_back(host::FromUtf8(arg));
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    if (!IsImageOption(name)) {
-      rest.push_back(host::FromUtf8(arg));
-      if (equals == std::string::npos && HostOptionTakesValue(name) && i + 1 < args.size()) {
-        rest.push_back(host::FromUtf8(args[++i]));
-      }
-      continue;
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else {
-      if (i + 1 >= args.size()) throw UsageError{host::FromUtf8("option " + name + " needs a value")};
-      value = args[++i];
-    }
-    if (name == "--image") {
-      if (imageGiven) throw UsageError{L"option --image given twice"};
-      if (value.empty()) throw UsageError{L"option --image needs a folder"};
-      imageGiven = true;
-      options.image.root = value;
-    } else if (name == "--user") {
-      if (userGiven) throw UsageError{L"option --user given twice"};
-      if (value.empty()) throw UsageError{L"option --user needs a profile's name"};
-      userGiven = true;
-      options.image.user = value;
-    } else {
-      options.image.drives.push_back(ParseDrive(value));
-    }
-  }
-  options.host = host::ParseCommandLine(rest);
-  const host::Options& o = options.host;
-  if (o.help || o.version) return options;
-  const std::wstring command = host::CommandName(o.command);
-  if (o.command == host::Command::Crc || o.command == host::Command::Fingerprint) {
-    throw UsageError{command + L" is refcheck.exe's alone: refcheck-image offers scan, check and info"
-                               L" (see refcheck-image --help)"};
-  }
-  if (o.ansiInput) {
-    throw UsageError{L"option --ansi is not offered offline: give the texts as UTF-8, or UTF-16 with a byte-order mark"};
-  }
-  // The places are this program's own: listing them needs no image.
-  const bool listing = o.command == host::Command::Scan && o.listPlaces;
-  if (!imageGiven && !listing) throw UsageError{command + L" needs --image FOLDER, the mounted Windows volume"};
-  return options;
-}
-
-std::string ProgramHelp() {
-  return R"(Usage: refcheck-image COMMAND --image FOLDER [OPTIONS] [ARGUMENTS]
+const wchar_t* const kProgramHead = LR"(Usage: refcheck-image COMMAND --image FOLDER [OPTIONS] [ARGUMENTS]
 
 Judges references to files against a Windows installation that is not
 running: a volume mounted on this machine, read as a 32-bit program on that
@@ -123,20 +41,12 @@ Commands:
   info                 what was found: Windows folder, 64-bit or not, drives,
                        profiles, and each hive with its problems
 
-Options of this program, for every command:
-  --image FOLDER       the mounted installation's volume: drive C:
-  --user NAME          this profile's NTUSER.DAT and UsrClass.dat (HKCU, the
-                       user's classes and variables); scan reads every
-                       profile without it, check and info none
-  --drive D=FOLDER     drive D: is FOLDER (repeatable); a letter not mapped has
-                       no files, and a reference to it is not judged
+)";
 
-Options as refcheck.exe takes them:
-  scan:   --place ID[,ID...], --list-places, --view 32|64, --all,
-          --library-only, --csv, --json, --quiet
-  check:  --input FILE, --library-only, --csv, --json, --quiet
-  info:   --json, --quiet
-  --help, -h           help (refcheck-image COMMAND --help for one command)
+const wchar_t* const kProgramTail = LR"(
+The options of scan and check are refcheck.exe's (refcheck-image COMMAND
+--help lists them); --ansi is not offered, for the image's code page is not
+this machine's.
 
 A scan of several profiles reads the machine's keys once, as the first
 profile sees them, then each further profile's own keys (HKCU and its
@@ -150,12 +60,8 @@ standard error, one line each, and the rest of the image is still read.
 Exit status: 0 nothing missing, 1 something missing, 2 a usage or runtime
 error (one line on standard error).
 )";
-}
 
-std::string CommandHelp(host::Command command) {
-  switch (command) {
-    case host::Command::Scan:
-      return R"(Usage: refcheck-image scan --image FOLDER [--user NAME] [--drive D=FOLDER]
+const wchar_t* const kScanHead = LR"(Usage: refcheck-image scan --image FOLDER [--user NAME] [--drive D=FOLDER]
                           [--place ID[,ID...]] [--view 32|64] [--all]
                           [--library-only] [--csv | --json] [--quiet]
        refcheck-image scan --list-places
@@ -165,9 +71,10 @@ image's registry, in both views of a 64-bit installation, and judges every
 text as refcheck scan judges it on the running machine: the same verdict
 words, checks, formats, summary and exit status. Without --user every
 profile is scanned (see refcheck-image --help).
+
 )";
-    case host::Command::Check:
-      return R"(Usage: refcheck-image check --image FOLDER [OPTIONS] TEXT...
+
+const wchar_t* const kCheckHead = LR"(Usage: refcheck-image check --image FOLDER [OPTIONS] TEXT...
        refcheck-image check --image FOLDER [OPTIONS] -
        refcheck-image check --image FOLDER [OPTIONS] --input FILE
 
@@ -179,25 +86,95 @@ Prints each text with its verdict on the image, as refcheck check gives it:
                such as %1, a list, a pattern
   unconfirmed  not shown missing, but the program has not seen the file
 
-Options:
-  --input FILE     read the texts from FILE
-  --library-only   the library's answer alone, without the extra checks
-  --csv            CSV (RFC 4180, UTF-8): text,verdict,check
-  --image, --user, --drive, --json, --quiet, --help
 )";
-    case host::Command::Info:
-      return R"(Usage: refcheck-image info --image FOLDER [OPTIONS]
+
+const wchar_t* const kInfoHead = LR"(Usage: refcheck-image info --image FOLDER [OPTIONS]
 
 Prints what the image holds as this program reads it: the Windows and system
 folders, whether the installation is 64-bit, the drives, the profiles and
 the chosen user, and each hive file with what is wrong with it.
 
-Options: --image, --user, --drive, --json, --quiet, --help
 )";
-    default:
-      break;
+
+}  // namespace
+
+host::ProgramOptions ImageProgramOptions(offline::ImageOptions& image) {
+  host::ProgramOptions program;
+  program.name = L"refcheck-image";
+  program.commands = Only(Command::Check) | Only(Command::Scan) | Only(Command::Info);
+  offline::ImageOptions* options = &image;
+  program.own = {
+      {L"--image", nullptr, L"FOLDER", host::kEveryCommand,
+       [options](host::Options&, const std::wstring& value) {
+         if (!options->root.empty()) throw UsageError{L"option --image given twice"};
+         if (value.empty()) throw UsageError{L"option --image needs a folder"};
+         options->root = PathOf(value);
+       },
+       L"the mounted installation's volume: drive C:"},
+      {L"--user", nullptr, L"NAME", host::kEveryCommand,
+       [options](host::Options&, const std::wstring& value) {
+         if (!options->user.empty()) throw UsageError{L"option --user given twice"};
+         if (value.empty()) throw UsageError{L"option --user needs a profile's name"};
+         options->user = PathOf(value);
+       },
+       L"this profile's NTUSER.DAT and UsrClass.dat (HKCU, the\n"
+       L"user's classes and variables); scan reads every\n"
+       L"profile without it, check and info none"},
+      {L"--drive", nullptr, L"D=FOLDER", host::kEveryCommand,
+       [options](host::Options&, const std::wstring& value) { options->drives.push_back(ParseDrive(PathOf(value))); },
+       L"drive D: is FOLDER (repeatable); a letter not mapped has\n"
+       L"no files, and a reference to it is not judged"},
+      // Bytes without a byte-order mark would be read in this machine's
+      // code page, which says nothing of the image's.
+      {L"--ansi", nullptr, nullptr, Only(Command::Check),
+       [](host::Options&, const std::wstring&) {
+         throw UsageError{
+             L"option --ansi is not offered offline: give the texts as UTF-8, or UTF-16 with a byte-order mark"};
+       },
+       L""},
+  };
+  program.help = {
+      {Command::None, kProgramHead, 23, kProgramTail},
+      {Command::Scan, kScanHead, 22, L""},
+      {Command::Check, kCheckHead, 19, L""},
+      {Command::Info, kInfoHead, 0, L""},
+  };
+  return program;
+}
+
+std::vector<std::wstring> WideArguments(const std::vector<std::string>& args) {
+  std::vector<std::wstring> wide;
+  for (std::string_view arg : args) {
+    std::wstring text;
+    size_t bad = 0;
+    while (!host::IsValidUtf8(arg, bad)) {
+      text += host::FromUtf8(arg.substr(0, bad));
+      text += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(arg[bad]));
+      arg.remove_prefix(bad + 1);
+    }
+    wide.push_back(text + host::FromUtf8(arg));
   }
-  return ProgramHelp();
+  return wide;
+}
+
+std::string PathOf(std::wstring_view argument) {
+  std::string bytes;
+  size_t start = 0;  // of the text not yet converted
+  for (size_t i = 0; i < argument.size(); ++i) {
+    const wchar_t c = argument[i];
+    const bool pairs = c >= 0xD800 && c <= 0xDBFF && i + 1 < argument.size() && argument[i + 1] >= 0xDC00 &&
+                       argument[i + 1] <= 0xDFFF;
+    if (pairs) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      bytes += host::ToUtf8(argument.substr(start, i - start));
+      bytes += static_cast<char>(c - 0xDC00);
+      start = i + 1;
+    }
+  }
+  return bytes + host::ToUtf8(argument.substr(start));
 }
 
 }  // namespace image

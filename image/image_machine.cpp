@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "errors.h"
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform_offline.h"
 #include "text.h"
@@ -39,8 +38,8 @@ std::shared_ptr<offline::Image> ImageMachine::Open(const std::string& user) {
 void ImageMachine::Use(std::shared_ptr<offline::Image> image) {
   current_ = std::move(image);
   offline::UseImage(current_);
-  pathcheck::ReleaseDriveList();
-  pathcheck::LoadSystemDirectories();
+  registry_.Use(current_);
+  pathcheck::LoadProcessFacts();
 }
 
 host::TextJudge ImageMachine::JudgeText(bool libraryOnly) {

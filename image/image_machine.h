@@ -1,7 +1,8 @@
 // The machine of check and scan (host/machine.h) as refcheck-image has it:
 // the offline installation behind the platform seam, the library's verdict
 // rules called directly (the function behind the JudgeReference export), the
-// registry and the file lookups through the seam.
+// file lookups through the seam and the registry from the installation's
+// hives (image_registry.h).
 //
 // For a scan of several profiles the image is opened once for each user
 // (the machine's hives with that user's NTUSER.DAT, UsrClass.dat and
@@ -15,10 +16,10 @@
 #include <vector>
 
 #include "image_place_files.h"
+#include "image_registry.h"
 #include "machine.h"
 #include "platform/offline/offline_image.h"
 #include "verdict/platform_file_lookup.h"
-#include "seam_registry.h"
 
 namespace image {
 
@@ -53,7 +54,7 @@ class ImageMachine : public host::Machine {
   std::vector<std::string> reported_;
   std::shared_ptr<offline::Image> current_;
   std::map<std::wstring, std::shared_ptr<offline::Image>> byUser_;
-  SeamRegistry registry_;
+  ImageRegistry registry_;
   verdict::PlatformFileLookup files_;
   ImagePlaceFiles placeFiles_{registry_, files_};
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform_offline.h"
-#include "seam_registry.h"
+#include "image_registry.h"
 #include "shell_link_file.h"
 #include "text.h"
 

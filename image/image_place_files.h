@@ -14,7 +14,7 @@ namespace image {
 
 class ImagePlaceFiles : public host::PlaceFiles {
  public:
-  // The registry and the file lookups of the same installation (the seam's).
+  // The registry and the file lookups of the same installation.
   ImagePlaceFiles(host::Registry& registry, const host::FileLookup& files) : registry_(registry), files_(files) {}
 
   // Each of the six folders from the current user's and the machine's

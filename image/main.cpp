@@ -1,9 +1,8 @@
 // refcheck-image: judges references to files against a Windows installation
-// that is not running (see ProgramHelp() in command_line.cpp).
+// that is not running (see ImageProgramOptions() in command_line.cpp).
 #include <unistd.h>
 
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,5 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return image::RunImageProgram(
-      args,
-      [] {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-      },
-      std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  return image::RunImageProgram(args, std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

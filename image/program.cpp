@@ -1,44 +1,26 @@
 #include "program.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <new>
+#include <optional>
 
 #include "command_line.h"
-#include "commands.h"
 #include "errors.h"
 #include "image_machine.h"
-#include "input_texts.h"
+#include "image_registry.h"
 #include "json_writer.h"
 #include "platform/platform_offline.h"
-#include "progress_line.h"
-#include "seam_registry.h"
+#include "program_runner.h"
+#include "stream_input_files.h"
 #include "stream_output.h"
 #include "text.h"
 
 namespace image {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw host::RuntimeError{host::FromUtf8("cannot read " + path)};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Narrow(std::u16string_view text) { return host::ToUtf8(FromSeamText(text)); }
 
-std::unique_ptr<ImageMachine> OpenMachine(const Options& options, host::Output& err) {
-  return std::make_unique<ImageMachine>(options.image, [&err](const std::string& problem) {
-    err.WriteUtf8("refcheck-image: " + problem + "\n");
-    err.Flush();
-  });
-}
-
-int RunInfo(const Options& options, host::Output& out, host::Output& err) {
-  const auto machine = OpenMachine(options, err);
-  const offline::Image& image = machine->Current();
-  const host::Options& o = options.host;
+int RunInfo(ImageMachine& machine, const host::Options& o, host::Output& out) {
+  const offline::Image& image = machine.Current();
   std::vector<std::u16string> drives;
   for (char16_t letter : image.Files().Letters()) drives.push_back(std::u16string{letter, u':', u'\\'});
   if (o.json) {
@@ -96,76 +78,57 @@ int RunInfo(const Options& options, host::Output& out, host::Output& err) {
   return 0;
 }
 
-int Dispatch(const Options& options, const std::function<std::string()>& readStandardInput, host::Output& out,
-             host::Output& err) {
-  const host::Options& o = options.host;
-  if (o.version) {
-    out.WriteUtf8("refcheck-image " REFCHECK_IMAGE_VERSION "\n");
-    return 0;
+class ImageProgram : public host::Program {
+ public:
+  explicit ImageProgram(std::istream& in) : inputs_(in) {}
+  const host::ProgramOptions& CommandLine() const override { return options_; }
+  std::wstring Version() override { return L"refcheck-image " REFCHECK_IMAGE_VERSION "\n"; }
+  host::InputFiles& Inputs() override { return inputs_; }
+
+  host::Machine& MachineFor(const host::Options& options, host::Io& io) override { return ImageFor(options, io); }
+
+  int RunOwnCommand(const host::Options& options, host::Io& io) override {
+    if (options.command == host::Command::Info) return RunInfo(ImageFor(options, io), options, io.out);
+    throw host::UsageError{L"no command given " + host::SeeHelp(options.program)};
   }
-  if (o.help) {
-    out.WriteUtf8(o.command == host::Command::None ? ProgramHelp() : CommandHelp(o.command));
-    return 0;
-  }
-  if (o.command == host::Command::Info) return RunInfo(options, out, err);
-  // Wiped when it goes, before an error is written.
-  host::ProgressLine progress(err, !o.quiet);
-  host::Io io{out, err, progress};
-  if (o.command == host::Command::Check) {
-    // The input is read and decoded before the image is opened, so that
-    // input that is not text is refused with nothing else said.
-    std::vector<std::wstring> texts;
-    if (o.readStandardInput) {
-      texts = InputTexts(readStandardInput(), "standard input");
-    } else if (!o.inputFile.empty()) {
-      texts = InputTexts(ReadFile(host::ToUtf8(o.inputFile)), host::ToUtf8(o.inputFile));
-    } else {
-      texts = o.operands;
+
+ private:
+  // The image is opened when a command first asks for it: the places are
+  // this program's own, and listing them needs none.
+  ImageMachine& ImageFor(const host::Options& options, host::Io& io) {
+    const bool listing = options.command == host::Command::Scan && options.listPlaces;
+    if (image_.root.empty() && !listing) {
+      throw host::UsageError{std::wstring(host::CommandName(options.command)) +
+                             L" needs --image FOLDER, the mounted Windows volume"};
     }
-    for (const std::wstring& text : texts) {
-      if (text.find(L'\0') != std::wstring::npos) throw host::RuntimeError{L"a text holds a NUL character"};
+    if (!machine_) {
+      host::Output& err = io.err;
+      machine_.emplace(image_, [&err](const std::string& problem) {
+        err.WriteUtf8("refcheck-image: " + problem + "\n");
+        err.Flush();
+      });
     }
-    const auto machine = OpenMachine(options, err);
-    return host::RunCheck(o, *machine, [&] { return TextsOf(std::move(texts)); }, io);
+    return *machine_;
   }
-  if (o.command == host::Command::Scan) {
-    const auto machine = OpenMachine(options, err);
-    return host::RunScan(o, *machine, io);
-  }
-  throw host::UsageError{L"no command given (see refcheck-image --help)"};
-}
+
+  offline::ImageOptions image_;  // set by the parser: --image, --user, --drive
+  host::ProgramOptions options_ = ImageProgramOptions(image_);
+  StreamInputFiles inputs_;
+  std::optional<ImageMachine> machine_;
+};
 
 }  // namespace
 
-int RunImageProgram(const std::vector<std::string>& args, const std::function<std::string()>& readStandardInput,
-                    std::ostream& outStream, std::ostream& errStream, bool errIsConsole) {
+int RunImageProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& outStream,
+                    std::ostream& errStream, bool errIsConsole) {
   StreamOutput out(outStream, false);
   StreamOutput err(errStream, errIsConsole);
-  std::wstring failure;
   int status = 2;
-  try {
-    status = Dispatch(ParseCommandLine(args), readStandardInput, out, err);
-  } catch (const host::UsageError& e) {
-    failure = OwnHelpNamed(e.message);
-  } catch (const host::RuntimeError& e) {
-    failure = e.message;
-  } catch (const std::bad_alloc&) {
-    failure = L"out of memory";
-  } catch (const std::exception& e) {
-    failure = L"internal error: " + host::FromUtf8(e.what());
+  {
+    ImageProgram program(in);
+    status = host::RunProgram(program, WideArguments(args), out, err);
   }
   offline::UseImage(nullptr);
-  out.Flush();
-  if (status != 2 && out.Failed()) failure = L"cannot write to standard output";
-  if (!failure.empty()) {
-    // One line, whatever the message holds.
-    for (wchar_t& c : failure) {
-      if (c == L'\r' || c == L'\n') c = L' ';
-    }
-    err.Write(L"refcheck-image: " + failure + L"\n");
-    err.Flush();
-    return 2;
-  }
   return status;
 }
 

@@ -1,9 +1,9 @@
 // refcheck-image as a function, so that its tests run it in-process: the
-// arguments without the program's name, standard input's bytes (read only
-// by check -), and the two output streams. Returns the exit status.
+// arguments without the program's name, standard input (read only by
+// check -), and the two output streams. Returns the exit status.
 #pragma once
 
-#include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ namespace image {
 
 // errIsConsole: whether standard error is a terminal a person watches (the
 // scan's progress line shows only there).
-int RunImageProgram(const std::vector<std::string>& args, const std::function<std::string()>& readStandardInput,
-                    std::ostream& out, std::ostream& err, bool errIsConsole = false);
+int RunImageProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                    bool errIsConsole = false);
 
 }  // namespace image

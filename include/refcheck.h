@@ -421,7 +421,8 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  * writes nothing but *result and the judged-text buffer.
  *
  *     wchar_t judged[MAX_PATH];
- *     RefcheckJudgement j = {sizeof j};
+ *     RefcheckJudgement j = {0};
+ *     j.size = sizeof j;
  *     j.judgedText = judged;
  *     j.judgedTextCapacity = MAX_PATH;
  *     int rc = JudgeReference(L"C:\\Windows\\System32\\rundll32.exe C:\\Gone\\x.dll,Run",

@@ -7,7 +7,7 @@
 #      through the export, call frame included, against the byte table called
 #      without any frame.
 # Each run prints the processor and the chosen tier, then two tables (GitHub
-# markdown, ready for README.md) from measurements made side by side: per
+# markdown, ready for docs/performance.md) from measurements made side by side: per
 # size, the CRC against two ceilings measured in the same turns (a bare fold
 # loop on the widest registers the processor has, and a plain read); and a
 # row for each tier forced in turn. Sizes 16 B to 64 MiB.

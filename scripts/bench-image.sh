@@ -7,7 +7,7 @@
 # online_offline_test.sh); what differs is the platform below them: the
 # Win32 registry and file system through Wine, or hive files read by hivex
 # and a mounted tree. Prints one table per prefix (GitHub markdown, ready for
-# README.md): the scan's own time and values per second as its summary gives
+# docs/performance.md): the scan's own time and values per second as its summary gives
 # them, the whole run of the program (start, the image opened, the report),
 # and each against the online scan, measured side by side in one run.
 # Usage: bash scripts/bench-image.sh [TURNS]   (7 by default)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The scan's benchmark: builds scan_bench (tests/host/wine/scan_bench.cpp) in
 # the Windows build and runs it under Wine in both prefixes, each as Wine
-# made it. Each run prints two tables (GitHub markdown, ready for README.md)
+# made it. Each run prints two tables (GitHub markdown, ready for docs/performance.md)
 # from measurements made side by side, the fastest of several turns: the
 # scan, and the scan's walk alone, against a bare walk of the same keys and
 # values (same enumeration, same reads, no validation), with the values per

@@ -11,7 +11,7 @@
 #             prefix;
 #   missing   missing files in the shapes they take in the registry (below);
 #   long      texts of up to 32,767 characters (made by the program).
-# It prints one table per prefix (GitHub markdown, as in README.md): per set
+# It prints one table per prefix (GitHub markdown, as in docs/performance.md): per set
 # the summed times, both ratios to the bare lookup side by side, whether the
 # goal is met, the file-system queries and PathIsNetworkPathW calls per text
 # (counted in the DLLs' imports) and the slowest single text; and any text

@@ -29,11 +29,22 @@ build_image() {
   cmake --build "$image_dir" -j "$jobs" --target refcheck-image wine-reg-to-hives
 }
 
-build_windows() {
-  log "Windows build (MinGW-w64 i686) in $windows_dir"
+configure_windows() {
   cmake -S "$repo" -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-i686.cmake" -DREFCHECK_IMAGE_BUILD="$image_dir" "$@" >/dev/null
+}
+
+build_windows() {
+  log "Windows build (MinGW-w64 i686) in $windows_dir"
+  configure_windows "$@"
   cmake --build "$windows_dir" -j "$jobs"
+}
+
+# refcheck.dll and refcheck.exe alone, without the test programs.
+build_windows_programs() {
+  log "refcheck.dll and refcheck.exe (MinGW-w64 i686) in $windows_dir"
+  configure_windows "$@"
+  cmake --build "$windows_dir" -j "$jobs" --target refcheck refcheck_host
 }
 
 # Creates a prefix on first use: win32 is plain 32-bit Windows, win64 runs the

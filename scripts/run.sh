@@ -5,8 +5,10 @@
 # missing files. Installs what is missing first.
 #
 # Before each scan a few clearly named references are planted in the prefix
-# (scripts/planted-references.sh): two that are broken and must be reported,
-# one that exists and must not be. They are removed again afterwards.
+# (scripts/planted-references.sh): five that are broken and must be reported,
+# three that exist and must not be, and a shortcut that is not judged. They
+# are removed again afterwards. Only the DLL and the program are built, not
+# the tests.
 #
 #   bash scripts/run.sh             plant, scan, remove, in both prefixes
 #   bash scripts/run.sh ARGS...     run refcheck.exe ARGS in both prefixes
@@ -14,7 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 setup
-build_windows
+build_windows_programs
 # Started once with their output on /dev/null, so Wine's start-up messages
 # stay out of the scan's output; stopped when the script ends.
 start_wineservers
@@ -25,7 +27,7 @@ for name in win64 win32; do
     log "refcheck $* in the $name prefix"
     (cd "$windows_dir/bin" && wine refcheck.exe "$@" </dev/null) || status=$?
   else
-    log "planting references in the $name prefix: two broken, one present"
+    log "planting references in the $name prefix: five broken, three present, one not judged"
     bash "$repo/scripts/planted-references.sh" plant
     log "refcheck scan in the $name prefix"
     # Exit status 1 only says that something is missing, which is expected here.

@@ -10,6 +10,7 @@ packages=(
   llvm lld clang-tools-14
   wine wine32:i386 wine64
   nlohmann-json3-dev libcli11-dev libisal-dev jq libhivex-dev pkg-config
+  gdb
 )
 
 sudo_cmd=()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "verdict/command_line.h"
 #include "text.h"
 #include "value_formats.h"
@@ -20,9 +21,7 @@ constexpr const wchar_t* kBuiltIns[] = {
     L"rd",    L"rem",   L"ren",   L"rename", L"rmdir",  L"set",    L"setlocal", L"shift", L"start",
     L"time",  L"title", L"type",  L"ver",    L"verify", L"vol"};
 
-bool IsAsciiAlnum(wchar_t c) {
-  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-}
+bool IsAsciiAlnum(wchar_t c) { return base::IsAsciiLetter(c) || (c >= L'0' && c <= L'9'); }
 
 // The built-in a part starts with, if any. cmd.exe ends a command's name at
 // any character that cannot be part of a word, so "echo.", "cd\" and

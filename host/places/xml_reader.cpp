@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/ascii.h"
+
 namespace host {
 namespace {
 
@@ -347,9 +349,7 @@ std::string DeclaredEncoding(std::string_view bytes) {
   const size_t close = declaration.find(declaration[k], k + 1);
   if (close == std::string_view::npos) return std::string();
   std::string name(declaration.substr(k + 1, close - k - 1));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : name) c = base::AsciiLower(c);
   return name;
 }
 

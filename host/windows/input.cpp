@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "errors.h"
+#include "platform/windows_name_rules.h"
 #include "text.h"
 
 namespace host {
@@ -12,24 +13,20 @@ namespace {
 
 // What a legacy DOS device name stands for, or nullptr for a name that is
 // none. Windows takes the name for the device in any folder, with any
-// extension and with blanks before it: C:\data\com1.txt is the serial port.
+// extension: C:\data\com1.txt is the serial port. Every name Windows
+// documents as a device counts (COM0 and COM with a superscript digit too):
+// opening one to find out may wait on a port.
 const wchar_t* DeviceKind(std::wstring_view path) {
   const size_t slash = path.find_last_of(L"\\/");
   std::wstring_view last = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-  if (slash == std::wstring_view::npos && last.size() >= 2 && last[1] == L':') last.remove_prefix(2);
-  last = last.substr(0, last.find_first_of(L".:"));
-  while (!last.empty() && last.back() == L' ') last.remove_suffix(1);
-  const std::wstring name = ToLowerAscii(last);
-  if (name == L"con" || name == L"conin$" || name == L"conout$") return L"the console";
-  if (name == L"nul") return L"the null device";
-  if (name == L"aux") return L"a serial port";
-  if (name == L"prn") return L"a printer port";
-  // COM0-9 and LPT0-9, and the superscript digits Windows also accepts.
-  if (name.size() == 4 && (name.compare(0, 3, L"com") == 0 || name.compare(0, 3, L"lpt") == 0)) {
-    const wchar_t d = name[3];
-    if ((d >= L'0' && d <= L'9') || d == L'\x00B9' || d == L'\x00B2' || d == L'\x00B3') {
-      return name[0] == L'c' ? L"a serial port" : L"a printer port";
-    }
+  if (slash == std::wstring_view::npos && platform::BeginsWithDrive(last)) last.remove_prefix(2);
+  switch (platform::DosDeviceNamed(last, platform::DeviceNames::kReserved)) {
+    case platform::DosDevice::kConsole: return L"the console";
+    case platform::DosDevice::kNull: return L"the null device";
+    case platform::DosDevice::kSerialPort: return L"a serial port";
+    case platform::DosDevice::kPrinterPort: return L"a printer port";
+    case platform::DosDevice::kClock:
+    case platform::DosDevice::kNone: break;
   }
   return nullptr;
 }

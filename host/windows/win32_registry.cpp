@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "value_formats.h"
 
 namespace host {
@@ -316,10 +317,7 @@ std::wstring Win32Registry::Identity(KeyHandle key) {
       if (length > buffer.size() - sizeof length) return std::wstring();
       std::wstring name(length / sizeof(wchar_t), L'\0');
       if (!name.empty()) std::memcpy(&name[0], buffer.data() + sizeof length, name.size() * sizeof(wchar_t));
-      for (wchar_t& c : name) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
-      }
-      return name;
+      return base::ToUpperAscii(name);
     }
     if (needed <= buffer.size()) return std::wstring();
     buffer.resize(needed);

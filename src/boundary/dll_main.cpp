@@ -3,7 +3,6 @@
 
 #include "boundary/exception_runtime_dll.h"
 #include "boundary/module_context_win.h"
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 
 // The C runtime's start-up code calls this before DllMain to apply run-time
@@ -22,13 +21,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       // left) the library's first error would end the host: the load fails
       // instead, and LoadLibrary returns null.
       if (!RefcheckExceptionRuntimeReady()) return FALSE;
-      // The system folders are facts of the process: asked once, here, before
-      // any export can run, and read-only afterwards. Out of memory this early
-      // leaves them empty; loading still succeeds.
+      // The system folders and the drive list are facts of the process:
+      // loaded here, before any export can run, and read-only afterwards. Out
+      // of memory this early leaves them empty; loading still succeeds.
       try {
-        pathcheck::LoadSystemDirectories();
+        pathcheck::LoadProcessFacts();
       } catch (...) {
-        pathcheck::ReleaseSystemFolders();
+        pathcheck::ReleaseProcessFacts();
       }
       // A probe of a drive without a medium must fail quietly instead of
       // raising a system dialog in the host. Flags the host already set stay.
@@ -44,8 +43,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       // The error mode is deliberately left as it is: other code in the host
       // may rely on it by now.
       boundary::ReleaseModuleContext();
-      pathcheck::ReleaseSystemFolders();
-      pathcheck::ReleaseDriveList();
+      pathcheck::ReleaseProcessFacts();
       break;
     default:
       break;

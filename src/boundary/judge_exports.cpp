@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "boundary/module_context_win.h"
 #include "refcheck.h"
 #include "verdict/judge_reference.h"

@@ -29,9 +29,9 @@ void ReleaseModuleContext() {
 
 // Activating the context that is already the current one would change
 // nothing a callee can observe, and it is the expensive part of the frame
-// (about 87 ns for ActivateActCtx and DeactivateActCtx together under Wine,
-// against about 6 ns for GetCurrentActCtx and ReleaseActCtx): for a 16-byte
-// Crc64Update the activation took longer than the checksum. So the frame asks
+// (ActivateActCtx and DeactivateActCtx together cost many times what
+// GetCurrentActCtx and ReleaseActCtx do): for a 16-byte Crc64Update the
+// activation takes longer than the checksum. So the frame asks
 // first and activates only when another context is current. Only the handle
 // is compared, so the reference GetCurrentActCtx added can go at once; when
 // the handles are equal ours is still held by g_activationContext.

@@ -18,7 +18,7 @@ void KeepFrom(CasedText& text, int start) {
   text.cased = text.cased.Mid(start);
 }
 
-void KeepMiddle(CasedText& text, int start, int count) {
+void KeepRange(CasedText& text, int start, int count) {
   text.lower = text.lower.Mid(start, count);
   text.cased = text.cased.Mid(start, count);
 }
@@ -44,7 +44,7 @@ void TrimLeftBoth(CasedText& text) {
   text.cased.TrimLeft();
 }
 
-void AdoptComputed(CasedText& text, const CString& lower, const CString& cased) {
+void ReplaceWithComputed(CasedText& text, const CString& lower, const CString& cased) {
   CString check = cased;
   check.MakeLowerASCII();
   text.lower = lower;

@@ -18,10 +18,10 @@
 // A change that is computed rather than cut (an expansion, an unescaping) is
 // made to each copy and then checked: when the caller's copy does not
 // lower-case to the same text as the other, `cased` falls back to `lower`,
-// which asks as before.
+// and the lower-cased text is asked.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 
@@ -33,11 +33,12 @@ struct CasedText {
 // `text` as it stands, and lower-cased.
 CasedText MakeCasedText(const CString& text);
 
-// The first `count` characters of both, and both from `start` on
-// (`count` characters of them), as CString::Left and CString::Mid.
+// Both cut alike, as CString::Left and CString::Mid: the first `count`
+// characters, everything from `start` on, and the `count` characters from
+// `start` on.
 void KeepLeft(CasedText& text, int count);
 void KeepFrom(CasedText& text, int start);
-void KeepMiddle(CasedText& text, int start, int count);
+void KeepRange(CasedText& text, int start, int count);
 
 // CString::Delete, Replace of one character, Trim and TrimLeft on both.
 void DeleteCharacters(CasedText& text, int start, int count);
@@ -45,9 +46,10 @@ void ReplaceCharacter(CasedText& text, char16_t from, char16_t to);
 void TrimBoth(CasedText& text);
 void TrimLeftBoth(CasedText& text);
 
-// Makes `lower` the given text, which the caller computed from the earlier
-// `lower` as it always has, and `cased` the same computation made on the
-// earlier `cased`: kept when it lower-cases to `lower`, else `lower` again.
-void AdoptComputed(CasedText& text, const CString& lower, const CString& cased);
+// Replaces both copies by what one computation made of each: `lower` from
+// the earlier `lower`, `cased` from the earlier `cased`. `cased` is kept only
+// when it lower-cases to `lower`; otherwise the caller's copy becomes `lower`
+// too, so that no question is asked about a text the comparisons never saw.
+void ReplaceWithComputed(CasedText& text, const CString& lower, const CString& cased);
 
 }  // namespace pathcheck

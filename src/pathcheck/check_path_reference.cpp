@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/validate_reference.h"
 
 namespace pathcheck {

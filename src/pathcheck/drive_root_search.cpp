@@ -11,6 +11,7 @@
 #include "pathcheck/file_kind.h"
 #include "pathcheck/text_match.h"
 #include "platform/platform.h"
+#include "platform/windows_name_rules.h"
 
 namespace pathcheck {
 
@@ -74,18 +75,12 @@ void CopyDriveList(char16_t (&copy)[kWorkingCopyLength]) {
   copy[i] = u'\0';
 }
 
-// --- DOS device names ------------------------------------------------------------
-//
-// A constant table: nothing to build or release, and the same answers from
-// the first call on. No COM5 and no LPT4: names past these are not looked for.
-constexpr const char16_t* kDeviceNames[] = {u"\\CON",  u"\\PRN",  u"\\AUX",  u"\\CLOCK$",
-                                            u"\\NUL",  u"\\COM1", u"\\LPT1", u"\\LPT2",
-                                            u"\\LPT3", u"\\COM2", u"\\COM3", u"\\COM4"};
-
 // Characters that cannot appear in the text after a drive root when it is to
-// pass for a path. A double quote, '/' and '\' are allowed.
+// pass for a path: those no name may hold, and a second colon. A double
+// quote may (a quoted path and its arguments follow the root:
+// C:\App\app.exe" /x), and so may '/' and '\'.
 bool IsImplausibleCharacter(char16_t c) {
-  return c < 32 || c == u'*' || c == u'?' || c == u'>' || c == u'<' || c == u':' || c == u'|';
+  return (platform::IsReservedInNames(c) && c != u'"') || c == u':';
 }
 
 // --- Which prefixes of a drive-rooted text can be a file -------------------------
@@ -109,8 +104,8 @@ bool IsImplausibleCharacter(char16_t c) {
 //    answered ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_INVALID_NAME,
 //    or it lies in such a folder itself. Any other failure proves nothing:
 //    C:\Users\x may be closed to this process and C:\Users\x\app.exe open.
-//  - A prefix that ends in a device name of kDeviceNames would not count,
-//    whatever it answered, and is not asked.
+//  - A prefix that ends in a device name of DOS (IsDeviceName) would not
+//    count, whatever it answered, and is not asked.
 //
 // Windows reads a path before it looks at the disk: "/" is "\", a run of
 // separators is one, "." and ".." are taken away by the text alone
@@ -144,11 +139,6 @@ bool IsImplausibleCharacter(char16_t c) {
 // prefix had been asked: only prefixes that cannot be a file are left out, and
 // the order in which the others are asked does not change whether one is.
 
-// No name may hold these; ':' may start a stream's name and is not among them.
-bool IsReservedInName(char16_t c) {
-  return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
-}
-
 bool IsDotOrBlank(char16_t c) { return c == u'.' || c == u' '; }
 
 // How many of the `length` characters at `name` are left once its trailing
@@ -176,7 +166,7 @@ class NameScan {
  public:
   void Add(char16_t c) {
     ++length_;
-    reserved_ = reserved_ || IsReservedInName(c);
+    reserved_ = reserved_ || platform::IsReservedInNames(c);
     if (!IsDotOrBlank(c)) dotsAndBlanksOnly_ = false;
     AddToBase(c);
     if (c == u':') {
@@ -208,21 +198,15 @@ class NameScan {
            (length_ == 2 && name[0] == u'.' && name[1] == u'.');
   }
 
-  // Whether Windows may take the name for a DOS device: CON, PRN, AUX, NUL,
-  // COM0-9, LPT0-9 (also with the superscript digits), CONIN$, CONOUT$,
-  // CLOCK$, with blanks around them and with any extension or stream. More
-  // generous than any version of Windows, which only costs a query.
+  // Whether some Windows may take the name for a DOS device
+  // (platform::DeviceNames::kAnyEver: CON, NUL, COM0, CONOUT$, CLOCK$,
+  // ...), with blanks around it and with any extension or stream.
+  // More generous than any version of Windows, blanks before the name
+  // included, which only costs a query.
   bool MayBeDevice() const {
-    if (baseEnd_ < 3 || baseEnd_ > kLongestDevice) return false;
-    const std::u16string_view base = DeviceBase();
-    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
-    if (base == u"CONIN$" || base == u"CONOUT$" || base == u"CLOCK$") return true;
-    if (baseEnd_ == 4 && (base.substr(0, 3) == u"COM" || base.substr(0, 3) == u"LPT")) {
-      const char16_t digit = base[3];
-      return (digit >= u'0' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' ||
-             digit == u'\u00b3';
-    }
-    return false;
+    if (baseEnd_ > kLongestDevice) return false;
+    return platform::DosDeviceOfBase(DeviceBase(), platform::DeviceNames::kAnyEver) !=
+           platform::DosDevice::kNone;
   }
 
   // The device a name that MayBeDevice stands for: NUL for "NUL", "NUL.TXT"
@@ -280,8 +264,8 @@ bool IsKnownMissing(const FileAnswer& answer) {
 }
 
 // Asks about the first `n` characters of `rest`, unless they end in a device
-// name of kDeviceNames (which would not count whatever they answered): false
-// then, and `answer` is not set.
+// name of DOS (which would not count whatever they answered): false then, and
+// `answer` is not set.
 bool AskPrefix(const CString& rest, int n, QueryMemo& memo, FileAnswer& answer) {
   const CString prefix = rest.Left(n);
   if (IsDeviceName(prefix)) return false;
@@ -405,11 +389,11 @@ void ReleaseDriveList() {
 
 bool IsDeviceName(CString path) {
   if (path.GetLength() <= 4) return false;  // "\CON" alone is no path
-  path.MakeUpperASCII();
-  for (const char16_t* name : kDeviceNames) {
-    if (EndsWith(path, name)) return true;
-  }
-  return false;
+  const std::u16string_view text(path.c_str(), static_cast<size_t>(path.GetLength()));
+  const size_t separator = text.rfind(u'\\');
+  if (separator == std::u16string_view::npos) return false;
+  return platform::DosDeviceOfBase(text.substr(separator + 1), platform::DeviceNames::kDos) !=
+         platform::DosDevice::kNone;
 }
 
 ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo) {

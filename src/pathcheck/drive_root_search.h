@@ -12,7 +12,7 @@
 // the same one.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {
@@ -53,8 +53,9 @@ ProbeResult ProbeDriveRoots(const char16_t* text, QueryMemo& memo);
 // characters. A suffix test only: C:\CON.TXT and C:\COM5 are no device names.
 bool IsDeviceName(CString path);
 
-// Forgets the drive list (process detach). Must not run while another thread
-// is inside this file's functions; tests use it to start from an empty cache.
+// Forgets the drive list (LoadProcessFacts and ReleaseProcessFacts in
+// system_folders.h). Must not run while another thread is inside this file's
+// functions; tests use it to start from an empty cache.
 void ReleaseDriveList();
 
 }  // namespace pathcheck

@@ -1,7 +1,7 @@
 // Network paths that the caller wants accepted without being examined.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {
@@ -21,8 +21,8 @@ bool IsNetworkPathLeftUnexamined(const CString& text, bool checkNetworkPaths, Qu
 // answer depends on it.
 //
 // For a text that begins with a drive letter the question costs more than any
-// file query: PathIsNetworkPath asks the mount manager about the drive, 300 to
-// 600 us under Wine, against 5 us for a file found. And most such texts are
+// file query: PathIsNetworkPath asks the mount manager about the drive, which
+// costs far more than finding a file (docs/performance.md). And most such texts are
 // settled without it: c:\app\app.exe /x is found by one existence check once
 // its arguments are cut off, and a found file answers true whatever the
 // drive is. So the validator does not ask where the question stands in its

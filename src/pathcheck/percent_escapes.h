@@ -1,7 +1,7 @@
 // The "%" escapes of a file URL's path, decoded.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 

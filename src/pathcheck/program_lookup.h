@@ -2,7 +2,7 @@
 // program by its bare name. Only reads the registry.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/query_memo.h"
 
 namespace pathcheck {

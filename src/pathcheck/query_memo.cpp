@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/windows_name_rules.h"
 
 namespace pathcheck {
 namespace {
@@ -41,11 +42,8 @@ bool MakeKey(const char16_t* text, std::u16string& key) {
 
 // The drive letter a text begins with, as an index from 0, or -1.
 int LeadingDrive(const char16_t* text) {
-  const char16_t c = text[0];
-  if (c == u'\0' || text[1] != u':') return -1;
-  if (c >= u'a' && c <= u'z') return c - u'a';
-  if (c >= u'A' && c <= u'Z') return c - u'A';
-  return -1;
+  if (text[0] == u'\0' || !platform::BeginsWithDrive(std::u16string_view(text, 2))) return -1;
+  return platform::AsciiUpper(text[0]) - u'A';
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The answers one validation has had from the platform, so that it asks no
-// question twice: c:\gone\x.dll alone used to be asked about five times in
-// one call (the existence check of the whole text, the resolution's own, the
+// question twice: without it c:\gone\x.dll alone would be asked about five
+// times in one call (the existence check of the whole text, the resolution's own, the
 // kind of the path, the drive-root search's first prefix ...), and each
 // question a file system answers "no" to is one of the costliest things the
 // validator does.
@@ -8,7 +8,7 @@
 // A memo belongs to one top-level validation: it starts empty and is thrown
 // away when the validation returns, so nothing learnt in one call is used in
 // the next (a file may appear, a drive may become a network drive). Within
-// one call the machine is taken to stand still, as the answers always have.
+// one call the machine is taken to stand still.
 //
 // Each Ask function answers as the platform function it is named after, which
 // reads its text up to the first NUL; the first question for a text goes to

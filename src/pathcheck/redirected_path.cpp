@@ -1,6 +1,6 @@
 #include "pathcheck/redirected_path.h"
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace pathcheck {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "platform/platform.h"
 
 namespace pathcheck {

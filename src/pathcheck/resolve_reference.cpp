@@ -38,7 +38,7 @@ bool FindOnPath(const CString& name, char16_t (&buffer)[kSearchBufferLength], Qu
   return AskFindOnPath(memo, buffer);
 }
 
-// The last stage of both roads when the text is not judged: a network path is
+// The last stage of both ways when the text is not judged: a network path is
 // accepted unexamined unless the caller asked for network paths to be checked.
 bool NetworkEnding(const CasedText& w, bool checkNetworkPaths, QueryMemo& memo) {
   if (!checkNetworkPaths) return true;
@@ -46,7 +46,7 @@ bool NetworkEnding(const CasedText& w, bool checkNetworkPaths, QueryMemo& memo) 
   return true;
 }
 
-bool ResolveOnDriveRoad(const CasedText& both, const ValidationOptions& options, QueryMemo& memo,
+bool ResolveAsDrivePath(const CasedText& both, const ValidationOptions& options, QueryMemo& memo,
                         DeferredNetworkCheck& networkCheck) {
   const CString& w = both.lower;
   const char16_t* const path = both.cased.c_str();
@@ -94,7 +94,7 @@ bool Qualify(const CString& w, char16_t (&buffer)[platform::kMaxPath]) {
   return buffer[0] != u'\0';
 }
 
-// The program name N taken from `w` on the name road. When the text has an
+// The program name N taken from `w` for the program-name lookup. When the text has an
 // extension, the second split counts arguments behind it into the extension
 // (app.exe -x gives the extension ".exe -x"), so the extension is ended at its
 // first blank and the name ends right after it: app.exe -x => app.exe.
@@ -112,14 +112,14 @@ CasedText ProgramName(const CasedText& w, bool hasExtension) {
   return name;
 }
 
-// Whether `w` names a program of the four kinds the name road judges; ".sys"
+// Whether `w` names a program of the four kinds the program-name lookup judges; ".sys"
 // is not among them.
 bool NamesJudgedProgram(const CString& w) {
   return Contains(w, u".dll") || Contains(w, u".ocx") || Contains(w, u".exe") ||
          Contains(w, u".ax");
 }
 
-bool ResolveOnNameRoad(CasedText& both, const CSplitPath& split, bool checkNetworkPaths,
+bool ResolveAsProgramName(CasedText& both, const CSplitPath& split, bool checkNetworkPaths,
                        QueryMemo& memo, DeferredNetworkCheck& networkCheck) {
   const CString& w = both.lower;
   // What follows the two searches answers true for a name of another kind
@@ -127,8 +127,8 @@ bool ResolveOnNameRoad(CasedText& both, const CSplitPath& split, bool checkNetwo
   // network paths are accepted unexamined, and for a relative path of two
   // levels (a\b\missing.dll), and the searches can only answer true: a name
   // they find is a file that exists. They would cost two searches of the
-  // whole search order, about 700 us each under Wine when nothing is found,
-  // for an answer that is already known.
+  // whole search order, among the costliest questions when nothing is
+  // found, for an answer that is already known.
   const bool judged = NamesJudgedProgram(w);
   const bool colon = Contains(w, u":");
   if (!checkNetworkPaths && (!judged || colon)) return true;
@@ -196,8 +196,8 @@ bool ResolveReference(CasedText& w, const ValidationOptions& options, QueryMemo&
   // caller's case, and split where the lower-cased text would be (at
   // separators and dots).
   CSplitPath split(w.cased.c_str());
-  if (Contains(w.lower, u":\\")) return ResolveOnDriveRoad(w, options, memo, networkCheck);
-  return ResolveOnNameRoad(w, split, options.checkNetworkPaths, memo, networkCheck);
+  if (Contains(w.lower, u":\\")) return ResolveAsDrivePath(w, options, memo, networkCheck);
+  return ResolveAsProgramName(w, split, options.checkNetworkPaths, memo, networkCheck);
 }
 
 }  // namespace pathcheck

@@ -4,7 +4,7 @@
 // caller's letter case, cased_text.h) is looked up for real.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/cased_text.h"
 #include "pathcheck/network_path.h"
 #include "pathcheck/query_memo.h"
@@ -17,7 +17,7 @@ namespace pathcheck {
 // not list it; true when it is found or when the text is of a kind not judged
 // here.
 //
-// Two roads:
+// Two ways, by what the text holds:
 //   - a text holding ":\" is probed as a path, through the WOW64 folder swap
 //     when the process runs under WOW64 (only for texts naming "program files"
 //     when `options.wow64ProgramFilesOnly` is set; the system folders are
@@ -33,9 +33,9 @@ namespace pathcheck {
 //   readme.txt              => true (names of other kinds are not judged)
 //   a\b\missing.dll         => true (relative paths of two levels are not judged)
 //
-// The roads read `w.lower` for folder names and extensions and ask the file
+// Both read `w.lower` for folder names and extensions and ask the file
 // system about `w.cased` (the App Paths key is looked up lower-cased: the
-// registry does not tell case apart). The name road replaces `w` by its last
+// registry does not tell case apart). The program-name lookup replaces `w` by its last
 // path element. Errors of the string
 // type are not caught here; the validator turns them into true.
 // Of the options, checkArguments plays no part here.

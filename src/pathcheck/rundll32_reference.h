@@ -2,7 +2,7 @@
 // DLL with its entry point, the file handed to it), not in the program token.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/validation_call.h"
 #include "pathcheck/validation_options.h"
 

@@ -10,7 +10,7 @@
 // directly.
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "platform/platform.h"
 
 namespace pathcheck {

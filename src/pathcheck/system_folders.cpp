@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "pathcheck/drive_root_search.h"
 #include "platform/platform.h"
 
 namespace pathcheck {
@@ -14,12 +15,7 @@ namespace {
 CString g_systemDirectory;
 CString g_wow64SystemDirectory;
 
-}  // namespace
-
-const CString& SystemDirectory() { return g_systemDirectory; }
-const CString& Wow64SystemDirectory() { return g_wow64SystemDirectory; }
-
-void LoadSystemDirectories() {
+void LoadSystemFolders() {
   char16_t buffer[platform::kMaxPath] = {};
   // A failed query (or one whose answer would not fit) leaves the directory
   // empty rather than a lone backslash, which would name the root of the
@@ -42,9 +38,20 @@ void LoadSystemDirectories() {
   }
 }
 
-void ReleaseSystemFolders() {
+}  // namespace
+
+const CString& SystemDirectory() { return g_systemDirectory; }
+const CString& Wow64SystemDirectory() { return g_wow64SystemDirectory; }
+
+void LoadProcessFacts() {
+  ReleaseDriveList();
+  LoadSystemFolders();
+}
+
+void ReleaseProcessFacts() {
   g_systemDirectory.Empty();
   g_wow64SystemDirectory.Empty();
+  ReleaseDriveList();
 }
 
 }  // namespace pathcheck

@@ -3,7 +3,8 @@
 // for folder names and extensions, upper for drive roots and device names).
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
+#include "platform/windows_name_rules.h"
 
 namespace pathcheck {
 
@@ -30,9 +31,7 @@ inline char16_t CharAt(const CString& text, int index) {
   return index < text.GetLength() ? text.GetAt(index) : u'\0';
 }
 
-inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-// Windows reads "/" in a path as "\".
-inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+using platform::IsAsciiLetter;
+using platform::IsPathSeparator;
 
 }  // namespace pathcheck

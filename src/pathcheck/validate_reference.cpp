@@ -128,7 +128,7 @@ Step CheckUrl(CasedText& w) {
     // same characters at the same places.
     CString lower = DecodePercentEscapes(w.lower);
     lower.MakeLowerASCII();  // "%41" is a capital A; the steps below look for lower case
-    AdoptComputed(w, lower, DecodePercentEscapes(w.cased));
+    ReplaceWithComputed(w, lower, DecodePercentEscapes(w.cased));
   }
   // The leading slashes go in one piece: deleted one at a time, a text with
   // thousands of them would be moved thousands of times.
@@ -177,7 +177,7 @@ void KeepArguments(CasedText& t) {
     t = CasedText{lower, lower};  // not inside the text: nothing to align it with
     return;
   }
-  KeepMiddle(t, static_cast<int>(at), lower.GetLength());
+  KeepRange(t, static_cast<int>(at), lower.GetLength());
 }
 
 // The argument walk: T becomes its own arguments, one token at a time, and a
@@ -211,7 +211,7 @@ Step WalkArguments(const CasedText& both, const ValidationOptions& options, Quer
   const int close = open < 0 ? -1 : w.Find(u'"', open + 1);
   if (close < 0) return Step::kContinue;
   CasedText part = both;
-  KeepMiddle(part, open + 1, close - open - 1);
+  KeepRange(part, open + 1, close - open - 1);
   if (IsNetworkPathLeftUnexamined(part.lower, options.checkNetworkPaths, memo)) return Step::kTrue;
   // An empty part (two quotes side by side) probes as 1.
   if (ProbeFilePath(part.cased.c_str(), memo) != ProbeResult::kMissing) return Step::kTrue;
@@ -354,7 +354,7 @@ bool JudgeWorkingText(const CString& text, CasedText& w, const ValidationOptions
       CString cased = lower;
       if (w.cased != w.lower) Expand(w.cased, cased);  // stays `lower` when it fails
       lower.MakeLowerASCII();
-      AdoptComputed(w, lower, cased);
+      ReplaceWithComputed(w, lower, cased);
     }
     // A variable this process does not know stays as written, and the text
     // then names a file relative to a folder nobody here can tell: with
@@ -401,12 +401,12 @@ bool RunCascade(const CString& text, const ValidationOptions& options, Validatio
   // another file, and C:\Tools\App.exe /x read as missing; and on Wine, whose
   // folders live on a case-sensitive Unix file system, a name in another case
   // than the one on disk is only found by reading the whole folder (C:\Program
-  // Files\... cost seven bare lookups lower-cased).
+  // Files\... asked lower-cased costs seven bare lookups).
   if (AskFileExists(memo, w.cased.c_str())) return true;
   const CString asWritten = w.cased;
   const CString lowered = w.lower;
   if (JudgeWorkingText(text, w, options, call)) return true;
-  // The lower-cased text found as a whole has always answered true, also
+  // The lower-cased text found as a whole answers true, also
   // where it is not the file the caller named (c:\tools\app.exe beside the
   // missing C:\Tools\App.exe in such a folder). Where letter case makes no
   // difference it is missing whenever the text as written is, so it is asked

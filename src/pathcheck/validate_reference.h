@@ -2,7 +2,7 @@
 // shortcut target, a stored command line) still refer to an existing file?
 #pragma once
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/validation_call.h"
 #include "pathcheck/validation_options.h"
 

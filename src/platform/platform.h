@@ -40,8 +40,6 @@
 #undef PathSearchAndQualify
 #undef RegOpenKeyEx
 #undef RegQueryValueEx
-#undef RegEnumKeyEx
-#undef RegEnumValue
 #endif
 
 namespace platform {
@@ -155,14 +153,14 @@ bool SfcIsFileProtected(const char16_t* path);
 
 // --- Registry, read only ----------------------------------------------------
 
-// An open key. 0 is "no key". kLocalMachine stands for HKEY_LOCAL_MACHINE;
-// the other roots are below, with the functions hosts walk the registry by.
+// An open key. 0 is "no key". kLocalMachine stands for HKEY_LOCAL_MACHINE,
+// the one root the library reads: it opens keys by path and reads single
+// values, and never lists a key.
 using RegistryKey = uintptr_t;
 constexpr RegistryKey kLocalMachine = 0x80000002u;
 
 constexpr uint32_t kRegSz = 1;
 constexpr uint32_t kRegExpandSz = 2;
-constexpr uint32_t kRegMultiSz = 7;  // a list of strings, each ended by a NUL, the list by an empty one
 
 // RegOpenKeyExW with options 0 and the access mask given. Returns the Windows
 // error code; on success `*key` is an open key to be closed with RegCloseKey.
@@ -201,60 +199,6 @@ class UniqueRegistryKey {
  private:
   RegistryKey key_ = 0;
 };
-
-// --- Registry walks, for hosts ----------------------------------------------
-//
-// The library itself only opens keys by path and reads single values. A host
-// that walks the places where references live (every subkey of CLSID, every
-// value of Run, in each view) does it through the functions below, so that
-// one walk runs against Windows and against an offline installation alike.
-//
-// RegOpenKeyEx above takes any of the three roots, or an open key (the subkey
-// is then relative to it); the view is chosen by kKeyWow64_32Key or
-// kKeyWow64_64Key in the access mask (neither: the process's own view), as on
-// Windows. A walk opens with kKeyRead alone.
-//
-// The Windows side lies in a file of its own (registry_walk_win.cpp): the DLL
-// never calls these, so it does not import the enumeration functions either.
-
-constexpr RegistryKey kClassesRoot = 0x80000000u;
-constexpr RegistryKey kCurrentUser = 0x80000001u;
-
-constexpr uint32_t kKeyRead = 0x20019u;
-constexpr uint32_t kKeyWow64_64Key = 0x100u;
-constexpr uint32_t kKeyWow64_32Key = 0x200u;
-
-constexpr long kErrorNoMoreItems = 259;
-
-// Buffers for names, NUL included: a key name has at most 255 characters, a
-// value name at most 16383.
-constexpr uint32_t kKeyNameBufferLength = 256;
-constexpr uint32_t kValueNameBufferLength = 16384;
-
-// RegEnumKeyExW: the name of subkey number `index` (0, 1, ... in the
-// registry's order) into `name`, which has room for `*nameLength` characters,
-// NUL included. On success `*nameLength` is the name's length without the
-// NUL. kErrorNoMoreItems past the last subkey; kErrorMoreData when the name
-// does not fit.
-long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength);
-
-// RegEnumValueW: the name of value number `index` as RegEnumKeyEx gives a
-// subkey's (the default value's name is empty), with its type and data as
-// RegQueryValueEx gives them: `data` may be null to ask for the size only,
-// and `type`, `data` and `size` may all be null to ask for the name alone.
-// kErrorMoreData when the name or the data does not fit.
-long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                  uint32_t* type, uint8_t* data, uint32_t* size);
-
-// Which stored key an open key reaches, as a text into `buffer` of
-// `*length` characters: two keys give the same text exactly when they reach
-// the same stored key, whatever path or view they were opened by (a key that
-// both registry views share gives one text in both). On Windows this is the
-// kernel's name of the key, upper-cased
-// (\REGISTRY\MACHINE\SOFTWARE\WOW6432NODE\ACME). On success `*length` is the
-// text's length without its NUL; kErrorMoreData with `*length` the characters
-// needed, NUL included, when it does not fit.
-long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length);
 
 // --- System probes ----------------------------------------------------------
 

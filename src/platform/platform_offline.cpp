@@ -17,12 +17,6 @@ std::shared_ptr<Image> g_image;
 
 std::u16string Text(const char16_t* text) { return platform::TextOf(text); }
 
-uint32_t AnswerFolder(const std::u16string& folder, char16_t* buffer, uint32_t size) {
-  if (folder.empty()) return 0;
-  if (!platform::CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
-  return static_cast<uint32_t>(folder.size());
-}
-
 }  // namespace
 
 void UseImage(std::shared_ptr<Image> image) {
@@ -67,12 +61,12 @@ uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
 
 uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? offline::AnswerFolder(image->SystemFolder(), buffer, size) : 0;
+  return image ? AnswerPath(image->SystemFolder(), buffer, size) : 0;
 }
 
 uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? offline::AnswerFolder(image->WindowsFolder(), buffer, size) : 0;
+  return image ? AnswerPath(image->WindowsFolder(), buffer, size) : 0;
 }
 
 bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
@@ -94,27 +88,21 @@ bool IsRemoteDrive(const char16_t* root) { return PathIsNetworkPath(root); }
 
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   const auto image = CurrentImage();
-  return image ? offline::AnswerFolder(image->Wow64Folder(), buffer, size) : 0;
+  return image ? AnswerPath(image->Wow64Folder(), buffer, size) : 0;
 }
 
 uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
                     uint32_t bufferLength, char16_t* buffer) {
   const auto image = CurrentImage();
-  std::u16string name = offline::Text(fileName);
-  if (!image || name.empty()) return 0;
-  // The default extension goes only to a name without one of its own.
-  const size_t lastSeparator = name.find_last_of(u"\\/");
-  const size_t nameStart = lastSeparator == std::u16string::npos ? 0 : lastSeparator + 1;
-  if (name.find(u'.', nameStart) == std::u16string::npos) name += offline::Text(defaultExtension);
+  if (!image || fileName == nullptr || fileName[0] == u'\0') return 0;
+  const std::u16string name = WithDefaultExtension(offline::Text(fileName), offline::Text(defaultExtension));
   std::u16string found;
-  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
-    if (image->Attributes(name.c_str()) != kInvalidFileAttributes) found = image->Qualify(name);
-  } else {
+  if (IsSearchedForInFolders(name)) {
     found = image->Search(name);
+  } else if (image->Attributes(name.c_str()) != kInvalidFileAttributes) {
+    found = image->Qualify(name);
   }
-  if (found.empty()) return 0;
-  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
-  return static_cast<uint32_t>(found.size());
+  return AnswerPath(found, buffer, bufferLength);
 }
 
 bool PathFileExists(const char16_t* path) {
@@ -122,18 +110,11 @@ bool PathFileExists(const char16_t* path) {
   return GetFileAttributes(path, &error) != kInvalidFileAttributes;
 }
 
-bool PathIsFileSpec(const char16_t* text) {
-  if (text == nullptr) return false;
-  return offline::Text(text).find_first_of(u":\\") == std::u16string::npos;
-}
+bool PathIsFileSpec(const char16_t* text) { return text != nullptr && IsFileSpec(text); }
 
 bool PathIsNetworkPath(const char16_t* text) {
   if (text == nullptr) return false;
-  const std::u16string t = offline::Text(text);
-  if (t.compare(0, 2, u"\\\\") == 0 && t.compare(0, 4, u"\\\\?\\") != 0 &&
-      t.compare(0, 4, u"\\\\.\\") != 0) {
-    return true;
-  }
+  if (BeginsAsNetworkPath(text)) return true;
   const auto image = CurrentImage();
   return image && (image->OnUnmappedDrive(text) || image->LeadsOutOfImage(text));
 }
@@ -146,8 +127,9 @@ bool PathFindOnPath(char16_t* buffer) {
   const auto image = CurrentImage();
   if (!image || buffer == nullptr) return false;
   const std::u16string name = offline::Text(buffer);
-  // A bare name is searched for; a path is not, as Wine answers.
-  if (name.empty() || name.find_first_of(u":\\/") != std::u16string::npos) return false;
+  // Only a file spec is searched for, as Windows answers: "system32/x.exe"
+  // is, "C:\x.exe" and "system32\x.exe" are not.
+  if (name.empty() || !IsFileSpec(name)) return false;
   const std::u16string found = image->Search(name);
   if (found.empty()) return false;
   return CopyOut(found, buffer, kPathSearchBufferLength);
@@ -158,7 +140,7 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   const std::u16string in = offline::Text(text);
   if (!image || in.empty()) return false;
   std::u16string found;
-  if (in.find_first_of(u"\\/:") == std::u16string::npos) found = image->Search(in);
+  if (IsSearchedForInFolders(in)) found = image->Search(in);
   if (found.empty()) found = image->Qualify(in);
   if (found.empty()) return false;
   // A qualified path that does not fit: success and the buffer untouched, as
@@ -188,25 +170,6 @@ long RegQueryValueEx(RegistryKey key, const char16_t* valueName, uint32_t* type,
 
 void RegCloseKey(RegistryKey key) {
   if (const auto image = CurrentImage()) image->Registry().Close(key);
-}
-
-long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorNoMoreItems;
-  return image->Registry().EnumKey(key, index, name, nameLength);
-}
-
-long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                  uint32_t* type, uint8_t* data, uint32_t* size) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorNoMoreItems;
-  return image->Registry().EnumValue(key, index, name, nameLength, type, data, size);
-}
-
-long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length) {
-  const auto image = CurrentImage();
-  if (!image) return kErrorFileNotFound;
-  return image->Registry().Identity(key, buffer, length);
 }
 
 bool QueryWow64Process(bool* isWow64) {

@@ -143,36 +143,55 @@ std::optional<std::wstring> NativeSystemPath(std::wstring_view text, std::wstrin
 
 Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files)
     : check_(std::move(check)), files_(files), wow64_(wow64), libraryOnly_(libraryOnly),
-      systemFolder_(files.SystemFolder()) {
-  const std::wstring windows = files.WindowsFolder();
-  if (wow64_ && !windows.empty()) nativeFolder_ = windows + (windows.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
-  AddFolder(folders_, systemFolder_);
-  AddFolder(folders_, windows);
-  for (std::wstring& folder : PathFolders(files)) AddFolder(folders_, std::move(folder));
-  AddFolder(nativeFolders_, nativeFolder_);
-  for (const std::wstring& folder : folders_) AddFolder(nativeFolders_, folder);
-  // A 64-bit program's own system folder stands where this process's is;
-  // the PATH names it (and folders below it) as that program reads them.
-  if (!nativeFolder_.empty()) {
-    for (const std::wstring& folder : folders_) {
-      if (SameFolder(folder, systemFolder_)) {
-        AddFolder(nativeOnlyFolders_, nativeFolder_);
-      } else if (auto native = NativeSystemPath(folder, systemFolder_, nativeFolder_)) {
-        AddFolder(nativeOnlyFolders_, std::move(*native));
-      } else {
-        AddFolder(nativeOnlyFolders_, folder);
-      }
-    }
-    AddFolder(nativeOnlyFolders_, nativeFolder_);
-  }
-  // Only a variable this process has can stand for the 64-bit value.
-  for (const auto& v : kVariables64) {
-    const std::wstring native = v.native;
-    if (files.Variable(native.substr(1, native.size() - 2))) variables64_.emplace_back(v.name, native);
+      systemFolder_(files.SystemFolder()), windowsFolder_(files.WindowsFolder()),
+      folders_([this] {
+        std::vector<std::wstring> folders;
+        AddFolder(folders, systemFolder_);
+        AddFolder(folders, windowsFolder_);
+        for (std::wstring& folder : PathFolders(files_)) AddFolder(folders, std::move(folder));
+        return folders;
+      }),
+      nativeFolders_([this] {
+        std::vector<std::wstring> folders;
+        AddFolder(folders, nativeFolder_);
+        for (const std::wstring& folder : folders_.Get()) AddFolder(folders, folder);
+        return folders;
+      }),
+      // A 64-bit program's own system folder stands where this process's is;
+      // the PATH names it (and folders below it) as that program reads them.
+      nativeOnlyFolders_([this] {
+        std::vector<std::wstring> folders;
+        if (nativeFolder_.empty()) return folders;
+        for (const std::wstring& folder : folders_.Get()) {
+          if (SameFolder(folder, systemFolder_)) {
+            AddFolder(folders, nativeFolder_);
+          } else if (auto native = NativeSystemPath(folder, systemFolder_, nativeFolder_)) {
+            AddFolder(folders, std::move(*native));
+          } else {
+            AddFolder(folders, folder);
+          }
+        }
+        AddFolder(folders, nativeFolder_);
+        return folders;
+      }) {
+  if (wow64_ && !windowsFolder_.empty()) {
+    nativeFolder_ = windowsFolder_ + (windowsFolder_.back() == L'\\' ? L"Sysnative" : L"\\Sysnative");
   }
 }
 
-const std::vector<std::wstring>& Checker::Folders(const TextContext& context) const {
+const std::vector<std::pair<std::wstring, std::wstring>>& Checker::Variables64() const {
+  if (!variables64_) {
+    variables64_.emplace();
+    // Only a variable this process has can stand for the 64-bit value.
+    for (const auto& v : kVariables64) {
+      const std::wstring native = v.native;
+      if (files_.Variable(native.substr(1, native.size() - 2))) variables64_->emplace_back(v.name, native);
+    }
+  }
+  return *variables64_;
+}
+
+const SearchFolders& Checker::Folders(const TextContext& context) const {
   return context.nativeView && wow64_ ? nativeFolders_ : folders_;
 }
 
@@ -186,7 +205,7 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   DecidingCheck check = DecidingCheck::Sysnative;
   std::wstring native = files_.Expand(text);
   if (context.nativeView) {
-    std::wstring native64 = files_.Expand(With64BitVariables(variables64_, text));
+    std::wstring native64 = files_.Expand(With64BitVariables(Variables64(), text));
     if (native64 != native) {
       native = std::move(native64);
       check = DecidingCheck::NativeView;
@@ -217,11 +236,12 @@ std::vector<Checker::Native> Checker::NativeTexts(const std::wstring& text, cons
   // (System32\Wbem) for a 64-bit program; the others this process searches
   // as that program does.
   if (!pass.context.nativeView) return out;
-  const std::wstring expanded = files_.Expand(With64BitVariables(variables64_, text));
+  const std::wstring expanded = files_.Expand(With64BitVariables(Variables64(), text));
   const auto start = BareReferenceStart(expanded);
   if (!start) return out;
-  for (const std::wstring& folder : nativeOnlyFolders_) {
-    const bool ownFolder = std::any_of(folders_.begin(), folders_.end(),
+  const std::vector<std::wstring>& ownFolders = folders_.Get();
+  for (const std::wstring& folder : nativeOnlyFolders_.Get()) {
+    const bool ownFolder = std::any_of(ownFolders.begin(), ownFolders.end(),
                                        [&](const std::wstring& f) { return SameFolder(f, folder); });
     if (ownFolder || SameFolder(folder, nativeFolder_)) continue;
     std::wstring inFolder = expanded;
@@ -267,7 +287,7 @@ Decision Checker::Decide(const std::wstring& text, const TextContext& context) c
 std::optional<Checker::NativeReading> Checker::ReadingOf64BitProgram(const std::wstring& text,
                                                                     const TextContext& context) const {
   NativeReading reading;
-  reading.text = files_.Expand(With64BitVariables(variables64_, text));
+  reading.text = files_.Expand(With64BitVariables(Variables64(), text));
   bool throughSystemFolder = false;
   if (auto native = NativeSystemPath(reading.text, systemFolder_, nativeFolder_)) {
     reading.text = std::move(*native);
@@ -310,7 +330,7 @@ Decision Checker::AsNativeReader(const std::wstring& text, const TextContext& co
   verdict.check = DecidingCheck::NativeReader;
   std::vector<std::wstring> readings;
   if (reading->bareName) {
-    for (const std::wstring& folder : nativeOnlyFolders_) {
+    for (const std::wstring& folder : nativeOnlyFolders_.Get()) {
       std::wstring inFolder = reading->text;
       inFolder.insert(*reading->bareName, folder + L"\\");
       readings.push_back(std::move(inFolder));

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "verdict/file_lookup.h"
+#include "verdict/locate.h"
 #include "verdict/verdict.h"
 
 namespace verdict {
@@ -121,6 +122,9 @@ class Checker {
   // (the word still says what the program sees of the file). The program's
   // own looks at files go through `files`, which must outlive the checker.
   Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
+  // It keeps lists it makes on first use, for itself: one checker, one thread.
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
 
   Decision Decide(const std::wstring& text, const TextContext& context = {}) const;
 
@@ -134,7 +138,7 @@ class Checker {
   // (not for a text that is already that reading).
   struct Pass {
     TextContext context;
-    const std::vector<std::wstring>& folders;
+    const SearchFolders& folders;
     bool nativeLookups;
   };
   // How a 64-bit program reads a text whose file it looks for in its own
@@ -158,7 +162,8 @@ class Checker {
   // lookup finds it; `native` is set when one does.
   bool ShownMissing(const std::wstring& text, const Pass& pass, std::optional<Native>& native) const;
   VerdictKind Classify(const std::wstring& text, const Pass& pass) const;
-  const std::vector<std::wstring>& Folders(const TextContext& context) const;
+  const SearchFolders& Folders(const TextContext& context) const;
+  const std::vector<std::pair<std::wstring, std::wstring>>& Variables64() const;
   // The reading of a text that only 64-bit programs read, when the text
   // names its file through the system folder; nothing otherwise.
   std::optional<NativeReading> ReadingOf64BitProgram(const std::wstring& text, const TextContext& context) const;
@@ -172,18 +177,19 @@ class Checker {
   bool wow64_;
   bool libraryOnly_;
   std::wstring systemFolder_;
+  std::wstring windowsFolder_;
   std::wstring nativeFolder_;
   // Where a bare name is looked for: the system folder, the Windows folder,
   // the PATH; for the native view the native system folder first.
-  std::vector<std::wstring> folders_;
-  std::vector<std::wstring> nativeFolders_;
+  SearchFolders folders_;
+  SearchFolders nativeFolders_;
   // Where a 64-bit program alone looks for a bare name: its system folder
   // (Sysnative), the Windows folder, the PATH with the system folder spelled
   // as its own.
-  std::vector<std::wstring> nativeOnlyFolders_;
+  SearchFolders nativeOnlyFolders_;
   // The variables a 64-bit program has values of its own for, each with the
   // one of this process that holds that value: %ProgramFiles%, %ProgramW6432%.
-  std::vector<std::pair<std::wstring, std::wstring>> variables64_;
+  mutable std::optional<std::vector<std::pair<std::wstring, std::wstring>>> variables64_;
 };
 
 }  // namespace verdict

@@ -24,7 +24,7 @@ bool SeenWithExe(const FileLookup& files, const std::wstring& file, bool command
 
 // exact: the text is the file's name and nothing else (a quoted program, a
 // DLL); otherwise arguments may follow it.
-bool Sees(const FileLookup& files, const std::wstring& text, bool exact, const std::vector<std::wstring>& folders,
+bool Sees(const FileLookup& files, const std::wstring& text, bool exact, const SearchFolders& folders,
           bool commandLine) {
   if (IsDriveRooted(text)) {
     if (Exists(files, text)) return true;
@@ -40,7 +40,7 @@ bool Sees(const FileLookup& files, const std::wstring& text, bool exact, const s
   }
   const std::wstring name = exact ? text : text.substr(0, text.find_first_of(L" \t,"));
   if (!IsBareName(name)) return false;
-  for (const std::wstring& folder : folders) {
+  for (const std::wstring& folder : folders.Get()) {
     const std::wstring file = folder + L"\\" + name;
     if (IsExistingFile(files, file) || SeenWithExe(files, file, commandLine)) return true;
   }
@@ -116,14 +116,13 @@ std::vector<std::wstring> PathFolders(const FileLookup& files) {
   return folders;
 }
 
-bool SeesFile(const FileLookup& files, const std::wstring& file, const std::vector<std::wstring>& searchFolders) {
+bool SeesFile(const FileLookup& files, const std::wstring& file, const SearchFolders& searchFolders) {
   const std::wstring expanded = files.Expand(file);
   if (IsDriveRooted(expanded)) return IsExistingFile(files, expanded);
   return IsBareName(expanded) && Sees(files, expanded, true, searchFolders, false);
 }
 
-Sight Locate(const FileLookup& files, std::wstring_view text, const std::vector<std::wstring>& searchFolders,
-             bool commandLine) {
+Sight Locate(const FileLookup& files, std::wstring_view text, const SearchFolders& searchFolders, bool commandLine) {
   std::wstring_view t = TrimBlanks(text);
   // The library does not look at texts this short.
   if (t.size() < 4) return Sight::NotJudged;

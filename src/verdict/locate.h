@@ -5,6 +5,8 @@
 // and "not judged" where it recognises a text of a kind nobody examines.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,24 @@
 #include "verdict/file_lookup.h"
 
 namespace verdict {
+
+// The folders a bare name is looked for in, in order. Made only when a bare
+// name is first looked for: most texts name a full path, and the list takes
+// the PATH variable and a lookup of each folder's variables to make.
+class SearchFolders {
+ public:
+  explicit SearchFolders(std::vector<std::wstring> folders) : folders_(std::move(folders)) {}
+  explicit SearchFolders(std::function<std::vector<std::wstring>()> make) : make_(std::move(make)) {}
+
+  const std::vector<std::wstring>& Get() const {
+    if (!folders_) folders_ = make_();
+    return *folders_;
+  }
+
+ private:
+  mutable std::optional<std::vector<std::wstring>> folders_;
+  std::function<std::vector<std::wstring>()> make_;
+};
 
 enum class Sight {
   Found,      // the file (or folder) the text names exists
@@ -31,13 +51,12 @@ enum class Sight {
 // commandLine, a program without extension is also looked for with ".exe"
 // added, as process start does.
 // Every file is looked at through `files`.
-Sight Locate(const FileLookup& files, std::wstring_view text, const std::vector<std::wstring>& searchFolders,
-             bool commandLine);
+Sight Locate(const FileLookup& files, std::wstring_view text, const SearchFolders& searchFolders, bool commandLine);
 
 // Whether the program sees the one file `file` names (after expansion): a
 // full path of an existing file (not a folder), or a bare name of a file in
 // one of searchFolders.
-bool SeesFile(const FileLookup& files, const std::wstring& file, const std::vector<std::wstring>& searchFolders);
+bool SeesFile(const FileLookup& files, const std::wstring& file, const SearchFolders& searchFolders);
 
 // The folders of the PATH variable, each expanded and without quotes or a
 // trailing backslash, in order, each once (compared without ASCII case).

@@ -1,23 +1,51 @@
 #include "verdict/verdict.h"
 
 namespace verdict {
+namespace {
 
-const wchar_t* DecidingCheckName(DecidingCheck check) {
-  switch (check) {
-    case DecidingCheck::Library: return L"library";
-    case DecidingCheck::QuotedProgram: return L"quoted-program";
-    case DecidingCheck::Sysnative: return L"sysnative";
-    case DecidingCheck::NativeView: return L"native-view";
-    case DecidingCheck::Rundll32Path: return L"rundll32-path";
-    case DecidingCheck::Rundll32Dll: return L"rundll32-dll";
-    case DecidingCheck::ImpliedExe: return L"implied-exe";
-    case DecidingCheck::NativeReader: return L"native-reader";
-    case DecidingCheck::ProgramAlone: return L"program-alone";
-    case DecidingCheck::ClassLookup: return L"class-lookup";
-    case DecidingCheck::Format: return L"format";
-  }
-  return L"library";
+// Every check with the name every output gives it and the note the plain-text
+// output adds after a verdict it decided, in the order of DecidingCheck.
+struct CheckRow {
+  DecidingCheck check;
+  const wchar_t* name;
+  const wchar_t* note;
+};
+
+constexpr CheckRow kChecks[] = {
+    {DecidingCheck::Library, L"library", L""},
+    {DecidingCheck::QuotedProgram, L"quoted-program", L"quoted program path checked alone"},
+    {DecidingCheck::Sysnative, L"sysnative", L"found in the native system folder (Sysnative)"},
+    {DecidingCheck::NativeView, L"native-view", L"looked up as a 64-bit program does"},
+    {DecidingCheck::Rundll32Path, L"rundll32-path", L"judged as the rundll32 line it is"},
+    {DecidingCheck::Rundll32Dll, L"rundll32-dll", L"rundll32's DLL checked alone"},
+    {DecidingCheck::ImpliedExe, L"implied-exe", L"program checked with .exe, as process start does"},
+    {DecidingCheck::NativeReader, L"native-reader", L"only 64-bit programs read it: looked up in their system folder"},
+    {DecidingCheck::ProgramAlone, L"program-alone", L"program checked alone, its arguments being of a kind not judged"},
+    {DecidingCheck::ClassLookup, L"class-lookup", L"class id looked up in HKCR\\CLSID"},
+    {DecidingCheck::Format, L"format", L"not of a form this place's entries are judged in"},
+};
+
+static_assert(sizeof kChecks / sizeof kChecks[0] == static_cast<size_t>(DecidingCheck::Format) + 1,
+              "every check has its row");
+
+// The row of `check`; the library's for a number no check has (the
+// export's answer is read into the enumeration as it comes).
+const CheckRow& RowOf(DecidingCheck check) {
+  const auto index = static_cast<size_t>(check);
+  return index < sizeof kChecks / sizeof kChecks[0] ? kChecks[index] : kChecks[0];
 }
+
+constexpr bool RowsInOrder() {
+  for (size_t i = 0; i < sizeof kChecks / sizeof kChecks[0]; ++i) {
+    if (static_cast<size_t>(kChecks[i].check) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "row i is the check numbered i");
+
+}  // namespace
+
+const wchar_t* DecidingCheckName(DecidingCheck check) { return RowOf(check).name; }
 
 std::wstring VerdictWord(const Verdict& verdict) {
   if (verdict.missing) return L"missing";
@@ -32,20 +60,9 @@ std::wstring VerdictWord(const Verdict& verdict) {
 }
 
 std::wstring CheckNote(const Verdict& verdict) {
-  switch (verdict.check) {
-    case DecidingCheck::Library: return std::wstring();
-    case DecidingCheck::QuotedProgram: return L"  [quoted program path checked alone]";
-    case DecidingCheck::Sysnative: return L"  [found in the native system folder (Sysnative)]";
-    case DecidingCheck::NativeView: return L"  [looked up as a 64-bit program does]";
-    case DecidingCheck::Rundll32Path: return L"  [judged as the rundll32 line it is]";
-    case DecidingCheck::Rundll32Dll: return L"  [rundll32's DLL checked alone]";
-    case DecidingCheck::ImpliedExe: return L"  [program checked with .exe, as process start does]";
-    case DecidingCheck::NativeReader: return L"  [only 64-bit programs read it: looked up in their system folder]";
-    case DecidingCheck::ProgramAlone: return L"  [program checked alone, its arguments being of a kind not judged]";
-    case DecidingCheck::ClassLookup: return L"  [class id looked up in HKCR\\CLSID]";
-    case DecidingCheck::Format: return L"  [not of a form this place's entries are judged in]";
-  }
-  return std::wstring();
+  const CheckRow& row = RowOf(verdict.check);
+  if (row.check == DecidingCheck::Library) return std::wstring();
+  return std::wstring(L"  [") + row.note + L"]";
 }
 
 }  // namespace verdict

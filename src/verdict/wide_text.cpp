@@ -2,12 +2,6 @@
 
 namespace verdict {
 
-std::wstring ToLowerAscii(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) c = AsciiLower(c);
-  return out;
-}
-
 size_t FindIgnoreCaseAscii(std::wstring_view text, std::wstring_view needle, size_t from) {
   if (needle.size() > text.size()) return std::wstring_view::npos;
   for (size_t i = from; i + needle.size() <= text.size(); ++i) {

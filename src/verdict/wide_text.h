@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace verdict {
 
 inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-inline bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
-inline wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-std::wstring ToLowerAscii(std::wstring_view text);
+using base::AsciiLower;
+using base::IsAsciiLetter;
+using base::ToLowerAscii;
 
 // The index of the first occurrence of `needle` in `text`, comparing ASCII
 // letters without case, or npos.

@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 namespace {
 

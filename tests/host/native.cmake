@@ -7,7 +7,7 @@ set_target_properties(host_unit_tests PROPERTIES CXX_STANDARD 20)
 target_include_directories(host_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(host_unit_tests PRIVATE refcheck_host_core gtest gtest_main pthread)
 target_compile_options(host_unit_tests PRIVATE ${warnings})
-# The README, whose table of scan places a test compares with the place table.
-target_compile_definitions(host_unit_tests PRIVATE REFCHECK_README="${PROJECT_SOURCE_DIR}/README.md")
+# docs/places-and-checks.md, whose table of scan places a test compares with the place table.
+target_compile_definitions(host_unit_tests PRIVATE REFCHECK_PLACES_DOC="${PROJECT_SOURCE_DIR}/docs/places-and-checks.md")
 gtest_discover_tests(host_unit_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")

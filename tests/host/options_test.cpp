@@ -2,16 +2,20 @@
 // usage error (never a half-run command) for everything else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "errors.h"
 #include "help.h"
 #include "options.h"
+#include "refcheck_options.h"
 
 namespace host {
 namespace {
 
-Options Parse(std::vector<std::wstring> args) { return ParseCommandLine(args); }
+Options Parse(std::vector<std::wstring> args) { return ParseCommandLine(args, RefcheckOptions()); }
+std::wstring ProgramHelp() { return host::ProgramHelp(RefcheckOptions()); }
+std::wstring CommandHelp(Command command) { return host::CommandHelp(RefcheckOptions(), command); }
 
 TEST(Options, OptionsMayStandBeforeOrAfterTheCommand) {
   const Options a = Parse({L"--json", L"scan", L"--place", L"run,,clsid", L"--view=64", L"--place=services,"});
@@ -105,7 +109,7 @@ TEST(Options, EveryCommandHasItsOwnHelp) {
 // every command in the program's, with its alias.
 TEST(Options, TheHelpListsEveryOptionWhereItIsTaken) {
   const Command commands[] = {Command::Check, Command::Scan, Command::Crc, Command::Fingerprint, Command::Info};
-  for (const OptionRow& option : OptionTable()) {
+  for (const OptionRow& option : OptionTable(RefcheckOptions())) {
     SCOPED_TRACE(std::string(option.name, option.name + std::wcslen(option.name)));
     if (option.commands == kEveryCommand) {
       std::wstring label = option.name;
@@ -117,6 +121,96 @@ TEST(Options, TheHelpListsEveryOptionWhereItIsTaken) {
       EXPECT_NE(CommandHelp(command).find(option.name), std::wstring::npos) << CommandName(command);
     }
   }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A program of two commands with options of its own: one new, one that
+// takes the place of a shared option, one that only refuses.
+ProgramOptions OtherProgram(std::wstring& site) {
+  ProgramOptions program{L"other", Only(Command::Check) | Only(Command::Scan), {}, {}};
+  program.own = {
+      {L"--site", nullptr, L"NAME", kEveryCommand, [&site](Options&, const std::wstring& v) { site = v; },
+       L"the site"},
+      {L"--version", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.version = true; },
+       L"the version of other", {}, false},
+      {L"--ansi", nullptr, nullptr, Only(Command::Check),
+       [](Options&, const std::wstring&) { throw UsageError{L"no --ansi here"}; }, L""},
+  };
+  program.help = {{Command::None, L"Usage: other\n\n", 23, L"\nThe end.\n"},
+                  {Command::Check, L"Usage: other check\n\n", 19, L""}};
+  return program;
+}
+
+std::wstring UsageMessage(const std::vector<std::wstring>& args, const ProgramOptions& program) {
+  try {
+    ParseCommandLine(args, program);
+  } catch (const UsageError& e) {
+    return e.message;
+  }
+  return L"(accepted)";
+}
+
+TEST(ProgramOptions, AProgramsOwnOptionsAreParsedAndListedWithTheShared) {
+  std::wstring site;
+  const ProgramOptions program = OtherProgram(site);
+  const Options options = ParseCommandLine({L"--site=north", L"check", L"-q", L"C:\\a.exe"}, program);
+  EXPECT_EQ(site, L"north");
+  EXPECT_EQ(options.program, L"other");
+  EXPECT_TRUE(options.quiet);
+
+  // The new option comes first; the one named like a shared option stands
+  // in its place; the refusing one is in the table but in no help.
+  std::vector<std::wstring> names;
+  for (const OptionRow& row : OptionTable(program)) names.emplace_back(row.name);
+  EXPECT_EQ(names.front(), L"--site");
+  EXPECT_EQ(names.back(), L"--version");
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"--version"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"--ansi"), 1);
+  EXPECT_EQ(ProgramHelp(program),
+            L"Usage: other\n\nOptions of every command:\n"
+            L"  --site NAME          the site\n"
+            L"  --json               one JSON document on standard output\n"
+            L"  --quiet, -q          data only: no summary, no progress line; check prints\n"
+            L"                       only what is missing\n"
+            L"  --help, -h           help (other COMMAND --help for one command)\n"
+            L"  --version            the version of other\n"
+            L"\nThe end.\n");
+  EXPECT_EQ(CommandHelp(program, Command::Check).find(L"--ansi"), std::wstring::npos);
+  // A command without a page of its own gets the program's help.
+  EXPECT_EQ(CommandHelp(program, Command::Scan), ProgramHelp(program));
+  // refcheck's own --version is the one its table holds.
+  EXPECT_NE(ProgramHelp(RefcheckOptions()).find(L"--version            the program's version and that of refcheck.dll"),
+            std::wstring::npos);
+}
+
+TEST(ProgramOptions, UsageMessagesSendTheReaderToThisProgramsHelp) {
+  std::wstring site;
+  const ProgramOptions program = OtherProgram(site);
+  const struct {
+    std::vector<std::wstring> args;
+    const wchar_t* message;
+  } cases[] = {
+      {{}, L"no command given (see other --help)"},
+      {{L"frobnicate"}, L"unknown command 'frobnicate' (see other --help)"},
+      {{L"crc", L"f.bin"}, L"crc is not a command of other: it offers check and scan (see other --help)"},
+      {{L"scan", L"--frobnicate"}, L"unknown option '--frobnicate' (see other --help)"},
+      {{L"--all"}, L"option --all needs a command (see other --help)"},
+      {{L"check"}, L"check needs texts, - or --input FILE (see other check --help)"},
+      {{L"scan", L"--input", L"f"}, L"option --input does not apply to scan (see other scan --help)"},
+      {{L"scan", L"--place", L","}, L"option --place needs a place name (see other scan --list-places)"},
+      {{L"check", L"--ansi", L"-"}, L"no --ansi here"},
+      {{L"--site"}, L"option --site needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.args.size());
+    EXPECT_EQ(UsageMessage(c.args, program), c.message);
+  }
+  EXPECT_EQ(UsageMessage({L"crc"}, RefcheckOptions()), L"crc needs a file (see refcheck crc --help)");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The place table as the user sees it: --list-places, and the README's table
-// of the places, which must list the same places in the same order with the
-// same descriptions and the same readers. And the formats the table names,
-// each read as its place holds it.
+// The place table as the user sees it: --list-places, and the table of the
+// places in docs/places-and-checks.md, which must list the same places in the
+// same order with the same descriptions and the same readers. And the
+// formats the table names, each read as its place holds it.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,17 +28,17 @@ struct PlaceRow {
 
 void PrintTo(const PlaceRow& row, std::ostream* out) { *out << row.id << " | " << row.description << " | " << row.readBy; }
 
-// The rows of the README's table of scan places: the id of the first cell
+// The rows of the documented table of scan places: the id of the first cell
 // (in backticks), the text of the third (a "\|" is a "|") and of the fourth.
-std::vector<PlaceRow> ReadmePlaces() {
-  std::ifstream readme(REFCHECK_README);
+std::vector<PlaceRow> DocumentedPlaces() {
+  std::ifstream doc(REFCHECK_PLACES_DOC);
   std::vector<PlaceRow> rows;
   std::string line;
   bool inTable = false;
-  while (std::getline(readme, line)) {
+  while (std::getline(doc, line)) {
     if (line == "| place | where | what it holds, and how it is judged | read by |") {
       inTable = true;
-      std::getline(readme, line);  // |---|---|---|
+      std::getline(doc, line);  // |---|---|---|
       continue;
     }
     if (!inTable) continue;
@@ -72,7 +72,7 @@ std::vector<PlaceRow> ReadmePlaces() {
   return rows;
 }
 
-TEST(ScanPlaces, ListPlacesAndTheReadmeShowTheSameTable) {
+TEST(ScanPlaces, ListPlacesAndTheDocsShowTheSameTable) {
   StringOutput out, err;
   ProgressLine progress(err, true);
   Io io{out, err, progress};
@@ -96,9 +96,9 @@ TEST(ScanPlaces, ListPlacesAndTheReadmeShowTheSameTable) {
     EXPECT_FALSE(place["keys"].empty()) << place["place"];
   }
   ASSERT_EQ(listed.size(), ScanPlaces().size());
-  const std::vector<PlaceRow> readme = ReadmePlaces();
-  ASSERT_FALSE(readme.empty()) << "no table of scan places in " << REFCHECK_README;
-  EXPECT_EQ(readme, listed);
+  const std::vector<PlaceRow> documented = DocumentedPlaces();
+  ASSERT_FALSE(documented.empty()) << "no table of scan places in " << REFCHECK_PLACES_DOC;
+  EXPECT_EQ(documented, listed);
   // Every id is one --place takes: unique, lower case, no separator.
   for (size_t i = 0; i < listed.size(); ++i) {
     for (size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i].id, listed[j].id);

@@ -17,8 +17,8 @@ refcheck_add_wine_gtest(host_wine_tests
   SOURCES ${host_portable_tests} ${CMAKE_CURRENT_LIST_DIR}/memory_registry.cpp ${host_wine_tests}
   LIBRARIES refcheck_host_lib)
 target_include_directories(host_wine_tests PRIVATE ${host_test_json_include})
-# The README, whose table of scan places a test compares with the place table.
-target_compile_definitions(host_wine_tests PRIVATE REFCHECK_README="${PROJECT_SOURCE_DIR}/README.md")
+# docs/places-and-checks.md, whose table of scan places a test compares with the place table.
+target_compile_definitions(host_wine_tests PRIVATE REFCHECK_PLACES_DOC="${PROJECT_SOURCE_DIR}/docs/places-and-checks.md")
 # The program tests run refcheck.exe, and a refcheck.dll without the
 # library's exports for its errors.
 add_dependencies(host_wine_tests refcheck_host)

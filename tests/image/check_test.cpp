@@ -4,9 +4,11 @@
 // check; the output formats; usage errors; the hive problems.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "command_line.h"
 #include "platform/offline/utf.h"
 #include "platform/platform_offline.h"
 #include "program.h"
@@ -22,7 +24,8 @@ struct Outcome {
 
 Outcome RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
   std::ostringstream out, err;
-  const int status = image::RunImageProgram(args, [&] { return input; }, out, err);
+  std::istringstream in(input);
+  const int status = image::RunImageProgram(args, in, out, err);
   offline::UseImage(nullptr);
   return Outcome{status, out.str(), err.str()};
 }
@@ -178,7 +181,60 @@ TEST_F(ImageCheck, TextsComeFromStandardInputOrAFile) {
   EXPECT_EQ(run.out, "found  notepad.exe\n");
   run = RunProgram(Args({"-"}), std::string("a\0b\n", 4));
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("NUL characters"), std::string::npos);
+  EXPECT_EQ(run.err,
+            "refcheck-image: standard input line 1 holds a NUL character: this is not UTF-8 text (UTF-16 needs a "
+            "byte-order mark)\n");
+}
+
+// Names on this machine are bytes: an image, a user or an input file whose
+// name is not UTF-8 is still found, and a text that is not shows what it
+// holds instead of being judged after a silent replacement.
+TEST_F(ImageCheck, NamesThatAreNotUtf8ComeThroughByteForByte) {
+  const std::string latin1 = drive_.Path() + "/f\xFCr";
+  std::filesystem::create_symlink(image_.Root(), latin1);
+  std::ofstream(drive_.Path() + "/list-\xFC.txt") << "notepad.exe\n";
+  Outcome run = RunProgram({"check", "--image", latin1, "--input", drive_.Path() + "/list-\xFC.txt"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "found  notepad.exe\n");
+  run = RunProgram({"check", "--image", latin1, "C:\\gone\\f\xFCr.exe"});
+  EXPECT_EQ(run.out, "missing  C:\\gone\\f\\x{DCFC}r.exe\n");
+
+  const struct {
+    std::string in;
+    std::wstring out;
+  } arguments[] = {
+      {"plain", L"plain"},
+      {"J\xC3\xBCrgen \xF0\x9F\x98\x80", L"J\x00FCrgen \xD83D\xDE00"},
+      {"f\xFCr", L"f\xDCFCr"},
+      {"\xC3\x28", L"\xDCC3("},
+      {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},  // an encoded surrogate is three bytes
+      {"cut \xE2\x82", L"cut \xDCE2\xDC82"},
+  };
+  for (const auto& a : arguments) {
+    SCOPED_TRACE(a.in);
+    const std::vector<std::wstring> wide = image::WideArguments({a.in});
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0], a.out);
+    EXPECT_EQ(image::PathOf(wide[0]), a.in);
+  }
+}
+
+TEST_F(ImageCheck, AnInputThatIsNoFileIsRefusedSayingWhatItIs) {
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {drive_.Path(), "it is a folder, not a file"},
+      {drive_.Path() + "/absent.txt", "no such file"},
+      {"/dev/null", "it is a device or a pipe, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Outcome run = RunProgram(Args({"--input", c.path}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "refcheck-image: cannot read " + c.path + ": " + c.reason + "\n");
+  }
 }
 
 TEST_F(ImageCheck, UsageAndRuntimeErrorsAreOneLineAndStatusTwo) {

@@ -1,12 +1,11 @@
-// refcheck-image's folder places and lists, read inside an image: the
+// refcheck-image's folder places, read inside an image: the
 // shortcut folders where the installation's hives put them (User Shell
 // Folders, then Shell Folders, then the defaults), shortcuts read from their
 // bytes, the native Tasks folder (named in lower case, as a Wine prefix has
 // it) under the name refcheck.exe shows, and nothing read through a link,
-// least of all one out of the image; REG_MULTI_SZ values over the seam.
+// least of all one out of the image.
 #include <gtest/gtest.h>
 
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,7 +14,6 @@
 
 #include "platform/platform_offline.h"
 #include "program.h"
-#include "seam_registry.h"
 #include "support/hives/test_image.h"
 
 namespace {
@@ -67,7 +65,8 @@ struct Outcome {
 
 Outcome RunImage(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = image::RunImageProgram(args, [] { return std::string(); }, out, err);
+  std::istringstream in;
+  const int status = image::RunImageProgram(args, in, out, err);
   return Outcome{status, out.str(), err.str()};
 }
 
@@ -181,58 +180,5 @@ TEST_P(ImageFolderPlaces, TheInstallationsFoldersAreReadInsideTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(Bits, ImageFolderPlaces, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Windows64" : "Windows32"; });
-
-TEST(ImageLists, MultiStringValuesAreReadAsTheWin32RegistryReadsThem) {
-  hives::TestImage image = hives::TestImage::Windows(true);
-  auto units = [](std::u16string_view text, bool oddByte = false) {
-    std::vector<uint8_t> out;
-    for (char16_t c : text) {
-      out.push_back(static_cast<uint8_t>(c & 0xFF));
-      out.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    if (oddByte) out.push_back('x');
-    return out;
-  };
-  using namespace std::string_view_literals;
-  image.software.SetValue(u"Lists", u"ended", hives::kRegMultiSz, units(u"a\0bc\0\0"sv));
-  image.software.SetValue(u"Lists", u"open", hives::kRegMultiSz, units(u"a\0bc"sv));
-  image.software.SetValue(u"Lists", u"odd", hives::kRegMultiSz, units(u"a\0b\0\0"sv, true));
-  image.software.SetValue(u"Lists", u"after-empty", hives::kRegMultiSz, units(u"a\0\0b\0\0"sv));
-  image.software.SetValue(u"Lists", u"empty", hives::kRegMultiSz, {});
-  image.software.SetString(u"Lists", u"text", u"a");
-  image.WriteHives();
-  std::string error;
-  std::shared_ptr<offline::Image> opened = offline::Image::Open(image.Options(), error);
-  ASSERT_TRUE(opened) << error;
-  offline::UseImage(opened);
-
-  image::SeamRegistry registry;
-  host::OpenKey key(registry);
-  ASSERT_EQ(key.Open(registry.Root(host::RootKey::LocalMachine), L"SOFTWARE\\Lists", host::ViewKind::Bit64),
-            host::OpenStatus::Opened);
-  const struct {
-    const wchar_t* name;
-    host::ReadStatus status;
-    std::vector<std::wstring> items;
-  } kCases[] = {
-      {L"ended", host::ReadStatus::Read, {L"a", L"bc"}},
-      {L"open", host::ReadStatus::Read, {L"a", L"bc"}},
-      {L"odd", host::ReadStatus::Read, {L"a", L"b"}},
-      {L"after-empty", host::ReadStatus::Read, {L"a"}},
-      {L"empty", host::ReadStatus::Read, {}},
-      {L"text", host::ReadStatus::NotText, {L"untouched"}},
-      {L"absent", host::ReadStatus::Absent, {L"untouched"}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
-    std::vector<std::wstring> items{L"untouched"};
-    EXPECT_EQ(registry.ReadMultiString(key.Get(), c.name, items), c.status);
-    EXPECT_TRUE(items == c.items);
-  }
-  // A list is no text either.
-  std::wstring text;
-  EXPECT_EQ(registry.ReadString(key.Get(), L"ended", text), host::ReadStatus::NotText);
-  offline::UseImage(nullptr);
-}
 
 }  // namespace

@@ -74,9 +74,10 @@ class ImageReaders : public ::testing::TestWithParam<bool> {
 
 TEST_P(ImageReaders, WhoReadsAnEntryDecidesWhichSystemFolderHoldsItsFile) {
   std::ostringstream out, err;
+  std::istringstream in;
   const int status = image::RunImageProgram({"scan", "--image", image_.Root(), "--user", "alice", "--place",
                                              "services,lsa-packages,print-monitors,run,uninstall", "--csv", "--all"},
-                                            [] { return std::string(); }, out, err);
+                                            in, out, err);
   EXPECT_EQ(status, 1) << err.str();
   // Found by a 32-bit program, not by a 64-bit one.
   const std::string wow64Only = GetParam() ? "missing native-reader" : "found library";

@@ -24,7 +24,8 @@ struct Outcome {
 
 Outcome RunProgram(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = image::RunImageProgram(args, [] { return std::string(); }, out, err);
+  std::istringstream in;
+  const int status = image::RunImageProgram(args, in, out, err);
   return Outcome{status, out.str(), err.str()};
 }
 

@@ -2,10 +2,12 @@
  * A host as a MinGW-w64 developer writes it against the release package:
  * include/refcheck.h and lib/librefcheck.dll.a, refcheck.dll beside the
  * program. Built as C with gcc, and as C++ with g++ through find_package
- * (cxx_host/), with the MinGW runtime DLLs as such hosts usually are. It
- * calls every function the header declares, so that each must link, finds the
- * two named exports with the header's helpers, and checks that the header and
- * the loaded DLL have the same version.
+ * (cxx_host/), with the MinGW runtime DLLs as such hosts usually are, and as
+ * C through find_package with a strict toolchain file (strict_host/). It
+ * calls every function the header declares, so that each must link (the
+ * verdict export JudgeReference through its __stdcall symbol), finds the two
+ * named exports with the header's helpers, and checks that the header and the
+ * loaded DLL have the same version.
  *
  * Prints each failure and a closing "N passed, N failed" line; exit status 0
  * only when all pass.
@@ -14,6 +16,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include "refcheck.h"
 
@@ -50,6 +54,16 @@ static BOOL WriteNegativeOffsetImage(const wchar_t* path) {
   return ok;
 }
 
+/* JudgeReference on `text` as a file path; the judged text lands in `judged`
+ * (capacity MAX_PATH). Returns the export's status. */
+static int Judge(const wchar_t* text, RefcheckJudgement* j, wchar_t* judged) {
+  memset(j, 0, sizeof *j);
+  j->size = sizeof *j;
+  j->judgedText = judged;
+  j->judgedTextCapacity = MAX_PATH;
+  return JudgeReference(text, REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, j);
+}
+
 /* The DLL's file version from its version resource, as a REFCHECK_VERSION
  * number, or -1. */
 static long DllVersion(HMODULE dll) {
@@ -79,6 +93,9 @@ int main(void) {
   wchar_t missing[MAX_PATH];
   wchar_t temp[MAX_PATH];
   wchar_t negative[MAX_PATH];
+  wchar_t self[MAX_PATH];
+  wchar_t judged[MAX_PATH];
+  RefcheckJudgement j;
   BOOL wow64 = FALSE;
   RefcheckIsInternetConnectedFn connected;
   RefcheckTestDataFuncFn testData;
@@ -90,7 +107,7 @@ int main(void) {
   }
   CHECK(DllVersion(dll) == REFCHECK_VERSION, "the DLL's version resource differs from the header's version");
 
-  /* The five functions declared for every host, linked by the import library. */
+  /* The functions declared for every host, linked by the import library. */
   GetWindowsDirectoryW(windowsFolder, MAX_PATH);
   swprintf(missing, MAX_PATH, L"%ls\\refcheck-package-missing-%lu.dll", windowsFolder, GetCurrentProcessId());
   CHECK(CheckPathReference(windowsFolder) == true, "the Windows folder");
@@ -100,6 +117,21 @@ int main(void) {
   CHECK(Crc64Update("123456789", 9) == 0x6C40DF5F0B497347ull, "the check value");
   CHECK(GetExecutableFingerprint(NULL) == 19, "a null name");
   CHECK(GetEntryPointFingerprint(missing) == 19, "a missing file");
+
+  /* The verdict export, linked by its __stdcall symbol: this program's own
+   * file is found, the missing one is missing; each as the text judged. */
+  CHECK(GetModuleFileNameW(NULL, self, MAX_PATH) > 0, "no path of this program");
+  CHECK(Judge(self, &j, judged) == REFCHECK_OK, "JudgeReference on this program");
+  CHECK(j.verdict == REFCHECK_VERDICT_FOUND && j.check == REFCHECK_CHECK_LIBRARY && j.libraryAnswer == 1,
+        "this program is not found");
+  CHECK(j.judgedTextLength == wcslen(self) && wcscmp(judged, self) == 0, "this program's judged text");
+  CHECK(Judge(missing, &j, judged) == REFCHECK_OK, "JudgeReference on a missing file");
+  CHECK(j.verdict == REFCHECK_VERDICT_MISSING && j.check == REFCHECK_CHECK_LIBRARY && j.libraryAnswer == 0,
+        "a missing file is not missing");
+  CHECK(j.judgedTextLength == wcslen(missing) && wcscmp(judged, missing) == 0, "the missing file's judged text");
+  CHECK((void*)GetProcAddress(dll, REFCHECK_NAME_JUDGE_REFERENCE) ==
+            (void*)GetProcAddress(dll, MAKEINTRESOURCEA(REFCHECK_ORDINAL_JUDGE_REFERENCE)),
+        "JudgeReference by name and ordinal 40 differ");
 
   /* An exception thrown and caught inside the DLL. Run by a host that has
    * loaded the MinGW runtime DLL libgcc_s_dw2-1.dll (cxx_host), this once

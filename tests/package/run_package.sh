@@ -25,7 +25,8 @@ status=0
   status=$?
 if [ $status -eq 1 ]; then passed=$((passed + 1)); else fail "refcheck.exe check on a missing file: status $status"; fi
 
-for host in c/c_host.exe cxx/cxx_host.exe msvc/msvc_host_c.exe msvc/msvc_host_cpp.exe; do
+for host in c/c_host.exe cxx/cxx_host.exe strict/strict_host.exe msvc/msvc_host_c.exe msvc/msvc_host_cpp.exe \
+  msvc-by-hand/msvc_host.exe; do
   status=0
   out=$(cd "$hosts/$(dirname "$host")" && wine "./$(basename "$host")" </dev/null 2>&1 | tr -d '\r') || status=$?
   summary=$(tail -1 <<<"$out")
@@ -36,6 +37,15 @@ for host in c/c_host.exe cxx/cxx_host.exe msvc/msvc_host_c.exe msvc/msvc_host_cp
     sed 's/^/  /' <<<"$out"
   fi
 done
+
+# The README's example judges a Run entry whose program is not there.
+status=0
+out=$(cd "$hosts/example" && wine ./example.exe </dev/null 2>&1 | tr -d '\r') || status=$?
+if [ $status -eq 1 ] && [ "$out" = 'missing: "C:\Program Files\Acme\agent.exe" /tray' ]; then
+  passed=$((passed + 1))
+else
+  fail "the README's example (status $status): $out"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

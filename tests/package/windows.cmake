@@ -1,8 +1,10 @@
 # The release as its users get it: the zip that CPack makes (cmake/release.cmake),
 # unpacked into a new folder; what it holds; the public header in every C and
-# C++ standard; hosts built against it with MinGW-w64 (C, and C++ through
-# find_package) and for the MSVC ABI (clang-cl and lld-link with refcheck.lib);
-# and the unpacked refcheck.exe and those hosts run under Wine in both prefixes.
+# C++ standard; hosts built against it with MinGW-w64 (C, C++ through
+# find_package, C through refcheck_DIR with a strict toolchain file) and for
+# the MSVC ABI (clang-cl and lld-link with refcheck.lib, through CMake and by
+# hand), and the README's example; and the unpacked refcheck.exe and those
+# hosts run under Wine in both prefixes.
 
 find_program(REFCHECK_CLANG_CL NAMES clang-cl clang-cl-14 REQUIRED)
 find_program(REFCHECK_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)

@@ -1,5 +1,8 @@
 // Bad input gets an answer: no crash, no hang, nothing the sanitizers object
-// to, with every combination of the options.
+// to, with every combination of the options; and the answers that are known
+// for such texts: fewer than four characters are not judged, the export
+// answers as the validator with the export's options does, a NUL ends what
+// the file system is asked about.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,9 +29,14 @@ TEST(BadInput, ShortTextsUnderEveryOption) {
   for (bool wow64 : {false, true}) {
     reference_machine::Build(wow64).SetCallLog(false);
     for (const std::u16string& text : texts) {
+      SCOPED_TRACE(testing::Message() << (wow64 ? "WOW64, " : "") << "text of " << text.size() << " units");
       const CString copy(text.c_str(), static_cast<int>(text.size()));
-      for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(copy, FromBits(bits));
-      pathcheck::CheckPathReferenceText(text.c_str());
+      for (int bits = 0; bits < 16; ++bits) {
+        const bool answer = pathcheck::ValidateReference(copy, FromBits(bits));
+        if (text.size() < 4) EXPECT_TRUE(answer) << "options " << bits;
+      }
+      EXPECT_EQ(pathcheck::CheckPathReferenceText(text.c_str()),
+                pathcheck::ValidateReference(copy, pathcheck::kCheckPathReferenceOptions));
     }
   }
 }
@@ -56,7 +64,8 @@ TEST(BadInput, LongTexts) {
       if (options.checkArguments && text.size() > 300) continue;
       pathcheck::ValidateReference(copy, options);
     }
-    pathcheck::CheckPathReferenceText(text.c_str());
+    EXPECT_EQ(pathcheck::CheckPathReferenceText(text.c_str()),
+              pathcheck::ValidateReference(copy, pathcheck::kCheckPathReferenceOptions));
   }
 }
 
@@ -70,16 +79,24 @@ std::u16string WholeLiteral(const char16_t (&text)[N]) {
 // library; they are read as the string type holds them.
 TEST(BadInput, EmbeddedNul) {
   reference_machine::Build(false);
-  const std::u16string texts[] = {
-      WholeLiteral(u"c:\\data\\a.txt\0c:\\missing\\x.exe"),
+  const struct {
+    std::u16string text;
+    bool exportOptions;  // the answer with the export's options
+  } rows[] = {
+      // The file system is asked up to the NUL: c:\data\a.txt is there.
+      {WholeLiteral(u"c:\\data\\a.txt\0c:\\missing\\x.exe"), true},
       // The argument walk meets the NUL where the platform's text ends: the
       // arguments after it are no arguments (once, these went round for ever).
-      WholeLiteral(u"C:\\Gone\\App.exe /x\0y z"),
-      WholeLiteral(u"\"C:\\Gone\\a b.txt\0\" \"c d\""),
+      {WholeLiteral(u"C:\\Gone\\App.exe /x\0y z"), false},
+      // Its quotes balance in the string type's text, and the path asked
+      // about, up to the NUL, is gone.
+      {WholeLiteral(u"\"C:\\Gone\\a b.txt\0\" \"c d\""), false},
   };
-  for (const std::u16string& text : texts) {
-    const CString withNul(text.data(), static_cast<int>(text.size()));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.text.size() << " units");
+    const CString withNul(row.text.data(), static_cast<int>(row.text.size()));
     for (int bits = 0; bits < 16; ++bits) pathcheck::ValidateReference(withNul, FromBits(bits));
+    EXPECT_EQ(pathcheck::ValidateReference(withNul, pathcheck::kCheckPathReferenceOptions), row.exportOptions);
   }
 }
 

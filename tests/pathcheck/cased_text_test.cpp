@@ -25,7 +25,7 @@ TEST(CasedText, StepsKeepBothCopiesAligned) {
   EXPECT_EQ(w.lower, CString(u"c:\\program files\\app\\app.exe"));
   pathcheck::KeepFrom(w, 3);
   pathcheck::DeleteCharacters(w, 0, 8);
-  pathcheck::KeepMiddle(w, 0, 6);
+  pathcheck::KeepRange(w, 0, 6);
   EXPECT_EQ(w.cased, CString(u"Files\\"));
   EXPECT_EQ(Lowered(w.cased), w.lower);
 }
@@ -46,7 +46,7 @@ TEST(CasedText, AComputedCopyThatDoesNotAlignFallsBack) {
   };
   for (const auto& row : rows) {
     CasedText w = pathcheck::MakeCasedText(CString(u"%x%"));
-    pathcheck::AdoptComputed(w, CString(row.lower), CString(row.cased));
+    pathcheck::ReplaceWithComputed(w, CString(row.lower), CString(row.cased));
     EXPECT_EQ(w.lower, CString(row.lower));
     EXPECT_EQ(w.cased, CString(row.kept));
   }

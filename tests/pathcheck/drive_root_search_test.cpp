@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "support/machine_test.h"
 #include "support/probe_results.h"
 #include "platform/platform.h"
@@ -201,10 +202,7 @@ ProbeResult AskingEveryPrefix(const std::u16string& text) {
   if (text.empty() || isFile(text)) return kFound;
   char16_t drives[2048] = {};
   const uint32_t n = platform::GetLogicalDriveStrings(2048, drives);
-  std::u16string upper = text;
-  for (char16_t& c : upper) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
+  const std::u16string upper = base::ToUpperAscii(text);
   ProbeResult result = kNone;
   for (uint32_t at = 0; at < n; at += 4) {
     const std::u16string root(drives + at, 3);

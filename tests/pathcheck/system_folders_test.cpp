@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pathcheck/drive_root_search.h"
 #include "support/machine_test.h"
 #include "support/test_platform.h"
 
@@ -16,7 +17,7 @@ std::u16string Str(const CString& s) { return std::u16string(s.c_str(), s.GetLen
 
 class SystemFolders : public testing_support::MachineTest {};
 
-// --- LoadSystemDirectories ---------------------------------------------------
+// --- LoadProcessFacts --------------------------------------------------------
 
 TEST_F(SystemFolders, LoadsBothDirectoriesOnceWithMaxPathBuffers) {
   struct {
@@ -38,7 +39,7 @@ TEST_F(SystemFolders, LoadsBothDirectoriesOnceWithMaxPathBuffers) {
     model().SetSystemDirectory(c.system);
     model().SetWow64SystemDirectory(c.wow64);
     model().ClearCalls();
-    pathcheck::LoadSystemDirectories();
+    pathcheck::LoadProcessFacts();
     EXPECT_EQ(Str(pathcheck::SystemDirectory()), c.expectSystem);
     EXPECT_EQ(Str(pathcheck::Wow64SystemDirectory()), c.expectWow64);
     ASSERT_EQ(model().Count(Fn::kGetSystemDirectory), 1);
@@ -50,8 +51,36 @@ TEST_F(SystemFolders, LoadsBothDirectoriesOnceWithMaxPathBuffers) {
 
 TEST_F(SystemFolders, DirectoryTooLongForMaxPathIsLeftEmpty) {
   model().SetSystemDirectory(u"C:\\" + std::u16string(270, u'd'));
-  pathcheck::LoadSystemDirectories();
+  pathcheck::LoadProcessFacts();
   EXPECT_TRUE(pathcheck::SystemDirectory().IsEmpty());
+}
+
+// refcheck-image loads the facts again for each installation it hands the
+// seam: the folders and the drive list are then the new one's, and a release
+// leaves nothing of either.
+TEST_F(SystemFolders, LoadingAgainTakesEveryFactAnewAndReleaseKeepsNone) {
+  auto found = [](const char16_t* text) {
+    pathcheck::QueryMemo memo;
+    return pathcheck::ProbeDriveRoots(text, memo) == pathcheck::ProbeResult::kFound;
+  };
+  model().SetSystemDirectory(u"C:\\windows\\system32");
+  model().AddFile(u"C:\\a.exe");
+  model().AddFile(u"D:\\b.exe");
+  pathcheck::LoadProcessFacts();
+  EXPECT_TRUE(found(u"C:\\a.exe /x"));
+  EXPECT_FALSE(found(u"D:\\b.exe /x")) << "D: is not listed yet";
+
+  model().SetSystemDirectory(u"D:\\windows\\system32");
+  model().SetDrives(u"CD");
+  pathcheck::LoadProcessFacts();
+  EXPECT_EQ(Str(pathcheck::SystemDirectory()), u"D:\\windows\\system32\\");
+  EXPECT_TRUE(found(u"D:\\b.exe /x"));
+  EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 2);
+
+  pathcheck::ReleaseProcessFacts();
+  EXPECT_TRUE(pathcheck::SystemDirectory().IsEmpty());
+  EXPECT_TRUE(found(u"D:\\b.exe /x"));
+  EXPECT_EQ(model().Count(Fn::kGetLogicalDriveStrings), 3) << "the drive list is asked for again";
 }
 
 }  // namespace

@@ -458,26 +458,25 @@ TEST(ValidateReference, SameTextSameAnswerWhateverWasAskedBefore) {
 
 // Folders that tell letter case apart (as Windows allows per folder): every
 // question is asked in the caller's letter case, so a file named there in its
-// own case is found on every road the text takes, where the lower-cased
-// questions used to miss it and report it missing ("was false": each such row
-// read missing before). Whatever the lower-cased text finds as a whole still
-// answers true, as it always has.
+// own case is found on every road the text takes, where lower-cased
+// questions would miss it and report it missing ("false lower-cased" marks
+// those rows). Whatever the lower-cased text finds as a whole answers true.
 TEST(ValidateReference, FoldersThatTellCaseApart) {
   const std::u16string longArguments = u" /" + std::u16string(1100, u'x');
   const Row rows[] = {
       // The exact path.
       {u"C:\\CaseKept\\App.exe", T, T},
-      // The path once its arguments are cut off (was false).
+      // The path once its arguments are cut off (false lower-cased).
       {u"C:\\CaseKept\\App.exe /x", T, T},
       {u"C:\\CaseKept\\Tool.dll,Entry", T, T},
-      // Quoted (was false).
+      // Quoted (false lower-cased).
       {u"\"C:\\CaseKept\\Notes.txt\"", T, T},
       {u"\"C:\\CaseKept\\Notes.txt\" /x", T, T},
       {u"\"C:\\CaseKept\\App.exe\" /x", T, T},
-      // The drive-root search: no program extension to cut after (was false).
+      // The drive-root search: no program extension to cut after (false lower-cased).
       {u"C:\\CaseKept\\Notes.txt /x", T, T},
       {u"C:\\CaseKept\\Notes.txt" + longArguments, T, T},  // over 1039 characters
-      // rundll32 lines: the DLL, and the file after the entry point (was false).
+      // rundll32 lines: the DLL, and the file after the entry point (false lower-cased).
       {u"rundll32 C:\\CaseKept\\Tool.dll,Entry", T, T},
       {u"rundll32.exe C:\\CaseKept\\Tool.dll,Entry /x", T, T},
       {u"\"rundll32\" C:\\CaseKept\\Tool.dll,Entry C:\\CaseKept\\Notes.txt", T, T},
@@ -486,17 +485,17 @@ TEST(ValidateReference, FoldersThatTellCaseApart) {
       {u"%CaseDir%\\App.exe", T, T},
       {u"%casedir%\\App.exe /x", T, T},
       {u"\"%CaseDir%\\Notes.txt\"", T, T},
-      // A file URL and an indirect string (was false).
+      // A file URL and an indirect string (false lower-cased).
       {u"file:///C:/CaseKept/App.exe", T, T},
       {u"file:///C:/CaseKept/%4Fther.txt", T, T},  // %4F is a capital O
       {u"@C:\\CaseKept\\Tool.dll,-101", T, T},
-      // A pattern stands for its folder; a name without its ".exe" (was false).
+      // A pattern stands for its folder; a name without its ".exe" (false lower-cased).
       {u"C:\\CaseKept\\Sub\\*.txt", T, T},
       {u"C:\\CaseKept\\Prog", T, T},
       // Under WOW64 the other view's Program Files, in the caller's case
-      // (was false there); without WOW64 there is no such file.
+      // (false lower-cased there); without WOW64 there is no such file.
       {u"C:\\Program Files\\CaseKept\\App.exe /x", F, T},
-      // A bare name on the search path (was false).
+      // A bare name on the search path (false lower-cased).
       {u"Found.exe", T, T},
       {u"Found.exe /x", T, T},
       // Another spelling of a name is another file there.

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "pathcheck/validate_reference.h"
 #include "platform/platform.h"
 #include "support/reference_machine.h"
@@ -75,12 +76,7 @@ void AddEdgeFiles(test_platform::Model& model) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
+using base::ToLowerAscii;
 
 // Whether the machine holds a file or folder at `path` as a 32-bit process
 // sees it: expanded, and under WOW64 also with one Program Files folder for
@@ -92,7 +88,7 @@ bool MachineHolds(const std::u16string& part, bool wow64) {
   while (!path.empty() && IsBlank(path.back())) path.pop_back();
   std::vector<std::u16string> candidates = {path};
   if (wow64) {
-    const std::u16string lower = LowerAscii(path);
+    const std::u16string lower = ToLowerAscii(path);
     const std::u16string x86 = u"\\program files (x86)\\";
     const std::u16string native = u"\\program files\\";
     if (size_t at = lower.find(x86); at != std::u16string::npos) {
@@ -117,7 +113,7 @@ std::string QuotedPart(const std::u16string& raw, const pathcheck::ValidationOpt
   size_t open = 0;
   while (open < raw.size() && IsBlank(raw[open])) ++open;
   // A rundll32 line's first argument: its quoted DLL.
-  if (LowerAscii(raw.substr(open, 8)) == u"rundll32") {
+  if (ToLowerAscii(raw.substr(open, 8)) == u"rundll32") {
     while (open < raw.size() && !IsBlank(raw[open])) ++open;
     while (open < raw.size() && IsBlank(raw[open])) ++open;
   }
@@ -326,8 +322,8 @@ int main(int argc, char** argv) {
     TextMaker maker(static_cast<uint32_t>(std::stoul(argv[3])));
     for (long i = 0; i < count; ++i) {
       const std::u16string text = maker.Make();
-      // Long texts under a few modes only: the old drive-root search asks
-      // once per prefix, and the test platform qualifies each of them.
+      // Long texts under a few modes only: a drive-root search that asks
+      // once per prefix, each qualified by the test platform, is slow on them.
       if (text.size() > 2000) {
         Evaluate(0x02, text);
         Evaluate(0x12, text);

@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // frees, and libFuzzer runs each such input a second time looking for a
   // leak (about one input in eight).
   test_platform::ResetModel();
-  pathcheck::ReleaseSystemFolders();
+  pathcheck::ReleaseProcessFacts();
   return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "base/ascii.h"
+
 #include "reference_printer.h"
 
 namespace host {
@@ -57,12 +59,7 @@ class FakeClasses {
   int reads = 0;
 
  private:
-  static std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) {
-      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-    }
-    return s;
-  }
+  static std::wstring Lower(const std::wstring& s) { return base::ToLowerAscii(s); }
   std::map<std::wstring, std::wstring> keys_;
   std::map<std::wstring, bool> denied_;
 };

@@ -17,9 +17,11 @@ gtest_discover_tests(host_places_unit_tests DISCOVERY_MODE PRE_TEST
 if(REFCHECK_FUZZ)
   add_executable(task_file_fuzzer ${CMAKE_CURRENT_LIST_DIR}/task_file_fuzzer.cpp ${places_portable_sources})
   add_library(task_file_fuzzer_support OBJECT ${PROJECT_SOURCE_DIR}/host/text.cpp
-    ${PROJECT_SOURCE_DIR}/host/command_line.cpp)
+    ${PROJECT_SOURCE_DIR}/src/verdict/command_line.cpp ${PROJECT_SOURCE_DIR}/src/verdict/wide_text.cpp)
   set_target_properties(task_file_fuzzer task_file_fuzzer_support PROPERTIES CXX_STANDARD 20)
-  target_include_directories(task_file_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
+  target_include_directories(task_file_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host
+    ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(task_file_fuzzer_support PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(task_file_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
   target_compile_options(task_file_fuzzer_support PRIVATE ${warnings})
   target_sources(task_file_fuzzer PRIVATE $<TARGET_OBJECTS:task_file_fuzzer_support>)
@@ -29,7 +31,8 @@ if(REFCHECK_FUZZ)
   add_executable(shell_link_fuzzer ${CMAKE_CURRENT_LIST_DIR}/shell_link_fuzzer.cpp
     ${PROJECT_SOURCE_DIR}/host/places/shell_link_file.cpp ${PROJECT_SOURCE_DIR}/host/places/shortcut_link.cpp)
   set_target_properties(shell_link_fuzzer PROPERTIES CXX_STANDARD 20)
-  target_include_directories(shell_link_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host)
+  target_include_directories(shell_link_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/host/places ${PROJECT_SOURCE_DIR}/host
+    ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(shell_link_fuzzer PRIVATE ${warnings} -fsanitize=fuzzer)
   target_sources(shell_link_fuzzer PRIVATE $<TARGET_OBJECTS:task_file_fuzzer_support>)
   target_link_options(shell_link_fuzzer PRIVATE -fsanitize=fuzzer)

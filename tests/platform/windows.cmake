@@ -1,8 +1,8 @@
 # The Windows side of the seam under Wine, in both prefixes: the fault guard
-# around IsWow64Process, and the registry walk's enumeration and key
-# identity. (The Windows file layer is tested through the fingerprints, in
-# tests/checksum/wine/.)
+# around IsWow64Process, and Windows' name rules (windows_name_rules.h)
+# against the system's answers. (The Windows file layer is tested through
+# the fingerprints, in tests/checksum/wine/.)
 refcheck_add_wine_gtest(platform_wine_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine/fault_guard_wine_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/wine/registry_walk_wine_test.cpp
-  LIBRARIES refcheck_core)
+          ${CMAKE_CURRENT_LIST_DIR}/wine/windows_name_rules_wine_test.cpp
+  LIBRARIES refcheck_core shlwapi)

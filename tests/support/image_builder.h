@@ -52,7 +52,10 @@ struct ImageLayout {
   uint32_t exportSize = 0;
   uint32_t relocationRva = 0;
   uint32_t relocationSize = 0;
-  std::vector<SectionLayout> sections{SectionLayout{}};
+  // One default section. Made by count, not from a braced list: GCC 12
+  // warns that the list's temporary array "may be used uninitialized" where
+  // the constructor is inlined (-Wmaybe-uninitialized, a false alarm).
+  std::vector<SectionLayout> sections = std::vector<SectionLayout>(1);
 };
 
 // Window offsets of the data directories (export = entry 0, base relocations

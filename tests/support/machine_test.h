@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "support/test_platform.h"
 
@@ -26,8 +25,7 @@ class MachineTest : public ::testing::Test {
 
  private:
   static void ReleaseProcessState() {
-    pathcheck::ReleaseSystemFolders();
-    pathcheck::ReleaseDriveList();
+    pathcheck::ReleaseProcessFacts();
   }
   test_platform::Model* model_ = nullptr;
 };

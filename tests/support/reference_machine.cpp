@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 
 namespace reference_machine {
@@ -72,9 +71,7 @@ test_platform::Model& Build(bool wow64) {
   m.SetWow64(wow64);
   m.SetWow64SystemDirectory(wow64 ? u"c:\\windows\\syswow64" : u"");
 
-  pathcheck::ReleaseSystemFolders();
-  pathcheck::ReleaseDriveList();
-  pathcheck::LoadSystemDirectories();
+  pathcheck::LoadProcessFacts();
   m.ClearCalls();
   return m;
 }

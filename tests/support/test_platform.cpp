@@ -16,26 +16,14 @@ namespace {
 constexpr uint32_t kDeviceAttributes = kFileAttributeArchive;  // what Windows reports for NUL
 constexpr platform::RegistryKey kFirstHandle = 0x1000;
 
-char16_t LowerChar(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-char16_t UpperChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-std::u16string UpperASCII(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = UpperChar(c);
-  return out;
-}
+using base::AsciiUpper;
+using base::ToUpperAscii;
 
 std::u16string Text(const char16_t* text) { return platform::TextOf(text); }
 
 }  // namespace
 
-std::u16string LowerASCII(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = LowerChar(c);
-  return out;
-}
+std::u16string LowerASCII(std::u16string_view text) { return base::ToLowerAscii(text); }
 
 std::string Narrow(std::u16string_view text) {
   std::string out;
@@ -64,9 +52,6 @@ const char* FnName(Fn fn) {
     case Fn::kRegOpenKeyEx: return "RegOpenKeyEx";
     case Fn::kRegQueryValueEx: return "RegQueryValueEx";
     case Fn::kRegCloseKey: return "RegCloseKey";
-    case Fn::kRegEnumKeyEx: return "RegEnumKeyEx";
-    case Fn::kRegEnumValue: return "RegEnumValue";
-    case Fn::kQueryRegistryKeyIdentity: return "QueryRegistryKeyIdentity";
     case Fn::kQueryWow64Process: return "QueryWow64Process";
     case Fn::kGetInternetConnectedState: return "GetInternetConnectedState";
   }
@@ -76,13 +61,11 @@ const char* FnName(Fn fn) {
 // --- The model's state --------------------------------------------------------
 
 struct RegistryValue {
-  std::u16string name;  // as first written
   uint32_t type = 0;
   std::vector<uint8_t> data;
 };
 
 struct RegistryKeyData {
-  std::u16string name;  // the last component, as first written
   std::map<std::u16string, RegistryValue> values;  // by lower-cased name
 };
 
@@ -155,14 +138,14 @@ struct Model::Impl {
 
     std::u16string root;  // "C:\" or "\\"
     std::u16string rest;
-    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') {
-      root = std::u16string{UpperChar(path[0]), u':', u'\\'};
+    if (platform::BeginsWithDrive(path)) {
+      root = std::u16string{AsciiUpper(path[0]), u':', u'\\'};
       if (path.size() >= 3 && path[2] == u'\\') {
         rest = path.substr(3);
       } else {
         // "X:name" is relative to the current folder of drive X; only the
         // model's current drive has a current folder other than its root.
-        std::u16string base = UpperChar(currentDirectory[0]) == root[0] ? currentDirectory : root;
+        std::u16string base = AsciiUpper(currentDirectory[0]) == root[0] ? currentDirectory : root;
         rest = base.substr(3) + u"\\" + path.substr(2);
       }
     } else if (path.compare(0, 2, u"\\\\") == 0) {
@@ -178,39 +161,21 @@ struct Model::Impl {
 
     // The components are views into `rest`: a long text is resolved once
     // for every prefix of it, so this runs often and allocates little.
+    // A folder's name on the way loses one trailing dot ("c:\windows.\x"
+    // is c:\windows\x, "c:\windows..\x" is in the folder "windows."), and
+    // keeps its trailing blanks.
     std::vector<std::u16string_view> parts;
-    const std::u16string_view restView = rest;
-    size_t start = 0;
-    while (start <= restView.size()) {
-      size_t end = restView.find(u'\\', start);
-      if (end == std::u16string_view::npos) end = restView.size();
-      std::u16string_view part = restView.substr(start, end - start);
-      start = end + 1;
-      if (part.empty() || part == u".") continue;
-      if (part == u"..") {
-        if (!parts.empty()) parts.pop_back();
-        continue;
-      }
-      // A folder's name on the way loses one trailing dot ("c:\windows.\x"
-      // is c:\windows\x, "c:\windows..\x" is in the folder "windows."),
-      // and keeps its trailing blanks.
-      const bool onTheWay = end < rest.size();
-      if (onTheWay && part.back() == u'.' && part.find_first_not_of(u'.') != std::u16string_view::npos) {
-        part.remove_suffix(1);
-      }
-      parts.push_back(part);
-    }
+    platform::AppendNames(rest, parts);
     // The final component loses trailing blanks and dots ("file.txt. " is
     // "file.txt"); a component that was only dots and blanks disappears.
     if (!parts.empty()) {
-      std::u16string_view& last = parts.back();
-      while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.remove_suffix(1);
-      if (last.empty()) parts.pop_back();
+      parts.back() = platform::TrimLastName(parts.back());
+      if (parts.back().empty()) parts.pop_back();
     }
 
     out.validName = true;
     for (const std::u16string_view part : parts) {
-      if (platform::HasInvalidNameCharacter(part)) out.validName = false;
+      if (platform::HoldsReservedCharacter(part)) out.validName = false;
     }
     if (root == u"\\\\" && parts.size() < 2) out.validName = false;  // no \\server\share
 
@@ -235,7 +200,7 @@ struct Model::Impl {
   }
 
   bool DriveListed(char16_t letter) const {
-    return drives.find(UpperChar(letter)) != std::u16string::npos;
+    return drives.find(AsciiUpper(letter)) != std::u16string::npos;
   }
 
   bool IsFolder(const std::u16string& key) const {
@@ -318,9 +283,7 @@ struct Model::Impl {
   // The full path of `name` in the first search folder holding it, or "".
   std::u16string Search(std::u16string_view name) const {
     for (const std::u16string& folder : searchFolders) {
-      std::u16string candidate = folder;
-      if (!candidate.empty() && candidate.back() != u'\\') candidate += u'\\';
-      candidate += name;
+      const std::u16string candidate = platform::InFolder(folder, name);
       if (Exists(candidate)) return Resolve(candidate).full;
     }
     return {};
@@ -452,13 +415,13 @@ void Model::SetCurrentDirectory(std::u16string_view path) {
 
 void Model::SetDrives(std::u16string_view letters) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->drives = UpperASCII(letters);
+  impl_->drives = ToUpperAscii(letters);
 }
 
 void Model::AddNetworkDrive(char16_t letter) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->drives += UpperChar(letter);
-  impl_->networkDrives += UpperChar(letter);
+  impl_->drives += AsciiUpper(letter);
+  impl_->networkDrives += AsciiUpper(letter);
 }
 
 void Model::FailLogicalDriveStrings(int times) {
@@ -500,21 +463,12 @@ void Model::AddProtectedFile(std::u16string_view path) {
 
 void Model::AddRegistryKey(RegistryView view, std::u16string_view key) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  const std::u16string original(key);
   std::u16string lower = LowerASCII(key);
   auto& tree = impl_->registry[static_cast<int>(view)];
-  auto named = [&](size_t end) {
-    RegistryKeyData& data = tree[lower.substr(0, end)];
-    if (data.name.empty()) {
-      const size_t start = original.rfind(u'\\', end == 0 ? 0 : end - 1);
-      data.name = original.substr(start == std::u16string::npos ? 0 : start + 1,
-                                  end - (start == std::u16string::npos ? 0 : start + 1));
-    }
-  };
-  named(lower.size());
+  tree[lower];
   for (size_t cut = lower.rfind(u'\\'); cut != std::u16string::npos && cut > 0;
        cut = lower.rfind(u'\\', cut - 1)) {
-    named(cut);
+    tree[lower.substr(0, cut)];
   }
 }
 
@@ -525,7 +479,6 @@ void Model::SetRegistryValue(RegistryView view, std::u16string_view key,
   std::lock_guard<std::mutex> lock(impl_->mutex);
   RegistryValue& value =
       impl_->registry[static_cast<int>(view)][LowerASCII(key)].values[LowerASCII(valueName)];
-  if (value.name.empty()) value.name = std::u16string(valueName);
   value.type = type;
   value.data = std::move(data);
 }
@@ -652,7 +605,6 @@ namespace platform {
 using test_platform::CurrentModel;
 using test_platform::Fn;
 using test_platform::Text;
-using test_platform::IsLetter;
 
 namespace {
 
@@ -696,21 +648,11 @@ uint32_t GetLogicalDriveStrings(uint32_t length, char16_t* buffer) {
   return AnswerDriveStrings(m.drives, length, buffer);
 }
 
-namespace {
-
-uint32_t AnswerFolder(const std::u16string& folder, char16_t* buffer, uint32_t size) {
-  if (folder.empty()) return 0;
-  if (!CopyOut(folder, buffer, size)) return static_cast<uint32_t>(folder.size() + 1);
-  return static_cast<uint32_t>(folder.size());
-}
-
-}  // namespace
-
 uint32_t GetSystemDirectory(char16_t* buffer, uint32_t size) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   m.Log(Fn::kGetSystemDirectory, {}, {}, size);
-  return AnswerFolder(m.systemDirectory, buffer, size);
+  return AnswerPath(m.systemDirectory, buffer, size);
 }
 
 uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
@@ -719,7 +661,7 @@ uint32_t GetWindowsDirectory(char16_t* buffer, uint32_t size) {
   m.Log(Fn::kGetWindowsDirectory, {}, {}, size);
   // The system directory's parent, as on Windows.
   const size_t slash = m.systemDirectory.find_last_of(u'\\');
-  return slash == std::u16string::npos ? 0 : AnswerFolder(m.systemDirectory.substr(0, slash), buffer, size);
+  return slash == std::u16string::npos ? 0 : AnswerPath(m.systemDirectory.substr(0, slash), buffer, size);
 }
 
 bool GetEnvironmentVariable(const char16_t* name, char16_t* buffer, uint32_t size, uint32_t* length) {
@@ -739,40 +681,31 @@ bool IsRemoteDrive(const char16_t* root) {
   auto& m = Locked(lock);
   const std::u16string in = Text(root);
   m.Log(Fn::kIsRemoteDrive, in);
-  return in.size() >= 2 && in[1] == u':' && IsLetter(in[0]) &&
-         m.networkDrives.find(test_platform::UpperChar(in[0])) != std::u16string::npos;
+  return BeginsWithDrive(in) && m.networkDrives.find(AsciiUpper(in[0])) != std::u16string::npos;
 }
 
 uint32_t GetSystemWow64Directory(char16_t* buffer, uint32_t size) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
   m.Log(Fn::kGetSystemWow64Directory, {}, {}, size);
-  return AnswerFolder(m.wow64SystemDirectory, buffer, size);
+  return AnswerPath(m.wow64SystemDirectory, buffer, size);
 }
 
 uint32_t SearchPath(const char16_t* fileName, const char16_t* defaultExtension,
                     uint32_t bufferLength, char16_t* buffer) {
   std::unique_lock<std::mutex> lock;
   auto& m = Locked(lock);
-  std::u16string name = Text(fileName);
-  std::u16string extension = Text(defaultExtension);
-  m.Log(Fn::kSearchPath, name, extension, bufferLength);
-  if (name.empty()) return 0;
-  // The default extension is added only to a name whose last component has
-  // no extension of its own.
-  size_t lastSeparator = name.find_last_of(u"\\/");
-  size_t nameStart = lastSeparator == std::u16string::npos ? 0 : lastSeparator + 1;
-  if (name.find(u'.', nameStart) == std::u16string::npos) name += extension;
-
+  const std::u16string extension = Text(defaultExtension);
+  m.Log(Fn::kSearchPath, Text(fileName), extension, bufferLength);
+  if (fileName == nullptr || fileName[0] == u'\0') return 0;
+  const std::u16string name = WithDefaultExtension(Text(fileName), extension);
   std::u16string found;
-  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
-    if (m.Exists(name)) found = m.Resolve(name).full;
-  } else {
+  if (IsSearchedForInFolders(name)) {
     found = m.Search(name);
+  } else if (m.Exists(name)) {
+    found = m.Resolve(name).full;
   }
-  if (found.empty()) return 0;
-  if (!CopyOut(found, buffer, bufferLength)) return static_cast<uint32_t>(found.size() + 1);
-  return static_cast<uint32_t>(found.size());
+  return AnswerPath(found, buffer, bufferLength);
 }
 
 bool PathFileExists(const char16_t* path) {
@@ -788,8 +721,7 @@ bool PathIsFileSpec(const char16_t* text) {
   auto& m = Locked(lock);
   std::u16string in = Text(text);
   m.Log(Fn::kPathIsFileSpec, in);
-  if (text == nullptr) return false;
-  return in.find_first_of(u":\\") == std::u16string::npos;
+  return text != nullptr && IsFileSpec(in);
 }
 
 bool PathIsNetworkPath(const char16_t* text) {
@@ -797,11 +729,8 @@ bool PathIsNetworkPath(const char16_t* text) {
   auto& m = Locked(lock);
   std::u16string in = Text(text);
   m.Log(Fn::kPathIsNetworkPath, in);
-  if (in.compare(0, 2, u"\\\\") == 0) return true;
-  if (in.size() >= 2 && in[1] == u':' && IsLetter(in[0])) {
-    return m.networkDrives.find(test_platform::UpperChar(in[0])) != std::u16string::npos;
-  }
-  return false;
+  if (BeginsAsNetworkPath(in)) return true;
+  return BeginsWithDrive(in) && m.networkDrives.find(AsciiUpper(in[0])) != std::u16string::npos;
 }
 
 const char16_t* PathGetArgs(const char16_t* text) {
@@ -816,10 +745,8 @@ bool PathFindOnPath(char16_t* buffer) {
   auto& m = Locked(lock);
   std::u16string name = Text(buffer);
   m.Log(Fn::kPathFindOnPath, name, {}, kPathSearchBufferLength);
-  // Only a bare name is searched for; a path answers false.
-  if (buffer == nullptr || name.empty() || name.find_first_of(u":\\") != std::u16string::npos) {
-    return false;
-  }
+  // Only a file spec is searched for; a path answers false.
+  if (buffer == nullptr || name.empty() || !IsFileSpec(name)) return false;
   std::u16string found = m.Search(name);
   if (found.empty()) return false;
   return CopyOut(found, buffer, kPathSearchBufferLength);
@@ -834,7 +761,7 @@ bool PathSearchAndQualify(const char16_t* text, char16_t* buffer, uint32_t size)
   // A name found by the search comes back as found; anything else is
   // qualified against the current directory without asking whether it exists.
   std::u16string found;
-  if (in.find_first_of(u"\\/:") == std::u16string::npos) found = m.Search(in);
+  if (IsSearchedForInFolders(in)) found = m.Search(in);
   if (found.empty()) found = m.Resolve(in).full;
   // A qualified path that does not fit: success, and the buffer as it was,
   // as Wine answers.
@@ -860,12 +787,7 @@ long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, Reg
   m.Log(Fn::kRegOpenKeyEx, path, {}, access);
   if (key != nullptr) *key = 0;
   if (key == nullptr) return test_platform::kErrorInvalidParameter;
-  std::u16string below;  // the open key a relative path starts from
-  if (root != kLocalMachine) {
-    auto parent = m.openKeys.find(root);
-    if (parent == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-    below = parent->second.key;
-  }
+  if (root != kLocalMachine) return test_platform::kErrorInvalidHandle;
   if ((access & test_platform::kKeyWow64_32Key) != 0 &&
       (access & test_platform::kKeyWow64_64Key) != 0) {
     return test_platform::kErrorInvalidParameter;
@@ -873,7 +795,6 @@ long RegOpenKeyEx(RegistryKey root, const char16_t* subKey, uint32_t access, Reg
   const test_platform::RegistryView view = m.ViewFor(access);
   std::u16string lower = test_platform::LowerASCII(path);
   while (!lower.empty() && lower.back() == u'\\') lower.pop_back();
-  if (!below.empty()) lower = lower.empty() ? below : below + u"\\" + lower;
   for (const auto& [deniedView, denied] : m.deniedKeys) {
     if (deniedView == view &&
         (lower == denied || lower.compare(0, denied.size() + 1, denied + u"\\") == 0)) {
@@ -939,92 +860,6 @@ void RegCloseKey(RegistryKey key) {
   auto& m = Locked(lock);
   m.Log(Fn::kRegCloseKey, {}, {}, static_cast<uint32_t>(key));
   m.openKeys.erase(key);
-}
-
-namespace {
-
-// Copies a name into a caller's buffer as the enumeration functions do.
-long CopyName(const std::u16string& name, char16_t* buffer, uint32_t* length) {
-  if (length == nullptr) return test_platform::kErrorInvalidParameter;
-  if (!CopyOut(name, buffer, *length)) return kErrorMoreData;
-  *length = static_cast<uint32_t>(name.size());
-  return kErrorSuccess;
-}
-
-std::u16string UpperASCIIText(const std::u16string& text) {
-  std::u16string out = text;
-  for (char16_t& c : out) c = test_platform::UpperChar(c);
-  return out;
-}
-
-}  // namespace
-
-long RegEnumKeyEx(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kRegEnumKeyEx, {}, {}, index);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  const auto& tree = m.registry[static_cast<int>(open->second.view)];
-  const std::u16string prefix = open->second.key.empty() ? u"" : open->second.key + u"\\";
-  std::vector<std::u16string> names;
-  for (const auto& [path, data] : tree) {
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-    if (path.find(u'\\', prefix.size()) != std::u16string::npos) continue;
-    names.push_back(data.name);
-  }
-  std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-    return UpperASCIIText(a) < UpperASCIIText(b);
-  });
-  if (index >= names.size()) return kErrorNoMoreItems;
-  return CopyName(names[index], name, nameLength);
-}
-
-long RegEnumValue(RegistryKey key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                  uint32_t* type, uint8_t* data, uint32_t* size) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kRegEnumValue, {}, data != nullptr ? u"data" : u"", index);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  if (data != nullptr && size == nullptr) return test_platform::kErrorInvalidParameter;
-  const auto& tree = m.registry[static_cast<int>(open->second.view)];
-  auto keyIt = tree.find(open->second.key);
-  if (keyIt == tree.end() || index >= keyIt->second.values.size()) return kErrorNoMoreItems;
-  auto valueIt = keyIt->second.values.begin();
-  std::advance(valueIt, index);
-  const test_platform::RegistryValue& value = valueIt->second;
-  const long named = CopyName(value.name, name, nameLength);
-  if (named != kErrorSuccess) return named;
-  if (type != nullptr) *type = value.type;
-  const uint32_t stored = static_cast<uint32_t>(value.data.size());
-  long status = kErrorSuccess;
-  if (data != nullptr) {
-    if (*size < stored) {
-      status = kErrorMoreData;
-    } else if (stored != 0) {
-      std::memcpy(data, value.data.data(), stored);
-    }
-  }
-  if (size != nullptr) *size = stored;
-  return status;
-}
-
-long QueryRegistryKeyIdentity(RegistryKey key, char16_t* buffer, uint32_t* length) {
-  std::unique_lock<std::mutex> lock;
-  auto& m = Locked(lock);
-  m.Log(Fn::kQueryRegistryKeyIdentity);
-  auto open = m.openKeys.find(key);
-  if (open == m.openKeys.end()) return test_platform::kErrorInvalidHandle;
-  if (length == nullptr) return test_platform::kErrorInvalidParameter;
-  const std::u16string identity =
-      (open->second.view == test_platform::RegistryView::k64 ? u"64:" : u"32:") + open->second.key;
-  if (!CopyOut(identity, buffer, *length)) {
-    *length = static_cast<uint32_t>(identity.size() + 1);
-    return kErrorMoreData;
-  }
-  *length = static_cast<uint32_t>(identity.size());
-  return kErrorSuccess;
 }
 
 bool QueryWow64Process(bool* isWow64) {

@@ -23,16 +23,19 @@
 //     way one trailing dot; relative paths are taken
 //     from the current directory (default C:\), "\x" from its drive, "X:"
 //     alone is the current folder of drive X. The prefixes \\?\ and \??\ are
-//     accepted. A name holding a control character, one of * ? < > | " or a
-//     ":" other than the drive's is invalid: nothing exists there.
+//     accepted. A name holding a control character or one of * ? < > | " is
+//     invalid: nothing exists there. A ":" after the drive's names a data
+//     stream, found only where AddStream added it.
 //   - GetFileAttributes says why it failed as Windows does: ERROR_INVALID_NAME
 //     for a name no file can have, ERROR_PATH_NOT_FOUND when the folder that
 //     would hold the entry is missing (or is a file), ERROR_FILE_NOT_FOUND
 //     when it exists but holds no such entry.
-//   - A final component that is a DOS device (CON, PRN, AUX, NUL, COM1-9,
-//     LPT1-9, also with an extension or trailing blanks) exists as a file in
-//     every existing folder, as on Windows: C:\windows\nul.txt has attributes
-//     0x20 when C:\windows exists. CLOCK$ is no such device.
+//   - A final component that is a DOS device as Windows reads one
+//     (platform::IsDosDeviceName: CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+//     COM1-9, LPT1-9, also with an extension, a stream or trailing blanks)
+//     exists as a file in every existing folder, as on Windows:
+//     C:\windows\nul.txt has attributes 0x20 when C:\windows exists. CLOCK$
+//     and COM0 are no such devices.
 //   - The one list of search folders (AddSearchFolder) stands for the whole
 //     search order of PathFindOnPath and SearchPath: they find any existing
 //     entry, file or folder, by its bare name in those folders.
@@ -82,9 +85,6 @@ enum class Fn {
   kRegOpenKeyEx,
   kRegQueryValueEx,
   kRegCloseKey,
-  kRegEnumKeyEx,
-  kRegEnumValue,
-  kQueryRegistryKeyIdentity,
   kQueryWow64Process,
   kGetInternetConnectedState,
 };
@@ -130,7 +130,7 @@ class Model {
   // may not read; ERROR_FILE_NOT_FOUND for system32\drivers as a 32-bit
   // process sees it under WOW64 when the WOW64 view has no such folder, while
   // drivers\etc is exempt from the redirection), while what lies below it
-  // answers as before.
+  // keeps its own answers.
   void DenyFileQuery(std::u16string_view path, long error = platform::kErrorAccessDenied);
   // The entries directly in this folder are found only by the names they
   // were added under, letter for letter (a folder that tells letter case

@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "support/test_platform.h"
 #include "verdict/checker.h"
@@ -59,9 +58,7 @@ test_platform::Model& Build(bool wow64) {
   }
   m.AddFile(u"C:\\Windows\\zq-windir.exe");
   m.AddFile(u"C:\\Tools\\zq-onpath.dll");
-  pathcheck::ReleaseSystemFolders();
-  pathcheck::ReleaseDriveList();
-  pathcheck::LoadSystemDirectories();
+  pathcheck::LoadProcessFacts();
   return m;
 }
 

@@ -99,7 +99,7 @@ Trial TryRead(const std::string& path, int flags, int* signal, int* error) {
     ReadEverything(handle);
     _exit(0);
   }
-  if (child < 0) return Trial::kOpens;  // no child to spare: read it here as before
+  if (child < 0) return Trial::kOpens;  // no child to spare: read it in this process
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return Trial::kOpens;

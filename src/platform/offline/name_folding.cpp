@@ -1,9 +1,11 @@
 #include "platform/offline/name_folding.h"
 
+#include "base/ascii.h"
+
 namespace offline {
 
 char16_t UpperCaseForNames(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+  if (c < 0x80) return base::AsciiUpper(c);
   // Latin-1: à..þ but ÷; ÿ; the micro sign is the Greek mu.
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 32);
   if (c == 0xFF) return 0x178;

@@ -50,8 +50,9 @@ std::u16string LastComponent(const std::string& hostPath) {
 
 std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+using platform::AsciiUpper;
+using platform::BeginsWithDrive;
+using platform::IsAsciiLetter;
 
 }  // namespace
 
@@ -65,8 +66,8 @@ std::unique_ptr<Image> Image::Open(const ImageOptions& options, std::string& err
   }
   drives.push_back(DriveFolder{u'C', root});
   for (const DriveOption& drive : options.drives) {
-    const char16_t letter = Upper(drive.letter);
-    if (!IsLetter(letter)) {
+    const char16_t letter = AsciiUpper(drive.letter);
+    if (!IsAsciiLetter(letter)) {
       error = "a drive mapping needs a letter A to Z";
       return nullptr;
     }
@@ -159,7 +160,7 @@ std::unique_ptr<Image> Image::Open(const ImageOptions& options, std::string& err
     // The installation's own spelling (C:\WINDOWS), when it names this folder.
     std::u16string text = TextOf(*systemRoot);
     while (!text.empty() && text.back() == u'\\') text.pop_back();
-    if (text.size() > 3 && Upper(text[0]) == u'C' && text[1] == u':' && text[2] == u'\\' &&
+    if (text.size() > 3 && AsciiUpper(text[0]) == u'C' && text[1] == u':' && text[2] == u'\\' &&
         SameName(text.substr(3), windowsName)) {
       image->windowsFolder_ = text;
     }
@@ -393,15 +394,15 @@ bool Image::OnUnmappedDrive(const char16_t* text) const {
   if (text == nullptr) return false;
   std::u16string_view t(text);
   if (t.compare(0, 4, u"\\\\?\\") == 0 || t.compare(0, 4, u"\\??\\") == 0) t.remove_prefix(4);
-  return t.size() >= 2 && IsLetter(t[0]) && t[1] == u':' && !files_->HasDrive(Upper(t[0]));
+  return BeginsWithDrive(t) && !files_->HasDrive(AsciiUpper(t[0]));
 }
 
 bool Image::MentionsUnmappedDrive(const char16_t* text) const {
   if (text == nullptr) return false;
   const std::u16string_view t(text);
   for (size_t i = 0; i + 2 < t.size(); ++i) {
-    if (IsLetter(t[i]) && t[i + 1] == u':' && (t[i + 2] == u'\\' || t[i + 2] == u'/') &&
-        !files_->HasDrive(Upper(t[i]))) {
+    if (BeginsWithDrive(t.substr(i)) && platform::IsPathSeparator(t[i + 2]) &&
+        !files_->HasDrive(AsciiUpper(t[i]))) {
       return true;
     }
   }
@@ -410,9 +411,7 @@ bool Image::MentionsUnmappedDrive(const char16_t* text) const {
 
 std::u16string Image::Search(std::u16string_view name) const {
   for (const std::u16string& folder : searchFolders_) {
-    std::u16string candidate = folder;
-    if (!candidate.empty() && candidate.back() != u'\\') candidate += u'\\';
-    candidate += name;
+    const std::u16string candidate = platform::InFolder(folder, name);
     if (Attributes(candidate.c_str()) != platform::kInvalidFileAttributes) return candidate;
   }
   return {};

@@ -38,19 +38,8 @@ size_t Length(const char16_t* text) {
   return n;
 }
 
-// Copies a name into a caller's buffer as the enumeration functions do.
-long CopyName(const std::u16string& name, char16_t* buffer, uint32_t* length) {
-  if (length == nullptr) return kErrorInvalidParameter;
-  if (buffer == nullptr || name.size() + 1 > *length) return platform::kErrorMoreData;
-  std::copy(name.begin(), name.end(), buffer);
-  buffer[name.size()] = u'\0';
-  *length = static_cast<uint32_t>(name.size());
-  return platform::kErrorSuccess;
-}
-
 // Copies data as RegQueryValueEx does: the size always, the bytes when they fit.
 long CopyData(const RegistryValue& value, uint32_t* type, uint8_t* data, uint32_t* size) {
-  if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
   if (type != nullptr) *type = value.type;
   const uint32_t stored = static_cast<uint32_t>(value.data.size());
   long status = platform::kErrorSuccess;
@@ -66,6 +55,8 @@ long CopyData(const RegistryValue& value, uint32_t* type, uint8_t* data, uint32_
 }
 
 std::u16string Upper(std::u16string_view text) { return FoldName(text); }
+
+static_assert(kLocalMachineHandle == platform::kLocalMachine, "one handle for HKEY_LOCAL_MACHINE");
 
 }  // namespace
 
@@ -294,21 +285,21 @@ bool OfflineRegistry::Resolve(RegistryRoot root, const KeyPath& path, bool view3
 namespace {
 
 bool IsRootHandle(uintptr_t key) {
-  return key == platform::kLocalMachine || key == platform::kCurrentUser || key == platform::kClassesRoot;
+  return key == kLocalMachineHandle || key == kCurrentUserHandle || key == kClassesRootHandle;
 }
 
 }  // namespace
 
 // A root's predefined handle is always open, as on Windows, where a host
-// lists HKEY_CLASSES_ROOT itself (RegEnumKeyExW on the root): it is resolved
-// at its first use, in the view of this 32-bit process, and kept.
+// lists HKEY_CLASSES_ROOT through the root's own handle: it is resolved at
+// its first use, in the view of this 32-bit process, and kept.
 OfflineRegistry::OpenKey* OfflineRegistry::Find(uintptr_t key) {
   auto found = open_.find(key);
   if (found != open_.end()) return &found->second;
   if (!IsRootHandle(key)) return nullptr;
-  const RegistryRoot base = key == platform::kLocalMachine  ? RegistryRoot::kLocalMachine
-                            : key == platform::kCurrentUser ? RegistryRoot::kCurrentUser
-                                                            : RegistryRoot::kClassesRoot;
+  const RegistryRoot base = key == kLocalMachineHandle  ? RegistryRoot::kLocalMachine
+                            : key == kCurrentUserHandle ? RegistryRoot::kCurrentUser
+                                                        : RegistryRoot::kClassesRoot;
   OpenKey record{base, KeyPath{}, is64Bit_, {}, false, {}, false, {}};
   if (!Resolve(base, KeyPath{}, is64Bit_, record.resolved)) return nullptr;
   return &open_.emplace(key, std::move(record)).first->second;
@@ -316,7 +307,7 @@ OfflineRegistry::OpenKey* OfflineRegistry::Find(uintptr_t key) {
 
 // What the roots were resolved to depends on the hives and the views.
 void OfflineRegistry::ForgetRoots() {
-  for (uintptr_t root : {platform::kLocalMachine, platform::kCurrentUser, platform::kClassesRoot}) open_.erase(root);
+  for (uintptr_t root : {kLocalMachineHandle, kCurrentUserHandle, kClassesRootHandle}) open_.erase(root);
 }
 
 size_t OfflineRegistry::OpenKeyCount() const {
@@ -331,22 +322,22 @@ long OfflineRegistry::Open(uintptr_t root, const char16_t* subKey, uint32_t acce
   std::lock_guard<std::mutex> lock(mutex_);
   if (key == nullptr) return kErrorInvalidParameter;
   *key = 0;
-  if ((access & platform::kKeyWow64_32Key) != 0 && (access & platform::kKeyWow64_64Key) != 0) {
+  if ((access & kKeyWow64_32Key) != 0 && (access & kKeyWow64_64Key) != 0) {
     return kErrorInvalidParameter;
   }
   RegistryRoot base;
   KeyPath path;
-  bool view32 = (access & platform::kKeyWow64_64Key) == 0;
-  if (root == platform::kLocalMachine) {
+  bool view32 = (access & kKeyWow64_64Key) == 0;
+  if (root == kLocalMachineHandle) {
     base = RegistryRoot::kLocalMachine;
-  } else if (root == platform::kCurrentUser) {
+  } else if (root == kCurrentUserHandle) {
     base = RegistryRoot::kCurrentUser;
-  } else if (root == platform::kClassesRoot) {
+  } else if (root == kClassesRootHandle) {
     base = RegistryRoot::kClassesRoot;
   } else if (const OpenKey* parent = Find(root)) {
     base = parent->root;
     path = parent->path;
-    if ((access & (platform::kKeyWow64_32Key | platform::kKeyWow64_64Key)) == 0) {
+    if ((access & (kKeyWow64_32Key | kKeyWow64_64Key)) == 0) {
       view32 = parent->view32;
     }
   } else {
@@ -374,18 +365,24 @@ void OfflineRegistry::Close(uintptr_t key) {
 
 long OfflineRegistry::QueryValue(uintptr_t key, const char16_t* valueName, uint32_t* type,
                                  uint8_t* data, uint32_t* size) {
+  if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
+  RegistryValue value;
+  const std::u16string_view name =
+      valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName, Length(valueName));
+  const long status = QueryValue(key, name, value);
+  if (status != platform::kErrorSuccess) return status;
+  return CopyData(value, type, data, size);
+}
+
+long OfflineRegistry::QueryValue(uintptr_t key, std::u16string_view valueName, RegistryValue& value) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
   if (open == nullptr) return kErrorInvalidHandle;
-  if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
-  const std::u16string_view name =
-      valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName, Length(valueName));
   for (const Layer& layer : open->resolved.layers) {
-    const Hive::ValueEntry* entry = layer.hive->FindValue(layer.node, name);
+    const Hive::ValueEntry* entry = layer.hive->FindValue(layer.node, valueName);
     if (entry == nullptr) continue;
-    RegistryValue value;
     if (!layer.hive->Read(entry->value, &value.type, &value.data)) continue;
-    return CopyData(value, type, data, size);
+    return platform::kErrorSuccess;
   }
   return platform::kErrorFileNotFound;
 }
@@ -446,49 +443,40 @@ void OfflineRegistry::ListValues(OpenKey& key) {
   }
 }
 
-long OfflineRegistry::EnumKey(uintptr_t key, uint32_t index, char16_t* name,
-                              uint32_t* nameLength) {
+std::optional<std::vector<std::u16string>> OfflineRegistry::Subkeys(uintptr_t key) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
-  if (open == nullptr) return kErrorInvalidHandle;
+  if (open == nullptr) return std::nullopt;
   ListSubkeys(*open);
-  if (index >= open->subkeys.size()) return platform::kErrorNoMoreItems;
-  return CopyName(open->subkeys[index], name, nameLength);
+  return open->subkeys;
 }
 
-long OfflineRegistry::EnumValue(uintptr_t key, uint32_t index, char16_t* name,
-                                uint32_t* nameLength, uint32_t* type, uint8_t* data,
-                                uint32_t* size) {
+std::optional<std::vector<OfflineRegistry::ListedValue>> OfflineRegistry::Values(uintptr_t key) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
-  if (open == nullptr) return kErrorInvalidHandle;
+  if (open == nullptr) return std::nullopt;
   ListValues(*open);
-  if (index >= open->values.size()) return platform::kErrorNoMoreItems;
-  const auto& [valueName, where] = open->values[index];
-  const long named = CopyName(valueName, name, nameLength);
-  if (named != platform::kErrorSuccess) return named;
-  if (type == nullptr && data == nullptr && size == nullptr) return platform::kErrorSuccess;
-  RegistryValue value;
-  if (!where.first->Read(where.second, &value.type, &value.data)) return platform::kErrorFileNotFound;
-  return CopyData(value, type, data, size);
+  std::vector<ListedValue> values;
+  values.reserve(open->values.size());
+  for (const auto& [name, where] : open->values) {
+    ListedValue listed{name, RegistryValue{}};
+    if (!where.first->Read(where.second, &listed.value->type, &listed.value->data)) listed.value.reset();
+    values.push_back(std::move(listed));
+  }
+  return values;
 }
 
-long OfflineRegistry::Identity(uintptr_t key, char16_t* buffer, uint32_t* length) {
+std::optional<std::u16string> OfflineRegistry::Identity(uintptr_t key) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
-  if (open == nullptr) return kErrorInvalidHandle;
-  if (length == nullptr) return kErrorInvalidParameter;
+  if (open == nullptr) return std::nullopt;
   std::u16string identity;
   if (open->resolved.machineRoot) identity = u"\\REGISTRY\\MACHINE";
   for (const Layer& layer : open->resolved.layers) {
     if (!identity.empty()) identity += u'|';
     identity += Upper(layer.physical);
   }
-  if (buffer == nullptr || identity.size() + 1 > *length) {
-    *length = static_cast<uint32_t>(identity.size() + 1);
-    return platform::kErrorMoreData;
-  }
-  return CopyName(identity, buffer, length);
+  return identity;
 }
 
 // --- Direct reads ----------------------------------------------------------------

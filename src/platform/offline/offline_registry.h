@@ -15,10 +15,12 @@
 // alone, and a 32-bit program finds a class below Classes\Wow6432Node when it
 // is there and the shared one otherwise.
 //
-// The functions below the constructor answer as the Windows registry
-// functions do (the seam's RegOpenKeyEx and its siblings pass straight
-// through): handles, error codes, buffer sizes. Everything is read only: an
-// open that asks for any right to change the key is refused with
+// Open, QueryValue and Close answer as the Windows registry functions do (the
+// seam's RegOpenKeyEx, RegQueryValueEx and RegCloseKey pass straight
+// through): handles, error codes, buffer sizes. A host walks the same open
+// keys through Subkeys, Values and Identity, which answer each list whole
+// (refcheck-image's registry, image/image_registry.h). Everything is read
+// only: an open that asks for any right to change the key is refused with
 // ERROR_ACCESS_DENIED, as for a process that may not write there.
 //
 // Thread-safe: one lock guards the hives and the open keys.
@@ -40,6 +42,18 @@ namespace offline {
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
 
+// The roots' predefined handles as Windows numbers them (HKEY_CLASSES_ROOT,
+// HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, which is the seam's kLocalMachine).
+constexpr uintptr_t kClassesRootHandle = 0x80000000u;
+constexpr uintptr_t kCurrentUserHandle = 0x80000001u;
+constexpr uintptr_t kLocalMachineHandle = 0x80000002u;
+
+// The bits of an access mask Open reads: KEY_READ, and the view
+// (KEY_WOW64_32KEY, KEY_WOW64_64KEY).
+constexpr uint32_t kKeyRead = 0x20019u;
+constexpr uint32_t kKeyWow64_64Key = 0x100u;
+constexpr uint32_t kKeyWow64_32Key = 0x200u;
+
 struct RegistryHives {
   std::unique_ptr<Hive> software;
   std::unique_ptr<Hive> system;
@@ -49,9 +63,12 @@ struct RegistryHives {
 };
 
 struct RegistryValue {
-  uint32_t type = 0;
+  uint32_t type = 0;  // REG_SZ, REG_EXPAND_SZ (platform.h), kRegMultiSz, ...
   std::vector<uint8_t> data;
 };
+
+// REG_MULTI_SZ: a list of strings, each ended by a NUL, the list by an empty one.
+constexpr uint32_t kRegMultiSz = 7;
 
 struct NamedValue {
   std::u16string name;
@@ -67,21 +84,42 @@ class OfflineRegistry {
   void SetIs64Bit(bool is64Bit);
   void SetUser(std::unique_ptr<Hive> user, std::unique_ptr<Hive> userClasses, std::u16string sid);
 
-  // --- As the Windows functions answer. `root` is one of platform.h's roots
-  // or a key opened here. The view is the access mask's; without a view bit,
-  // the 32-bit one (this platform is a 32-bit process), or the parent's for a
-  // key opened below an open key.
+  // --- As the Windows functions answer. `root` is one of the roots'
+  // handles above or a key opened here. The view is the access mask's;
+  // without a view bit, the 32-bit one (this platform is a 32-bit process),
+  // or the parent's for a key opened below an open key.
   long Open(uintptr_t root, const char16_t* subKey, uint32_t access, uintptr_t* key);
   long QueryValue(uintptr_t key, const char16_t* valueName, uint32_t* type, uint8_t* data,
                   uint32_t* size);
   void Close(uintptr_t key);
-  long EnumKey(uintptr_t key, uint32_t index, char16_t* name, uint32_t* nameLength);
-  long EnumValue(uintptr_t key, uint32_t index, char16_t* name, uint32_t* nameLength,
-                 uint32_t* type, uint8_t* data, uint32_t* size);
-  long Identity(uintptr_t key, char16_t* buffer, uint32_t* length);
   // Keys opened and not closed (a root's handle is always open and not
   // counted).
   size_t OpenKeyCount() const;
+
+  // --- The same keys, each answer whole. `key` is a root's handle or a key
+  // opened here; for any other, nothing (nullopt, kErrorInvalidHandle).
+  //
+  // The value of that name, the user's when both layers of a merged key hold
+  // one: kErrorSuccess, or kErrorFileNotFound when there is none (or the
+  // hive cannot give its data).
+  long QueryValue(uintptr_t key, std::u16string_view valueName, RegistryValue& value);
+  // The subkeys' names in the order of their names without case, each once
+  // (a merged key's two layers, a redirected key's two places in the 32-bit
+  // view); the 32-bit view shows no Wow6432Node.
+  std::optional<std::vector<std::u16string>> Subkeys(uintptr_t key);
+  // Each value once, the user's layer first, then in stored order; `value`
+  // is empty for one whose data the hive cannot give.
+  struct ListedValue {
+    std::u16string name;  // empty for the default value
+    std::optional<RegistryValue> value;
+  };
+  std::optional<std::vector<ListedValue>> Values(uintptr_t key);
+  // Which stored key `key` reaches, as one text: two keys give the same text
+  // exactly when they reach the same stored key (or merge the same two),
+  // whatever path or view they were opened by. It is the stored key's name
+  // below \REGISTRY, upper-cased (\REGISTRY\MACHINE\SOFTWARE\WOW6432NODE\ACME),
+  // a merged key's two names joined by "|".
+  std::optional<std::u16string> Identity(uintptr_t key);
 
   // --- Direct reads, in the 64-bit (native) view unless asked otherwise.
   // `path` is below the root, components separated by "\".

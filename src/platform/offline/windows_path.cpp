@@ -6,29 +6,13 @@
 namespace offline {
 namespace {
 
-bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-
 bool StartsWith(std::u16string_view text, std::u16string_view head) {
   return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
 }
 
-// Appends the components of `rest` to `parts`, resolving "." and "..".
-void AddComponents(std::u16string_view rest, std::vector<std::u16string>& parts) {
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = rest.size();
-    const std::u16string_view part = rest.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == u".") continue;
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.emplace_back(part);
-  }
-}
+// A name with a colon names a data stream, which an image does not show:
+// such a path is not answered rather than answered "not found".
+bool NamesStream(std::u16string_view part) { return part.find(u':') != std::u16string_view::npos; }
 
 }  // namespace
 
@@ -57,8 +41,8 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
 
   std::vector<std::u16string> parts;
   std::u16string_view rest;
-  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') {
-    out.drive = Upper(path[0]);
+  if (platform::BeginsWithDrive(path)) {
+    out.drive = platform::AsciiUpper(path[0]);
     if (path.size() >= 3 && path[2] == u'\\') {
       rest = std::u16string_view(path).substr(3);
     } else {
@@ -76,15 +60,14 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
     rest = path;
   }
   if (out.drive == 0) return out;
-  AddComponents(rest, parts);
+  platform::AppendNames(rest, parts);
   // "file.txt. " is "file.txt"; a last component of dots and blanks goes.
   if (!parts.empty()) {
-    std::u16string& last = parts.back();
-    while (!last.empty() && (last.back() == u' ' || last.back() == u'.')) last.pop_back();
-    if (last.empty()) parts.pop_back();
+    parts.back() = std::u16string(platform::TrimLastName(parts.back()));
+    if (parts.back().empty()) parts.pop_back();
   }
   for (const std::u16string& part : parts) {
-    if (platform::HasInvalidNameCharacter(part)) return WindowsPath{};
+    if (platform::HoldsReservedCharacter(part) || NamesStream(part)) return WindowsPath{};
   }
   out.kind = WindowsPath::Kind::kDrive;
   out.components = std::move(parts);

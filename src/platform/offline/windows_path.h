@@ -7,9 +7,11 @@
 //   "x.dll" (current folder C:\Windows)      => drive C, {Windows, x.dll}
 //
 // "." and ".." are resolved ("C:\..\x" is C:\x: nothing climbs above a root);
-// the last component loses trailing blanks and dots; "X:name" is relative to
-// the current folder when X is its drive and to X:\ otherwise. A component
-// holding a control character or one of * ? < > | " : names nothing.
+// the names are trimmed as Windows trims them (platform/windows_name_rules.h:
+// the last loses trailing blanks and dots, a folder on the way one trailing
+// dot); "X:name" is relative to the current folder when X is its drive and to
+// X:\ otherwise. A component holding a character no name may hold names
+// nothing, and one holding a ":" (a data stream) is not taken apart either.
 #pragma once
 
 #include <string>

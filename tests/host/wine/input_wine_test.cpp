@@ -1,15 +1,17 @@
-// Input of `check -` and `check --input`: strict decoding, line splitting as
-// the bytes come in pieces, and the refusal of everything that is not a file
-// on a disk, on real files and handles of the prefix.
+// Input of `check -` and `check --input` on Windows: a real file read through
+// twice, the system's ANSI code page for --ansi, and the refusal of
+// everything that is not a file on a disk, on real files and handles of the
+// prefix. The decoding itself is tests/host/input_lines_test.cpp's.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "errors.h"
+#include "host/string_output.h"
 #include "input.h"
-#include "input_lines.h"
 #include "support/scratch_win.h"
 #include "text.h"
+#include "win32_input_files.h"
 
 namespace host {
 namespace {
@@ -20,122 +22,63 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   ASSERT_TRUE(scratch::WriteFileBytes(path, bytes)) << GetLastError();
 }
 
-struct Decoded {
-  std::vector<std::wstring> texts;
-  std::vector<size_t> lines;
-  std::wstring error;  // the RuntimeError's message, empty when all was read
-};
-
-Decoded Read(const std::string& bytes, InputEncoding encoding = InputEncoding::Utf8) {
+// The texts of `check --input` from a real file through refcheck.exe's input
+// files: read whole, then again from its start.
+std::vector<std::wstring> ReadList(const std::string& bytes, bool ansi = false, std::wstring* error = nullptr) {
   const std::wstring path = TempPath(L"refcheck-input-test.txt");
   WriteBytes(path, bytes);
-  Decoded out;
-  FileHandle file = OpenDiskFileOrThrow(path);
-  InputLines lines(file.Get(), L"list.txt", encoding);
+  Win32InputFiles files;
+  Options options;
+  options.command = Command::Check;
+  options.inputFile = path;
+  options.ansiInput = ansi;
+  StringOutput err;
+  ProgressLine progress(err, false);
+  std::vector<std::wstring> texts;
   try {
+    std::unique_ptr<TextSource> source = OpenInputTexts(options, files, progress);
     std::wstring text;
-    while (lines.Next(text)) {
-      out.texts.push_back(text);
-      out.lines.push_back(lines.LineNumber());
-    }
+    while (source->Next(text)) texts.push_back(text);
   } catch (const RuntimeError& e) {
-    out.error = e.message;
+    if (error) *error = e.message;
   }
-  file.Reset();
   DeleteFileW(path.c_str());
-  return out;
+  return texts;
 }
 
-std::string Wide(const std::wstring& text, bool bigEndian) {
-  std::string bytes;
-  for (wchar_t c : text) {
-    const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-    bytes += bigEndian ? hi : lo;
-    bytes += bigEndian ? lo : hi;
-  }
-  return bytes;
+std::string Wide(const std::wstring& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
 }
 
-TEST(InputLines, DecodesEachEncodingByItsByteOrderMarkAndSplitsLines) {
-  const std::vector<std::wstring> texts = {L"C:\\a.exe", L"  \"C:\\b c\\d.exe\" /x", L"C:\\J\x00FCrgen\\\x65E5.exe"};
-  const std::wstring body = L"C:\\a.exe\r\n\r\n  \"C:\\b c\\d.exe\" /x\n \t \nC:\\J\x00FCrgen\\\x65E5.exe";
-  const struct {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"UTF-8", ToUtf8(body)},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF" + ToUtf8(body)},
-      {"UTF-16 LE", "\xFF\xFE" + Wide(body, false)},
-      {"UTF-16 BE", "\xFE\xFF" + Wide(body, true)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = Read(c.bytes);
-    EXPECT_EQ(d.error, L"");
-    EXPECT_EQ(d.texts, texts);
-    // Blank lines are passed over but counted.
-    EXPECT_EQ(d.lines, (std::vector<size_t>{1, 3, 5}));
-  }
-  EXPECT_TRUE(Read("").texts.empty());
-  EXPECT_EQ(Read("x\n").texts, std::vector<std::wstring>{L"x"});
-}
-
-TEST(InputLines, LinesSurviveThePiecesTheyAreReadIn) {
-  // Lines that straddle the 64 KiB reads, and in UTF-16 a character whose
-  // bytes hold 0x0A (U+0A0A, U+0D0A) that must not end a line.
-  std::wstring body;
+TEST(Win32InputFiles, AFileIsReadThroughTwiceInPiecesOfAnySize) {
+  // Longer than several reads, so that the second pass starts again at the
+  // file's first byte, mark and all.
+  std::wstring body = L"\xFEFF";
   std::vector<std::wstring> expected;
-  for (int i = 0; i < 3000; ++i) {
-    expected.push_back(L"C:\\folder " + std::to_wstring(i) + L"\\" + std::wstring(i % 97, L'x') + L"\x0A0A\x0D0A.exe");
-    body += expected.back() + (i % 2 ? L"\r\n" : L"\n");
+  for (int i = 0; i < 5000; ++i) {
+    expected.push_back(L"C:\\folder " + std::to_wstring(i) + L"\\J\x00FCrgen.exe");
+    body += expected.back() + L"\r\n";
   }
-  EXPECT_EQ(Read(ToUtf8(body)).texts, expected);
-  EXPECT_EQ(Read("\xFF\xFE" + Wide(body, false)).texts, expected);
-  EXPECT_EQ(Read("\xFE\xFF" + Wide(body, true)).texts, expected);
+  EXPECT_EQ(ReadList(Wide(body)), expected);
 }
 
-TEST(InputLines, RefusesWhatIsNotTextInItsEncodingNamingTheLine) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::wstring error;  // the start of the message
-  } cases[] = {
-      {"Latin-1", "C:\\a.exe\nC:\\f\xFCr.txt\n", L"list.txt line 2 is not valid UTF-8 (byte 0xFC at column 5)"},
-      {"invalid UTF-8 after good lines", "a\nb\n\nC:\\x\xC3\x28.txt", L"list.txt line 4 is not valid UTF-8 (byte 0xC3"},
-      {"an encoded surrogate", "C:\\\xED\xA0\x80.exe", L"list.txt line 1 is not valid UTF-8"},
-      {"UTF-16 without its mark", Wide(L"C:\\a.exe\r\n", false), L"list.txt line 1 holds a NUL character"},
-      {"big-endian UTF-16 without its mark", Wide(L"C:\\a.exe", true), L"list.txt line 1 holds a NUL character"},
-      {"UTF-16 ending in half a character", "\xFF\xFE" + Wide(L"a\nb", false) + "c",
-       L"list.txt line 2 ends in half a UTF-16 character"},
-      {"NUL inside UTF-16", "\xFF\xFE" + Wide(std::wstring(L"a\0b", 3), false), L"list.txt line 1 holds a NUL"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = Read(c.bytes);
-    EXPECT_EQ(d.error.rfind(c.error, 0), 0u) << ToUtf8(d.error);
-    EXPECT_EQ(d.error.find(L'\n'), std::wstring::npos);
-  }
-  // The Latin-1 message says what to do about it.
-  EXPECT_NE(Read("f\xFCr").error.find(L"--ansi"), std::wstring::npos);
-  // A line longer than the limit is refused rather than held.
-  const Decoded huge = Read(std::string(kMaxLineBytes + 10, 'a'));
-  EXPECT_EQ(huge.error, L"list.txt line 1 is longer than 16 MiB");
-}
-
-TEST(InputLines, AnsiInputIsDecodedInTheSystemCodePageOnlyWhenAsked) {
+TEST(Win32InputFiles, AnsiInputIsDecodedInTheSystemCodePageOnlyWhenAsked) {
   const std::string latin1 = "C:\\f\xFCr.txt";
   wchar_t expected[64] = {};
   if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, latin1.data(), static_cast<int>(latin1.size()), expected,
                           64) == 0) {
     GTEST_SKIP() << "0xFC is no character in this system's code page " << GetACP();
   }
-  const Decoded ansi = Read(latin1 + "\r\n", InputEncoding::Ansi);
-  EXPECT_EQ(ansi.error, L"");
-  EXPECT_EQ(ansi.texts, std::vector<std::wstring>{expected});
+  EXPECT_EQ(ReadList(latin1 + "\r\n", true), std::vector<std::wstring>{expected});
+  std::wstring error;
+  EXPECT_TRUE(ReadList(latin1, false, &error).empty());
+  EXPECT_NE(error.find(L"line 1 is not valid UTF-8 (byte 0xFC at column 5); for text in the system's ANSI code page "
+                       L"use --ansi"),
+            std::wstring::npos)
+      << ToUtf8(error);
   // A byte-order mark still wins over the option.
-  EXPECT_EQ(Read("\xEF\xBB\xBF" "f\xC3\xBCr", InputEncoding::Ansi).texts, std::vector<std::wstring>{L"f\x00FCr"});
-  EXPECT_EQ(Read("\xFF\xFE" + Wide(L"f\x00FCr", false), InputEncoding::Ansi).texts,
-            std::vector<std::wstring>{L"f\x00FCr"});
+  EXPECT_EQ(ReadList("\xEF\xBB\xBF" "f\xC3\xBCr", true), std::vector<std::wstring>{L"f\x00FCr"});
+  EXPECT_EQ(ReadList(Wide(L"\xFEFF" L"f\x00FCr"), true), std::vector<std::wstring>{L"f\x00FCr"});
 }
 
 TEST(DiskFiles, AnythingButAFileOnADiskIsRefusedSayingWhatItIs) {

@@ -11,6 +11,7 @@ namespace host {
 namespace {
 
 using verdict::Locate;
+using verdict::SearchFolders;
 using verdict::PathFolders;
 using verdict::SeesFile;
 using verdict::Sight;
@@ -25,7 +26,7 @@ TEST(Locate, FoundOnlyForTheFileTheTextNames) {
   }
   SetEnvironmentVariableW(L"REFCHECK_LOCATE", t.c_str());
   SetEnvironmentVariableW(L"REFCHECK_LOCATE_UNSET", nullptr);
-  const std::vector<std::wstring> folders = {scratch::SystemFolderPath(), scratch::WindowsFolderPath(), t};
+  const SearchFolders folders(std::vector<std::wstring>{scratch::SystemFolderPath(), scratch::WindowsFolderPath(), t});
   const Win32FileLookup lookup;
 
   const struct {

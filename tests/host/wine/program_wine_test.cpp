@@ -530,7 +530,8 @@ TEST(Program, ScanListsItsPlaces) {
   EXPECT_EQ(r.status, 0u);
   const auto json = nlohmann::json::parse(r.out);
   // Every place of the table, in its order, with where it is read (the
-  // README's table is compared with the same list in the native tests).
+  // table in docs/places-and-checks.md is compared with the same list in the
+  // native tests).
   std::vector<std::string> ids, expected;
   for (const auto& place : json["places"]) {
     ids.push_back(place["place"]);

@@ -1,4 +1,6 @@
-// The registry walk on keys this test creates: "*" expansion, which values
+// The registry walk on keys this test creates: what the Win32 registry
+// answers that the walk relies on (names in the registry's order, "more
+// data" and "no more items", key identities), "*" expansion, which values
 // each kind of place yields, text read exactly as stored, and the two WOW64
 // views told apart from keys they share.
 #include <windows.h>
@@ -82,6 +84,101 @@ class RegistryWalkOnWin32 : public testing::Test {
   bool wow64_ = false;
   std::vector<REGSAM> views_;
 };
+
+ViewKind KindOf(REGSAM view) {
+  return view == KEY_WOW64_32KEY ? ViewKind::Bit32 : view == KEY_WOW64_64KEY ? ViewKind::Bit64 : ViewKind::Native;
+}
+
+// Subkeys in the registry's order with their names as written, values with
+// their types, and the answers Win32Registry's loops are built on: "more
+// data" with the size needed when a name or the data does not fit, "no more
+// items" past the end.
+TEST_F(RegistryWalkOnWin32, TheRegistryListsAKeyAsTheWalkExpects) {
+  const REGSAM view = views_.front();  // the 32-bit view under WOW64
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Listed", L"", L"default");
+  const DWORD seven = 7;
+  SetValue(HKEY_LOCAL_MACHINE, view, L"\\Listed", L"Count", REG_DWORD, &seven, sizeof seven);
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Listed\\Beta", L"", L"b");
+  SetString(HKEY_LOCAL_MACHINE, view, L"\\Listed\\alpha", L"", L"a");
+
+  Win32Registry registry;
+  OpenKey key(registry);
+  ASSERT_EQ(key.Open(registry.Root(RootKey::LocalMachine), std::wstring(kTestKey) + L"\\Listed", KindOf(view)),
+            OpenStatus::Opened);
+  ReadProblems problems;
+  EXPECT_EQ(registry.SubkeyNames(key.Get(), problems), (std::vector<std::wstring>{L"alpha", L"Beta"}));
+  std::vector<std::wstring> names = registry.ValueNames(key.Get(), problems);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"", L"Count"}));
+  const std::vector<StringValue> texts = registry.StringValues(key.Get(), problems);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].name, L"");
+  EXPECT_EQ(texts[0].text, L"default");
+  EXPECT_EQ(problems.valuesNotText, 1u);
+  EXPECT_EQ(problems.subkeysUnreadable + problems.valuesUnreadable + problems.valuesTooLarge, 0u);
+
+  const HKEY raw = reinterpret_cast<HKEY>(key.Get());
+  wchar_t small[3];
+  DWORD length = 3;
+  EXPECT_EQ(RegEnumKeyExW(raw, 0, small, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  wchar_t name[256];
+  length = 256;
+  EXPECT_EQ(RegEnumKeyExW(raw, 2, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  bool sawDefault = false, sawCount = false;
+  for (DWORD i = 0; i < 2; ++i) {
+    DWORD type = 0;
+    BYTE data[64] = {};
+    DWORD size = sizeof data;
+    length = 256;
+    ASSERT_EQ(RegEnumValueW(raw, i, name, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+    if (length == 0) {
+      sawDefault = true;
+      EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+      EXPECT_EQ(size, 16u) << "the text and its NUL";
+      continue;
+    }
+    sawCount = std::wstring(name, length) == L"Count";
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(data[0], 7);
+    DWORD tooSmall = 2;
+    length = 256;
+    EXPECT_EQ(RegEnumValueW(raw, i, name, &length, nullptr, &type, data, &tooSmall), ERROR_MORE_DATA);
+    EXPECT_EQ(tooSmall, 4u);
+    DWORD asked = 0;
+    length = 256;
+    EXPECT_EQ(RegEnumValueW(raw, i, name, &length, nullptr, &type, nullptr, &asked), ERROR_SUCCESS);
+    EXPECT_EQ(asked, 4u) << "the size alone, without the data";
+  }
+  EXPECT_TRUE(sawDefault);
+  EXPECT_TRUE(sawCount);
+  length = 256;
+  EXPECT_EQ(RegEnumValueW(raw, 2, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+// A key's identity is its kernel name, upper-cased: one text for a key both
+// views share, two for a redirected one, the 32-bit one through WOW6432NODE.
+TEST_F(RegistryWalkOnWin32, ASharedKeyHasOneIdentityARedirectedOneTwo) {
+  for (REGSAM view : views_) SetString(HKEY_LOCAL_MACHINE, view, L"\\Run", L"app", L"C:\\app.exe");
+  Win32Registry registry;
+  auto identity = [&](const std::wstring& path, ViewKind view) {
+    OpenKey key(registry);
+    if (key.Open(registry.Root(RootKey::LocalMachine), path, view) != OpenStatus::Opened) return std::wstring(L"?");
+    return registry.Identity(key.Get());
+  };
+  const std::wstring in32 = identity(kTestKey, ViewKind::Bit32);
+  const std::wstring in64 = identity(kTestKey, ViewKind::Bit64);
+  EXPECT_NE(in32.find(L"\\SOFTWARE\\"), std::wstring::npos) << ToUtf8(in32);
+  EXPECT_NE(in32.find(L"REFCHECKWALKTEST"), std::wstring::npos) << "upper-cased: " << ToUtf8(in32);
+  if (wow64_) {
+    EXPECT_NE(in32, in64);
+    EXPECT_NE(in32.find(L"\\WOW6432NODE\\"), std::wstring::npos) << ToUtf8(in32);
+  } else {
+    EXPECT_EQ(in32, in64) << "one view on 32-bit Windows";
+  }
+  const std::wstring appPaths = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+  EXPECT_EQ(identity(appPaths, ViewKind::Bit32), identity(appPaths, ViewKind::Bit64));
+  EXPECT_NE(identity(appPaths, ViewKind::Bit32), L"");
+}
 
 TEST_F(RegistryWalkOnWin32, ExpandsStarsAndReadsOnlyTheListedValues) {
   const REGSAM view = views_.back();  // the native view

@@ -1,6 +1,6 @@
 // The scan's cost against a bare walk of the same keys and values, measured
 // side by side in one run of this prefix and printed as ratios (GitHub
-// markdown, ready for README.md). Run it through scripts/bench-scan.sh.
+// markdown, ready for docs/performance.md). Run it through scripts/bench-scan.sh.
 //
 // Three contenders, each run in turn, the turns repeated and the fastest of
 // each kept, so that all see the same machine state:

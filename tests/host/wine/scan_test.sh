@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A scan of the Wine prefix named by WINEPREFIX, seen from outside:
 #   1. without the planted references it reports nothing but the findings
-#      that known_findings.txt lists and the README explains;
+#      that known_findings.txt lists and docs/places-and-checks.md explains;
 #   2. with them it reports each planted broken reference and passes over the
 #      planted one that exists;
 #   3. it changes nothing: a `wine reg export` of every root, a listing of

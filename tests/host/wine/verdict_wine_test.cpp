@@ -223,21 +223,5 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
   }
 }
 
-TEST(Checker, VerdictWordsAndCheckNamesAreTheDocumentedOnes) {
-  EXPECT_EQ(VerdictWord(Verdict{true, VerdictKind::Missing, DecidingCheck::Library, false}), L"missing");
-  EXPECT_EQ(VerdictWord(Verdict{false, VerdictKind::Found, DecidingCheck::Library, true}), L"found");
-  EXPECT_EQ(VerdictWord(Verdict{false, VerdictKind::NotJudged, DecidingCheck::Library, true}), L"not-judged");
-  EXPECT_EQ(VerdictWord(Verdict{false, VerdictKind::Unconfirmed, DecidingCheck::Library, true}), L"unconfirmed");
-  std::set<std::wstring> names;
-  for (DecidingCheck check : {DecidingCheck::Library, DecidingCheck::QuotedProgram, DecidingCheck::Sysnative,
-                              DecidingCheck::NativeView, DecidingCheck::Rundll32Path, DecidingCheck::Rundll32Dll,
-                              DecidingCheck::ImpliedExe}) {
-    names.insert(DecidingCheckName(check));
-    EXPECT_EQ(CheckNote(Verdict{false, VerdictKind::Found, check, true}).empty(), check == DecidingCheck::Library);
-  }
-  EXPECT_EQ(names, (std::set<std::wstring>{L"library", L"quoted-program", L"sysnative", L"native-view",
-                                            L"rundll32-path", L"rundll32-dll", L"implied-exe"}));
-}
-
 }  // namespace
 }  // namespace host

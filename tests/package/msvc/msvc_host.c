@@ -2,7 +2,8 @@
  * A host for the MSVC ABI, built with clang-cl and linked with lld-link
  * against lib/refcheck.lib from the release package: as C, and as C++, where
  * IsInternetConnected and TestDataFunc are called by their decorated names
- * (msvc/CMakeLists.txt builds both).
+ * (msvc/CMakeLists.txt builds both); and as C by hand, with the commands of
+ * docs/linking.md (build_hosts.sh).
  * The build machine has no Windows SDK, so the few Windows functions used are
  * declared here and linked from import libraries made from kernel32.def and
  * msvcrt.def; there is no C runtime start-up (the entry point is HostMain).
@@ -26,6 +27,7 @@ __declspec(dllimport) Proc __stdcall GetProcAddress(Module module, const char* n
 __declspec(dllimport) void* __stdcall GetCurrentProcess(void);
 __declspec(dllimport) int __stdcall IsWow64Process(void* process, int* wow64);
 __declspec(dllimport) unsigned __stdcall GetWindowsDirectoryW(wchar_t* buffer, unsigned size);
+__declspec(dllimport) unsigned __stdcall GetModuleFileNameW(Module module, wchar_t* buffer, unsigned size);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned status);
 int __cdecl printf(const char* format, ...);
 #ifdef __cplusplus
@@ -44,6 +46,24 @@ static int passed, failed;
     }                                                                  \
   } while (0)
 
+/* Whether the judged text the export wrote is `text`, with its length. */
+static int JudgedIs(const RefcheckJudgement* j, const wchar_t* judged, const wchar_t* text) {
+  unsigned i = 0;
+  while (text[i] != 0 && judged[i] == text[i]) ++i;
+  return text[i] == 0 && judged[i] == 0 && j->judgedTextLength == i;
+}
+
+/* JudgeReference on `text` as a file path, the judged text into `judged`
+ * (260 characters). */
+static int Judge(const wchar_t* text, RefcheckJudgement* j, wchar_t* judged) {
+  j->size = sizeof *j;
+  j->verdict = j->check = j->libraryAnswer = -1;
+  j->judgedText = judged;
+  j->judgedTextCapacity = 260;
+  j->judgedTextLength = 0;
+  return JudgeReference(text, REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, j);
+}
+
 static Proc ByOrdinal(Module dll, int ordinal) { return GetProcAddress(dll, (const char*)(size_t)ordinal); }
 
 #ifdef __cplusplus
@@ -53,13 +73,16 @@ extern "C"
   Module dll = GetModuleHandleW(L"refcheck.dll");
   wchar_t windowsFolder[260];
   wchar_t missing[300];
+  wchar_t self[260];
+  wchar_t judged[260];
+  RefcheckJudgement j;
   unsigned n, i;
   int wow64 = 0;
   const wchar_t tail[] = L"\\refcheck-msvc-host-missing.dll";
 
   CHECK(dll != 0, "refcheck.dll is not loaded");
 
-  /* The five functions declared for every host, linked by refcheck.lib. */
+  /* The functions declared for every host, linked by refcheck.lib. */
   n = GetWindowsDirectoryW(windowsFolder, 260);
   CHECK(n > 0 && n < 260, "no Windows folder");
   for (i = 0; i < n; ++i) missing[i] = windowsFolder[i];
@@ -71,6 +94,22 @@ extern "C"
   CHECK(Crc64Update("123456789", 9) == 0x6C40DF5F0B497347ull, "the check value");
   CHECK(GetExecutableFingerprint(0) == 19, "a null name");
   CHECK(GetEntryPointFingerprint(missing) == 19, "a missing file");
+
+  /* The verdict export through refcheck.lib, called as _JudgeReference@20
+   * and imported by its plain name: this program's file is found, the
+   * missing one is missing. */
+  n = GetModuleFileNameW(0, self, 260);
+  CHECK(n > 0 && n < 260, "no path of this program");
+  CHECK(Judge(self, &j, judged) == REFCHECK_OK, "JudgeReference on this program");
+  CHECK(j.verdict == REFCHECK_VERDICT_FOUND && j.check == REFCHECK_CHECK_LIBRARY && j.libraryAnswer == 1,
+        "this program is not found");
+  CHECK(JudgedIs(&j, judged, self), "this program's judged text");
+  CHECK(Judge(missing, &j, judged) == REFCHECK_OK, "JudgeReference on a missing file");
+  CHECK(j.verdict == REFCHECK_VERDICT_MISSING && j.check == REFCHECK_CHECK_LIBRARY && j.libraryAnswer == 0,
+        "a missing file is not missing");
+  CHECK(JudgedIs(&j, judged, missing), "the missing file's judged text");
+  CHECK(GetProcAddress(dll, REFCHECK_NAME_JUDGE_REFERENCE) == ByOrdinal(dll, REFCHECK_ORDINAL_JUDGE_REFERENCE),
+        "JudgeReference by name and ordinal 40 differ");
 
   /* The named exports by name and by ordinal are the same functions. */
   CHECK(GetProcAddress(dll, REFCHECK_NAME_TEST_DATA_FUNC) == ByOrdinal(dll, REFCHECK_ORDINAL_TEST_DATA_FUNC),

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/drive_root_search.h"
 #include "support/probe_results.h"
 #include "support/scratch_win.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "pathcheck/drive_root_search.h"
 #include "pathcheck/file_kind.h"
 #include "platform/platform.h"

@@ -10,8 +10,8 @@ namespace {
 using scratch::Lower;
 
 TEST(SystemFoldersOnWine, DirectoriesLoadedAtAttachMatchThePrefix) {
-  pathcheck::ReleaseSystemFolders();
-  pathcheck::LoadSystemDirectories();
+  pathcheck::ReleaseProcessFacts();
+  pathcheck::LoadProcessFacts();
   EXPECT_EQ(Lower(scratch::W(pathcheck::SystemDirectory())), L"c:\\windows\\system32\\");
   EXPECT_EQ(Lower(scratch::W(pathcheck::Wow64SystemDirectory())),
             scratch::InWow64Prefix() ? L"c:\\windows\\syswow64" : L"");

@@ -58,27 +58,17 @@ void Walk(offline::Hive& hive) {
 
 void Ask(offline::OfflineRegistry& registry, const char16_t* path, uint32_t view) {
   uintptr_t key = 0;
-  if (registry.Open(platform::kLocalMachine, path, platform::kKeyRead | view, &key) != platform::kErrorSuccess) {
+  if (registry.Open(offline::kLocalMachineHandle, path, offline::kKeyRead | view, &key) != platform::kErrorSuccess) {
     return;
   }
-  char16_t name[platform::kKeyNameBufferLength];
-  for (uint32_t i = 0; i < 64; ++i) {
-    uint32_t length = platform::kKeyNameBufferLength;
-    if (registry.EnumKey(key, i, name, &length) != platform::kErrorSuccess) break;
-  }
+  registry.Subkeys(key);
+  registry.Values(key);
   uint8_t data[512];
-  for (uint32_t i = 0; i < 64; ++i) {
-    uint32_t length = platform::kKeyNameBufferLength;
-    uint32_t type = 0;
-    uint32_t size = sizeof data;
-    const long status = registry.EnumValue(key, i, name, &length, &type, data, &size);
-    if (status != platform::kErrorSuccess && status != platform::kErrorMoreData) break;
-  }
   uint32_t size = sizeof data;
   registry.QueryValue(key, u"", nullptr, data, &size);
-  char16_t identity[1024];
-  uint32_t length = 1024;
-  registry.Identity(key, identity, &length);
+  offline::RegistryValue value;
+  registry.QueryValue(key, u"Path", value);
+  registry.Identity(key);
   registry.Close(key);
 }
 
@@ -109,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   offline::RegistryHives hives;
   hives.software = std::move(opened.hive);
   offline::OfflineRegistry registry(std::move(hives), true);
-  for (uint32_t view : {platform::kKeyWow64_32Key, platform::kKeyWow64_64Key}) {
+  for (uint32_t view : {offline::kKeyWow64_32Key, offline::kKeyWow64_64Key}) {
     for (const char16_t* path : {u"SOFTWARE", u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",
                                  u"SOFTWARE\\Classes\\CLSID", u"SOFTWARE\\Classes\\.txt",
                                  u"SOFTWARE\\Wow6432Node\\Classes", u"SOFTWARE\\Link\\Below"}) {
@@ -117,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const std::u16string& name : registry.SubkeyNames(offline::RegistryRoot::kLocalMachine, u"SOFTWARE")) {
-    Ask(registry, (u"SOFTWARE\\" + name).c_str(), platform::kKeyWow64_32Key);
+    Ask(registry, (u"SOFTWARE\\" + name).c_str(), offline::kKeyWow64_32Key);
   }
   return 0;
 }

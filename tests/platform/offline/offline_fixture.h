@@ -1,6 +1,6 @@
 // The offline tests' fixture: a fresh installation in a temporary folder,
 // opened and handed to the seam, and small helpers that ask the seam as the
-// library and a host do.
+// library does and the installation's registry as a host's walk does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pathcheck/drive_root_search.h"
 #include "pathcheck/system_folders.h"
 #include "platform/platform.h"
 #include "platform/platform_offline.h"
-#include "support/seam_subkeys.h"
 #include "support/hives/test_image.h"
 
 namespace offline_test {
@@ -41,8 +39,7 @@ class OfflineTest : public ::testing::Test {
   explicit OfflineTest(bool is64Bit = true) : image_(hives::TestImage::Windows(is64Bit)) {}
   ~OfflineTest() override {
     offline::UseImage(nullptr);
-    pathcheck::ReleaseDriveList();
-    pathcheck::ReleaseSystemFolders();
+    pathcheck::ReleaseProcessFacts();
   }
 
   // Writes the hives and makes the image the seam's, with the library's
@@ -53,8 +50,7 @@ class OfflineTest : public ::testing::Test {
     std::shared_ptr<offline::Image> opened = offline::Image::Open(options, error);
     EXPECT_NE(opened, nullptr) << error;
     offline::UseImage(opened);
-    pathcheck::ReleaseDriveList();
-    pathcheck::LoadSystemDirectories();
+    pathcheck::LoadProcessFacts();
     return opened;
   }
   std::shared_ptr<offline::Image> Use(bool withUser = true) { return Use(image_.Options(withUser)); }
@@ -62,16 +58,19 @@ class OfflineTest : public ::testing::Test {
   hives::TestImage image_;
 };
 
-// The view bits of an access mask.
-constexpr uint32_t kView32 = platform::kKeyWow64_32Key;
-constexpr uint32_t kView64 = platform::kKeyWow64_64Key;
+// The roots' handles, and the view bits of an access mask.
+constexpr uintptr_t kLocalMachine = offline::kLocalMachineHandle;
+constexpr uintptr_t kCurrentUser = offline::kCurrentUserHandle;
+constexpr uintptr_t kClassesRoot = offline::kClassesRootHandle;
+constexpr uint32_t kView32 = offline::kKeyWow64_32Key;
+constexpr uint32_t kView64 = offline::kKeyWow64_64Key;
 
 // The string value `name` of `path` below `root`, opened with KEY_READ and
 // `view`; nothing when the key or the value is not there.
 inline std::optional<std::u16string> ReadString(platform::RegistryKey root, const std::u16string& path,
                                                 const std::u16string& name, uint32_t view = 0) {
   platform::UniqueRegistryKey key;
-  if (platform::RegOpenKeyEx(root, path.c_str(), platform::kKeyRead | view, key.Put()) !=
+  if (platform::RegOpenKeyEx(root, path.c_str(), offline::kKeyRead | view, key.Put()) !=
       platform::kErrorSuccess) {
     return std::nullopt;
   }
@@ -93,18 +92,19 @@ inline std::optional<std::u16string> ReadString(platform::RegistryKey root, cons
   return text;
 }
 
-using seam_test::SubkeyNames;
+// What the current installation's registry lists for an open key (or a
+// root's handle), as a host's walk asks for it: nothing for a key it does
+// not know.
+inline offline::OfflineRegistry& CurrentRegistry() { return offline::CurrentImage()->Registry(); }
 
-inline std::vector<std::u16string> ValueNames(platform::RegistryKey key) {
+inline std::vector<std::u16string> SubkeyNames(uintptr_t key) {
+  return CurrentRegistry().Subkeys(key).value_or(std::vector<std::u16string>{});
+}
+
+inline std::vector<std::u16string> ValueNames(uintptr_t key) {
   std::vector<std::u16string> names;
-  for (uint32_t i = 0;; ++i) {
-    std::vector<char16_t> name(platform::kValueNameBufferLength);
-    uint32_t length = platform::kValueNameBufferLength;
-    if (platform::RegEnumValue(key, i, name.data(), &length, nullptr, nullptr, nullptr) !=
-        platform::kErrorSuccess) {
-      break;
-    }
-    names.emplace_back(name.data(), length);
+  if (const auto values = CurrentRegistry().Values(key)) {
+    for (const offline::OfflineRegistry::ListedValue& value : *values) names.push_back(value.name);
   }
   return names;
 }
@@ -114,11 +114,6 @@ inline size_t CurrentOpenKeys() {
   return image ? image->Registry().OpenKeyCount() : 0;
 }
 
-inline std::u16string Identity(platform::RegistryKey key) {
-  char16_t buffer[1024];
-  uint32_t length = 1024;
-  if (platform::QueryRegistryKeyIdentity(key, buffer, &length) != platform::kErrorSuccess) return u"?";
-  return std::u16string(buffer, length);
-}
+inline std::u16string Identity(uintptr_t key) { return CurrentRegistry().Identity(key).value_or(u"?"); }
 
 }  // namespace offline_test

@@ -67,7 +67,7 @@ TEST_F(OfflineImage, MissingAndDamagedHivesAreReportedAndTheRestIsRead) {
   EXPECT_TRUE(image->Hives()[3].loaded) << "UsrClass.dat";
 
   offline::UseImage(image);
-  EXPECT_EQ(ReadString(platform::kLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"SystemRoot",
+  EXPECT_EQ(ReadString(kLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"SystemRoot",
                        kView64),
             u"C:\\Windows");
   EXPECT_EQ(Attributes(u"C:\\Program Files\\Acme\\acme.exe"), 0x20u);
@@ -98,6 +98,42 @@ TEST_F(OfflineImage, TheFactsAreTheInstallationsOwn) {
   EXPECT_EQ(image->UserName(), u"alice");
   EXPECT_EQ(image->ProfileFolder(), u"C:\\Users\\alice");
   EXPECT_TRUE(image->Problems().empty());
+}
+
+// The image answers by Windows' name rules (platform/windows_name_rules.h),
+// as the live machine would: a folder's trailing dot on the way goes, a
+// device is there in every folder, a stream is not answered, and the shell's
+// functions read the text as Windows does.
+TEST_F(OfflineImage, PathsAreReadByWindowsNameRules) {
+  image_.AddFile("Tools/app.exe");
+  image_.AddFile("Windows/Help/tool.exe");
+  Use();
+  const struct {
+    const char16_t* path;
+    uint32_t attributes;
+    long error;
+  } rows[] = {
+      {u"C:\\Tools\\app.exe", 0x20, 0},
+      {u"C:\\Tools.\\app.exe", 0x20, 0},
+      {u"C:\\Tools\\app.exe. .", 0x20, 0},
+      {u"C:\\Tools..\\app.exe", platform::kInvalidFileAttributes, platform::kErrorFileNotFound},
+      {u"C:\\Tools\\nul.txt", 0x20, 0},
+      {u"C:\\Tools\\CONOUT$", 0x20, 0},
+      {u"C:\\Tools\\com0", platform::kInvalidFileAttributes, platform::kErrorFileNotFound},
+      {u"C:\\Tools\\app.exe:Zone.Identifier", platform::kInvalidFileAttributes, platform::kErrorAccessDenied},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(offline_test::Narrow(row.path));
+    EXPECT_EQ(offline_test::Attributes(row.path), row.attributes);
+    EXPECT_EQ(offline_test::AttributesError(row.path), row.error);
+  }
+  EXPECT_TRUE(platform::PathIsNetworkPath(u"\\\\?\\C:\\Tools\\app.exe"));
+  EXPECT_TRUE(platform::PathIsNetworkPath(u"\\\\.\\pipe\\x"));
+  EXPECT_FALSE(platform::PathIsNetworkPath(u"C:\\Tools\\app.exe"));
+  char16_t buffer[platform::kPathSearchBufferLength] = u"Help/tool.exe";
+  EXPECT_TRUE(platform::PathFindOnPath(buffer));
+  char16_t path[platform::kPathSearchBufferLength] = u"Help\\tool.exe";
+  EXPECT_FALSE(platform::PathFindOnPath(path));
 }
 
 }  // namespace

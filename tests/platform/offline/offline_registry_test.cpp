@@ -1,7 +1,8 @@
-// The registry of an offline installation through the seam: hives mounted
-// where Windows mounts them, names without case, the current control set, the
-// 32-bit view, HKEY_CLASSES_ROOT merged, links followed, the walk's
-// enumeration and key identity, and nothing ever opened for writing.
+// The registry of an offline installation through the seam and as a host's
+// walk lists it: hives mounted where Windows mounts them, names without case,
+// the current control set, the 32-bit view, HKEY_CLASSES_ROOT merged, links
+// followed, each view's subkeys and values, key identity, and nothing ever
+// opened for writing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace {
 
 using namespace offline_test;
 using hives::kRegExpandSz;
-using platform::kClassesRoot;
-using platform::kCurrentUser;
-using platform::kLocalMachine;
 
 constexpr const char16_t* kAppPaths = u"Microsoft\\Windows\\CurrentVersion\\App Paths";
 
@@ -129,7 +127,7 @@ TEST_F(OfflineRegistry, WithoutAUserThereIsNoCurrentUser) {
   image_.software.SetString(u"Classes\\.acme", u"", u"acmefile");
   Use(/*withUser=*/false);
   platform::UniqueRegistryKey key;
-  EXPECT_EQ(platform::RegOpenKeyEx(kCurrentUser, u"Environment", platform::kKeyRead, key.Put()),
+  EXPECT_EQ(platform::RegOpenKeyEx(kCurrentUser, u"Environment", offline::kKeyRead, key.Put()),
             platform::kErrorFileNotFound);
   EXPECT_EQ(ReadString(kClassesRoot, u".useronly", u""), std::nullopt);
   EXPECT_EQ(ReadString(kClassesRoot, u".acme", u""), u"acmefile");
@@ -150,7 +148,7 @@ TEST_F(OfflineRegistry, ClassesRootMergesTheUsersClassesOverTheMachines) {
   EXPECT_EQ(ReadString(kClassesRoot, u".useronly", u""), u"mine");
 
   platform::UniqueRegistryKey txt;
-  ASSERT_EQ(platform::RegOpenKeyEx(kClassesRoot, u".txt", platform::kKeyRead, txt.Put()), platform::kErrorSuccess);
+  ASSERT_EQ(platform::RegOpenKeyEx(kClassesRoot, u".txt", offline::kKeyRead, txt.Put()), platform::kErrorSuccess);
   EXPECT_EQ(SubkeyNames(txt.Get()), (std::vector<std::u16string>{u"OpenWithProgids", u"ShellNew"}));
   EXPECT_EQ(ValueNames(txt.Get()), (std::vector<std::u16string>{u"", u"Extra", u"Machine"}));
 }
@@ -207,47 +205,34 @@ TEST_F(OfflineRegistry, TheWalkEnumeratesEachViewsSubkeysAndValues) {
   image_.software.AddKey(u"Wow6432Node\\Vendor32");
   Use();
   platform::UniqueRegistryKey key;
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", platform::kKeyRead | kView64, key.Put()),
+  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", offline::kKeyRead | kView64, key.Put()),
             platform::kErrorSuccess);
   EXPECT_EQ(SubkeyNames(key.Get()), (std::vector<std::u16string>{u"Acme", u"Classes", u"Microsoft",
                                                                  u"OnlyNative", u"Wow6432Node"}));
   // The 32-bit program's SOFTWARE: its own keys, the shared ones beside
   // them, and no Wow6432Node.
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", platform::kKeyRead | kView32, key.Put()),
+  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", offline::kKeyRead | kView32, key.Put()),
             platform::kErrorSuccess);
   EXPECT_EQ(SubkeyNames(key.Get()),
             (std::vector<std::u16string>{u"Acme", u"Classes", u"Microsoft", u"Vendor32"}));
 
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"", platform::kKeyRead, key.Put()), platform::kErrorSuccess);
+  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"", offline::kKeyRead, key.Put()), platform::kErrorSuccess);
   EXPECT_EQ(SubkeyNames(key.Get()), (std::vector<std::u16string>{u"SOFTWARE", u"SYSTEM"}));
 
-  // Names that do not fit, and the end of the list.
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", platform::kKeyRead | kView64, key.Put()),
+  // Values with their types and data, as they are stored.
+  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SYSTEM\\Select", offline::kKeyRead, key.Put()),
             platform::kErrorSuccess);
-  char16_t small[4];
-  uint32_t length = 4;
-  EXPECT_EQ(platform::RegEnumKeyEx(key.Get(), 0, small, &length), platform::kErrorMoreData);
-  length = platform::kKeyNameBufferLength;
-  char16_t name[platform::kKeyNameBufferLength];
-  EXPECT_EQ(platform::RegEnumKeyEx(key.Get(), 5, name, &length), platform::kErrorNoMoreItems);
-
-  // Values with their data, as RegQueryValueEx gives it.
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SYSTEM\\Select", platform::kKeyRead, key.Put()),
-            platform::kErrorSuccess);
-  uint32_t type = 0;
-  uint8_t data[8] = {};
-  uint32_t size = sizeof data;
-  length = platform::kKeyNameBufferLength;
-  ASSERT_EQ(platform::RegEnumValue(key.Get(), 0, name, &length, &type, data, &size), platform::kErrorSuccess);
-  EXPECT_EQ(std::u16string(name, length), u"Current");
-  EXPECT_EQ(type, hives::kRegDword);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(data[0], 1);
-  size = 2;
-  length = platform::kKeyNameBufferLength;
-  EXPECT_EQ(platform::RegEnumValue(key.Get(), 0, name, &length, &type, data, &size), platform::kErrorMoreData);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(platform::RegEnumValue(key.Get(), 1, name, &length, &type, data, &size), platform::kErrorNoMoreItems);
+  const auto values = CurrentRegistry().Values(key.Get());
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 1u);
+  EXPECT_EQ((*values)[0].name, u"Current");
+  ASSERT_TRUE((*values)[0].value);
+  EXPECT_EQ((*values)[0].value->type, hives::kRegDword);
+  EXPECT_EQ((*values)[0].value->data, (std::vector<uint8_t>{1, 0, 0, 0}));
+  offline::RegistryValue current;
+  EXPECT_EQ(CurrentRegistry().QueryValue(key.Get(), u"current", current), platform::kErrorSuccess);
+  EXPECT_EQ(current.data, (*values)[0].value->data);
+  EXPECT_EQ(CurrentRegistry().QueryValue(key.Get(), u"Absent", current), platform::kErrorFileNotFound);
 }
 
 TEST_F(OfflineRegistry, ASharedKeyHasOneIdentityInBothViews) {
@@ -255,7 +240,7 @@ TEST_F(OfflineRegistry, ASharedKeyHasOneIdentityInBothViews) {
   Use();
   auto identity = [](platform::RegistryKey root, const std::u16string& path, uint32_t view) {
     platform::UniqueRegistryKey key;
-    if (platform::RegOpenKeyEx(root, path.c_str(), platform::kKeyRead | view, key.Put()) !=
+    if (platform::RegOpenKeyEx(root, path.c_str(), offline::kKeyRead | view, key.Put()) !=
         platform::kErrorSuccess) {
       return std::u16string(u"not found");
     }
@@ -294,17 +279,23 @@ TEST_F(OfflineRegistry, KeysOpenBelowOpenKeysAndBadCallsAreRefused) {
   PlantViews();
   Use();
   platform::UniqueRegistryKey software, tool;
-  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", platform::kKeyRead | kView64, software.Put()),
+  ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", offline::kKeyRead | kView64, software.Put()),
             platform::kErrorSuccess);
-  ASSERT_EQ(platform::RegOpenKeyEx(software.Get(), u"Acme\\Tool", platform::kKeyRead, tool.Put()),
+  ASSERT_EQ(platform::RegOpenKeyEx(software.Get(), u"Acme\\Tool", offline::kKeyRead, tool.Put()),
             platform::kErrorSuccess);
   EXPECT_EQ(Identity(tool.Get()), u"\\REGISTRY\\MACHINE\\SOFTWARE\\ACME\\TOOL") << "the parent's view";
-  EXPECT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", platform::kKeyRead | kView32 | kView64,
+  EXPECT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE", offline::kKeyRead | kView32 | kView64,
                                    tool.Put()),
             87);
-  EXPECT_EQ(platform::RegOpenKeyEx(0x12345678, u"x", platform::kKeyRead, tool.Put()), 6);
+  EXPECT_EQ(platform::RegOpenKeyEx(0x12345678, u"x", offline::kKeyRead, tool.Put()), 6);
   uint32_t size = 0;
   EXPECT_EQ(platform::RegQueryValueEx(0x12345678, u"x", nullptr, nullptr, &size), 6);
+  // A handle the registry never gave has no lists and no identity.
+  offline::RegistryValue value;
+  EXPECT_EQ(CurrentRegistry().QueryValue(0x12345678, u"x", value), 6);
+  EXPECT_FALSE(CurrentRegistry().Subkeys(0x12345678));
+  EXPECT_FALSE(CurrentRegistry().Values(0x12345678));
+  EXPECT_FALSE(CurrentRegistry().Identity(0x12345678));
 }
 
 }  // namespace

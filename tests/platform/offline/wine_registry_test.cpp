@@ -189,9 +189,6 @@ TEST_F(WinePrefixImage, TheConvertedHivesReadAsTheRegistryTheyCameFrom) {
   EXPECT_EQ(image->WindowsFolder(), u"C:\\windows");
   offline::UseImage(image);
 
-  using platform::kClassesRoot;
-  using platform::kCurrentUser;
-  using platform::kLocalMachine;
   EXPECT_EQ(ReadString(kClassesRoot, u".txt", u"", kView64), u"txtfile");
   EXPECT_EQ(ReadString(kClassesRoot, u".txt", u"", kView32), u"txtfile32");
   EXPECT_EQ(ReadString(kLocalMachine, u"SOFTWARE\\Wow6432Node\\Classes\\.txt", u"", kView64), u"txtfile32")
@@ -204,7 +201,7 @@ TEST_F(WinePrefixImage, TheConvertedHivesReadAsTheRegistryTheyCameFrom) {
 
   platform::UniqueRegistryKey key;
   ASSERT_EQ(platform::RegOpenKeyEx(kLocalMachine, u"SOFTWARE\\Acme\\Strange \"name\" \U0001F30E]",
-                                   platform::kKeyRead | kView64, key.Put()),
+                                   offline::kKeyRead | kView64, key.Put()),
             platform::kErrorSuccess);
   uint32_t type = 0;
   uint32_t size = 0;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "base/cstring.h"
+#include "base/wide_string.h"
 #include "platform/fault_guard_win.h"
 
 namespace {

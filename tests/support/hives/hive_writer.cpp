@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/ascii.h"
 #include "platform/offline/utf.h"
 
 namespace hives {
@@ -65,13 +66,7 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 // Cells are multiples of 8 bytes; a used cell's size is stored negative.
 size_t CellSize(size_t dataBytes) { return (4 + dataBytes + 7) & ~size_t(7); }
 
-std::u16string Fold(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  }
-  return out;
-}
+std::u16string Fold(std::u16string_view name) { return base::ToUpperAscii(name); }
 
 }  // namespace
 

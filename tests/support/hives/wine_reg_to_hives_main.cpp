@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "support/hives/wine_registry.h"
 
 namespace {
@@ -38,9 +39,7 @@ hives::WineRegistryFile Parse(const std::string& path) {
 }
 
 std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : text) c = base::AsciiLower(c);
   return text;
 }
 

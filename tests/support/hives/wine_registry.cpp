@@ -1,5 +1,7 @@
 #include "support/hives/wine_registry.h"
 
+#include "base/ascii.h"
+
 namespace hives {
 namespace {
 
@@ -136,13 +138,7 @@ bool ParseData(std::string_view text, WineValue& value) {
   return false;
 }
 
-std::u16string FoldAscii(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  }
-  return out;
-}
+std::u16string FoldAscii(std::u16string_view text) { return base::ToUpperAscii(text); }
 
 // Splits off the first component: "Software\\Classes\\x" => "Software", "Classes\\x".
 std::u16string FirstComponent(const std::u16string& path, std::u16string& rest) {

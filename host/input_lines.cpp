@@ -1,15 +1,13 @@
 #include "input_lines.h"
 
-#include <cstring>
-
 #include "errors.h"
-#include "input.h"
 #include "text.h"
 
 namespace host {
 namespace {
 
-constexpr DWORD kChunk = 64 * 1024;
+// What is asked of the source at a time.
+constexpr size_t kChunk = 64 * 1024;
 
 std::wstring HexByte(unsigned char b) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -18,8 +16,8 @@ std::wstring HexByte(unsigned char b) {
 
 }  // namespace
 
-InputLines::InputLines(HANDLE h, std::wstring source, InputEncoding encoding)
-    : h_(h), source_(std::move(source)), encoding_(encoding) {}
+InputLines::InputLines(ByteSource& bytes, std::wstring source, const CodePage* codePage, bool ansi)
+    : bytes_(bytes), source_(std::move(source)), codePage_(codePage), ansi_(ansi && codePage) {}
 
 void InputLines::Refuse(const std::wstring& what) const {
   throw RuntimeError{source_ + L" line " + std::to_wstring(line_) + L" " + what};
@@ -33,13 +31,12 @@ bool InputLines::Fill() {
   }
   const size_t had = buffer_.size();
   buffer_.resize(had + kChunk);
-  DWORD got = 0;
-  if (!ReadFile(h_, &buffer_[had], kChunk, &got, nullptr)) {
-    const DWORD error = GetLastError();
+  size_t got = 0;
+  try {
+    got = bytes_.Read(&buffer_[had], kChunk);
+  } catch (...) {
     buffer_.resize(had);
-    // A pipe whose writer has gone has simply ended.
-    if (error != ERROR_BROKEN_PIPE) throw RuntimeError{L"cannot read " + source_ + L": " + ErrorText(error)};
-    got = 0;
+    throw;
   }
   buffer_.resize(had + got);
   if (got == 0) ended_ = true;
@@ -120,24 +117,22 @@ std::wstring InputLines::Decode(const std::string& bytes) const {
   std::string_view view = bytes;
   if (!view.empty() && view.back() == '\r') view.remove_suffix(1);
   if (view.find('\0') != std::string_view::npos) {
-    Refuse(L"holds a NUL character: this is not UTF-8 or ANSI text (UTF-16 needs a byte-order mark)");
+    Refuse(std::wstring(L"holds a NUL character: this is not UTF-8") + (codePage_ ? L" or ANSI" : L"") +
+           L" text (UTF-16 needs a byte-order mark)");
   }
-  if (encoding_ == InputEncoding::Utf8 || utf8Mark_) {
+  if (!ansi_ || utf8Mark_) {
     size_t bad = 0;
     if (!IsValidUtf8(view, bad)) {
       Refuse(L"is not valid UTF-8 (byte " + HexByte(static_cast<unsigned char>(view[bad])) + L" at column " +
-             std::to_wstring(bad + 1) + L"); for text in the system's ANSI code page use --ansi");
+             std::to_wstring(bad + 1) + L")" +
+             (codePage_ ? L"; for text in the system's ANSI code page use --ansi" : L""));
     }
     return FromUtf8(view);
   }
   if (view.empty()) return text;
-  const int length = static_cast<int>(view.size());
-  const int chars = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, view.data(), length, nullptr, 0);
-  if (chars <= 0) {
-    Refuse(L"is not valid in the system's ANSI code page (" + std::to_wstring(GetACP()) + L")");
+  if (!codePage_->Decode(view, text)) {
+    Refuse(L"is not valid in the system's ANSI code page (" + std::to_wstring(codePage_->Number()) + L")");
   }
-  text.resize(static_cast<size_t>(chars));
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, view.data(), length, &text[0], chars);
   return text;
 }
 

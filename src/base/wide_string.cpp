@@ -1,4 +1,4 @@
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 #include <atomic>
 #include <climits>
@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 #include <string_view>
+
+#include "base/ascii.h"
 
 // The buffer: this header, then capacity + 1 characters. The characters
 // [0, length) are the text and [length] is always NUL.
@@ -60,13 +62,8 @@ const char16_t* TextOrEmpty(const char16_t* s) noexcept { return IsReadableText(
 
 bool IsAsciiSpace(char16_t c) noexcept { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-char16_t UpperAscii(char16_t c) noexcept {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
-char16_t LowerAscii(char16_t c) noexcept {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
+using base::AsciiLower;
+using base::AsciiUpper;
 
 // Positions handed back are below the string's length, so they fit an int.
 int IndexOf(size_t position) noexcept {
@@ -433,10 +430,10 @@ CString& CString::MakeUpperASCII() {
   const int length = GetLength();
   const char16_t* chars = c_str();
   int i = 0;
-  while (i < length && UpperAscii(chars[i]) == chars[i]) ++i;
+  while (i < length && AsciiUpper(chars[i]) == chars[i]) ++i;
   if (i < length) {  // otherwise nothing changes and the buffer stays shared
     char16_t* out = MutableChars();
-    for (; i < length; ++i) out[i] = UpperAscii(out[i]);
+    for (; i < length; ++i) out[i] = AsciiUpper(out[i]);
   }
   return *this;
 }
@@ -445,10 +442,10 @@ CString& CString::MakeLowerASCII() {
   const int length = GetLength();
   const char16_t* chars = c_str();
   int i = 0;
-  while (i < length && LowerAscii(chars[i]) == chars[i]) ++i;
+  while (i < length && AsciiLower(chars[i]) == chars[i]) ++i;
   if (i < length) {
     char16_t* out = MutableChars();
-    for (; i < length; ++i) out[i] = LowerAscii(out[i]);
+    for (; i < length; ++i) out[i] = AsciiLower(out[i]);
   }
   return *this;
 }

@@ -1,10 +1,7 @@
 #include "input_texts.h"
 
-#include <windows.h>
+#include <vector>
 
-#include "errors.h"
-#include "input.h"
-#include "input_lines.h"
 #include "text.h"
 
 namespace host {
@@ -26,27 +23,27 @@ class OperandTexts : public TextSource {
 
 class LineTexts : public TextSource {
  public:
-  LineTexts(FileHandle file, HANDLE h, const std::wstring& name, InputEncoding encoding)
-      : file_(std::move(file)), lines_(h, name, encoding) {}
+  LineTexts(std::unique_ptr<ByteSource> bytes, const std::wstring& name, const CodePage* codePage, bool ansi)
+      : bytes_(std::move(bytes)), lines_(*bytes_, name, codePage, ansi) {}
   bool Next(std::wstring& text) override { return lines_.Next(text); }
 
  private:
-  FileHandle file_;
+  std::unique_ptr<ByteSource> bytes_;
   InputLines lines_;
 };
 
 }  // namespace
 
-std::unique_ptr<TextSource> OpenInputTexts(const Options& options, ProgressLine& progress) {
-  const InputEncoding encoding = options.ansiInput ? InputEncoding::Ansi : InputEncoding::Utf8;
+std::unique_ptr<TextSource> OpenInputTexts(const Options& options, InputFiles& files, ProgressLine& progress) {
+  const CodePage* codePage = files.AnsiCodePage();
   if (options.readStandardInput) {
-    return std::make_unique<LineTexts>(FileHandle(), StandardInput(), L"standard input", encoding);
+    return std::make_unique<LineTexts>(files.StandardInput(), L"standard input", codePage, options.ansiInput);
   }
   if (options.inputFile.empty()) return std::make_unique<OperandTexts>(options.operands);
-  FileHandle file = OpenDiskFileOrThrow(options.inputFile);
+  std::unique_ptr<FileBytes> file = files.OpenFile(options.inputFile);
   const std::wstring name = EscapeControlChars(options.inputFile);
   {
-    InputLines pass(file.Get(), name, encoding);
+    InputLines pass(*file, name, codePage, options.ansiInput);
     std::wstring text;
     while (pass.Next(text)) {
       if (pass.LineNumber() % 1024 == 0) {
@@ -54,12 +51,8 @@ std::unique_ptr<TextSource> OpenInputTexts(const Options& options, ProgressLine&
       }
     }
   }
-  LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(file.Get(), zero, nullptr, FILE_BEGIN)) {
-    throw RuntimeError{L"cannot read " + name + L" again: " + ErrorText(GetLastError())};
-  }
-  const HANDLE h = file.Get();
-  return std::make_unique<LineTexts>(std::move(file), h, name, encoding);
+  file->Rewind();
+  return std::make_unique<LineTexts>(std::move(file), name, codePage, options.ansiInput);
 }
 
 }  // namespace host

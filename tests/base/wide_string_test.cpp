@@ -1,4 +1,4 @@
-#include "base/cstring.h"
+#include "base/wide_string.h"
 
 #include <gtest/gtest.h>
 

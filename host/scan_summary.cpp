@@ -1,0 +1,97 @@
+#include "scan_summary.h"
+
+#include <cstdio>
+#include <string>
+
+#include "task_definition.h"
+
+namespace host {
+namespace {
+
+// One line naming everything the walk passed over, empty when it read all.
+std::wstring NotReadSummary(const ScanCounts& counts, const FileCounts& files) {
+  std::vector<std::wstring> parts;
+  auto add = [&](size_t n, const wchar_t* one, const wchar_t* many) {
+    if (n) parts.push_back(std::to_wstring(n) + L" " + (n == 1 ? one : many));
+  };
+  add(counts.keysDenied, L"key denied to this user", L"keys denied to this user");
+  add(counts.keysUnreadable, L"key that could not be opened or listed", L"keys that could not be opened or listed");
+  add(counts.valuesUnreadable, L"value that could not be read", L"values that could not be read");
+  const std::wstring limit = L" over the limit of " + std::to_wstring(kMaxValueBytes / (1024 * 1024)) + L" MiB";
+  add(counts.valuesTooLarge, (L"text value" + limit).c_str(), (L"text values" + limit).c_str());
+  add(counts.valuesNotText, L"value that is not text (such as a number) where a text belongs",
+      L"values that are not text (such as numbers) where a text belongs");
+  add(files.folders.foldersDenied, L"folder denied to this user", L"folders denied to this user");
+  add(files.folders.foldersUnreadable, L"folder that could not be listed", L"folders that could not be listed");
+  add(files.folders.foldersNotEntered, L"subfolder not entered (a link, or too deep)",
+      L"subfolders not entered (links, or too deep)");
+  add(files.filesUnreadable, L"file that could not be read", L"files that could not be read");
+  const std::wstring taskLimit = L" over the limit of " + std::to_wstring(kMaxTaskFileBytes / 1024) + L" KiB";
+  add(files.filesTooLarge, (L"task file" + taskLimit).c_str(), (L"task files" + taskLimit).c_str());
+  add(files.filesNotTasks, L"file of the Tasks folder that is no task definition",
+      L"files of the Tasks folder that are no task definitions");
+  if (parts.empty()) return std::wstring();
+  std::wstring line = L"not checked: ";
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? L", " : L"") + parts[i];
+  return line;
+}
+
+std::wstring FormatSeconds(double seconds) {
+  wchar_t buffer[32];
+  std::swprintf(buffer, 32, L"%.2f", seconds);
+  return buffer;
+}
+
+// The summary's lines: what the walk could not read, then the counts and
+// the rate.
+std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size_t missing, size_t notRegistered,
+                         size_t distinct, const std::vector<RegistryView>& views, double seconds, double rate) {
+  std::wstring text = NotReadSummary(counts, files);
+  if (!text.empty()) text += L"\n";
+  std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
+  for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
+  std::wstring findings = std::to_wstring(missing) + L" missing";
+  if (notRegistered) {
+    findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
+                L" not registered";
+  }
+  std::wstring where = std::to_wstring(counts.keysRead) + L" keys";
+  if (files.files) where += L" and " + std::to_wstring(files.files) + L" files";
+  return text + findings + L"; checked " + std::to_wstring(counts.values) + L" values (" +
+         std::to_wstring(distinct) + L" distinct texts) in " + where + L" of " + std::to_wstring(counts.placesDone) +
+         L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
+         std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
+}
+
+}  // namespace
+
+void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views) {
+  const ScanCounts& counts = totals.counts;
+  const FileCounts& files = totals.files;
+  const double rate = totals.seconds > 0 ? static_cast<double>(counts.values) / totals.seconds : 0.0;
+  report.Summary({{"places", Value::Count(counts.placesDone)},
+                  {"keys_read", Value::Count(counts.keysRead)},
+                  {"keys_denied", Value::Count(counts.keysDenied)},
+                  {"keys_unreadable", Value::Count(counts.keysUnreadable)},
+                  {"values_unreadable", Value::Count(counts.valuesUnreadable)},
+                  {"values_too_large", Value::Count(counts.valuesTooLarge)},
+                  {"values_not_text", Value::Count(counts.valuesNotText)},
+                  {"value_size_limit", Value::Count(kMaxValueBytes)},
+                  {"files_read", Value::Count(files.files)},
+                  {"folders_denied", Value::Count(files.folders.foldersDenied)},
+                  {"folders_unreadable", Value::Count(files.folders.foldersUnreadable)},
+                  {"folders_not_entered", Value::Count(files.folders.foldersNotEntered)},
+                  {"files_unreadable", Value::Count(files.filesUnreadable)},
+                  {"files_too_large", Value::Count(files.filesTooLarge)},
+                  {"files_not_tasks", Value::Count(files.filesNotTasks)},
+                  {"values_checked", Value::Count(counts.values)},
+                  {"distinct_texts", Value::Count(totals.distinct)},
+                  {"missing", Value::Count(totals.missing)},
+                  {"classes_not_registered", Value::Count(totals.notRegistered)},
+                  {"seconds", Value::Real(totals.seconds)},
+                  {"values_per_second", Value::Real(rate)}},
+                 SummaryText(counts, files, totals.missing, totals.notRegistered, totals.distinct, views,
+                             totals.seconds, rate));
+}
+
+}  // namespace host
