@@ -9,7 +9,7 @@ namespace host {
 int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& io) {
   const TextJudge judge = machine.JudgeText(options.libraryOnly);
   const bool wow64 = machine.IsWow64();
-  Report report(FormatOf(options), options.quiet, io, "check");
+  Report report(FormatOf(options), options, io, "check");
   const std::unique_ptr<TextSource> source = OpenInputTexts(options, inputs, io.progress);
 
   report.Head({{"wow64", Value::Bool(wow64)}});

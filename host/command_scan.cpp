@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "near_names.h"
 #include "place_values.h"
 #include "reference_judge.h"
 #include "registry_walk.h"
@@ -28,14 +29,19 @@ std::vector<const Place*> SelectPlaces(const std::vector<std::wstring>& ids, con
   }
   for (const std::wstring& id : ids) {
     const bool known = std::any_of(all.begin(), all.end(), [&](const Place& p) { return id == p.id; });
-    if (!known) throw UsageError{L"unknown place '" + id + L"' " + SeeHelp(program, Command::Scan, L"--list-places")};
+    if (!known) {
+      std::vector<std::wstring> placeIds;
+      for (const Place& place : all) placeIds.push_back(place.id);
+      throw UsageError{L"unknown place '" + id + L"'" + DidYouMean(id, placeIds) + L" " +
+                       SeeHelp(program, Command::Scan, L"--list-places")};
+    }
   }
   return chosen;
 }
 
 // --list-places: CSV has no columns for it, so it is listed as text.
 int ListPlaces(const Options& options, Io& io) {
-  Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "scan");
+  Report report(options.csv ? ReportFormat::Text : FormatOf(options), options, io, "scan");
   report.Head({});
   report.BeginRows("places");
   for (const Place& place : ScanPlaces()) {
@@ -99,8 +105,9 @@ std::vector<Place> UserPlaces(const std::vector<const Place*>& places) {
 class Scan {
  public:
   Scan(const Options& options, Machine& machine, TextJudge judge, Report& report, const std::vector<std::wstring>& users,
-       bool wow64)
+       bool wow64, const Baseline* baseline)
       : options_(options),
+        baseline_(baseline),
         machine_(machine),
         judgeText_(std::move(judge)),
         report_(report),
@@ -177,12 +184,20 @@ class Scan {
       judged = judge_->Judge(reference, readerView, classView);
       if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
+    const bool finding = IsFinding(judged.verdict);
+    // A finding the baseline holds is known and accepted: not a row, not
+    // in the exit status, only counted.
+    if (finding && baseline_ && baseline_->Holds(rows_.KeyOf(where, user_))) {
+      ++totals_.setAside;
+      return;
+    }
     if (judged.verdict.missing) ++totals_.missing;
     if (judged.verdict.kind == VerdictKind::ClassNotRegistered) ++totals_.notRegistered;
-    if (IsFinding(judged.verdict) || options_.all) rows_.Add(where, judged, user_);
+    if (finding || options_.all) rows_.Add(where, judged, user_);
   }
 
   const Options& options_;
+  const Baseline* baseline_;
   Machine& machine_;
   TextJudge judgeText_;
   Report& report_;
@@ -198,7 +213,7 @@ class Scan {
 
 }  // namespace
 
-int RunScan(const Options& options, Machine& machine, Io& io) {
+int RunScan(const Options& options, Machine& machine, Io& io, const Baseline* baseline) {
   if (options.listPlaces) return ListPlaces(options, io);
   const std::vector<const Place*> places = SelectPlaces(options.places, options.program);
 
@@ -209,8 +224,8 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   if (!wow64 && !options.view.empty() && options.view != L"32") {
     throw UsageError{L"there is no 64-bit registry view to scan: this is 32-bit Windows"};
   }
-  Report report(FormatOf(options), options.quiet, io, "scan");
-  Scan scan(options, machine, std::move(judge), report, users, wow64);
+  Report report(FormatOf(options), options, io, "scan");
+  Scan scan(options, machine, std::move(judge), report, users, wow64, baseline);
   std::vector<const Place*> registryPlaces;
   std::vector<const Place*> folderPlaces;
   for (const Place* place : places) (place->files == FilePlace::None ? registryPlaces : folderPlaces).push_back(place);
@@ -234,7 +249,8 @@ int RunScan(const Options& options, Machine& machine, Io& io) {
   totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   io.progress.Clear();
 
-  WriteScanSummary(report, totals, scan.Views());
+  totals.baseline = baseline != nullptr;
+  WriteScanSummary(report, totals, scan.Views(), baseline ? options.baselineFile : std::wstring());
   report.End();
   return totals.missing + totals.notRegistered ? 1 : 0;
 }

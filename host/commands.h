@@ -8,6 +8,7 @@
 // refcheck.dll and Windows directly (windows/).
 #pragma once
 
+#include "baseline.h"
 #include "input_texts.h"
 #include "machine.h"
 #include "options.h"
@@ -18,6 +19,7 @@ namespace host {
 
 inline ReportFormat FormatOf(const Options& options) {
   if (options.json) return ReportFormat::Json;
+  if (options.jsonLines) return ReportFormat::JsonLines;
   return options.csv ? ReportFormat::Csv : ReportFormat::Text;
 }
 
@@ -32,6 +34,8 @@ int RunCheck(const Options& options, Machine& machine, InputFiles& inputs, Io& i
 // a key of HKLM), in a "user" field at the end of the CSV record and the JSON
 // object and as "user NAME" on the text line; with one user or none the
 // report is refcheck.exe's, unchanged.
-int RunScan(const Options& options, Machine& machine, Io& io);
+// baseline (--baseline): the findings it holds are neither reported nor
+// counted, only told in the summary ("set_aside").
+int RunScan(const Options& options, Machine& machine, Io& io, const Baseline* baseline = nullptr);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errors.h"
+#include "near_names.h"
 
 namespace host {
 namespace {
@@ -68,6 +69,15 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
       {L"--list-places", nullptr, nullptr, Only(Command::Scan),
        [](Options& o, const std::wstring&) { o.listPlaces = true; }, L"list the places and their keys, then stop"},
       {L"--view", nullptr, L"32|64", Only(Command::Scan), SetView, L"under WOW64, one registry view only"},
+      {L"--baseline", nullptr, L"FILE", Only(Command::Scan),
+       [](Options& o, const std::wstring& value) {
+         if (!o.baselineFile.empty()) throw UsageError{L"option --baseline given twice"};
+         if (value.empty()) throw UsageError{L"option --baseline needs a file name"};
+         o.baselineFile = value;
+       },
+       L"set aside the findings of FILE, a saved scan --json or\n"
+       L"--jsonl report (of either program): only new ones are\n"
+       L"reported and counted in the exit status"},
       {L"--all", nullptr, nullptr, Only(Command::Scan), [](Options& o, const std::wstring&) { o.all = true; },
        L"also print the values not shown missing"},
       {L"--library-only", nullptr, nullptr, kCheckAndScan,
@@ -77,14 +87,26 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
       {L"--csv", nullptr, nullptr, kCheckAndScan, [](Options& o, const std::wstring&) { o.csv = true; },
        L"CSV (RFC 4180, UTF-8): text,verdict,check",
        {{Command::Scan, L"CSV (RFC 4180, UTF-8): place,key,value_name,view,text,\n"
-                        L"verdict,check,checked_text"}}},
+                        L"verdict,check,checked_text,id"}}},
       {L"--json", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.json = true; },
        L"one JSON document on standard output",
-       {{Command::Scan, L"{\"results\":[{place, key, value_name, name_is_text, view,\n"
-                        L"text, checked_text, verdict, check}], \"summary\":{places,\n"
-                        L"keys_read, keys_denied, keys_unreadable,\n"
-                        L"values_unreadable, values_too_large, values_not_text,\n"
-                        L"value_size_limit, values_checked, ...}}"}}},
+       {{Command::Scan, L"one JSON document on standard output; its members:\n"
+                        L"command, format_version, program, program_version,\n"
+                        L"wow64, views, users (several profiles only);\n"
+                        L"results: [{place, key, value_name, name_is_text,\n"
+                        L"view, text, checked_text, verdict, check, id, user}];\n"
+                        L"summary: {places, keys_read, keys_denied,\n"
+                        L"keys_unreadable, values_unreadable, values_too_large,\n"
+                        L"values_not_text, value_size_limit, files_read,\n"
+                        L"folders_denied, folders_unreadable,\n"
+                        L"folders_not_entered, files_unreadable,\n"
+                        L"files_too_large, files_not_tasks, values_checked,\n"
+                        L"distinct_texts, missing, classes_not_registered,\n"
+                        L"set_aside, baseline, seconds, values_per_second}\n"
+                        L"(what each holds: docs/output-formats.md)"}}},
+      {L"--jsonl", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.jsonLines = true; },
+       L"JSON Lines: one JSON object a line, each result as it is\n"
+       L"made, the summary last (the members of --json)"},
       {L"--quiet", L"-q", nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.quiet = true; },
        L"data only: no summary, no progress line; check prints\n"
        L"only what is missing",
@@ -167,12 +189,45 @@ std::wstring CommandList(Commands commands) {
 Command ParseCommand(const std::wstring& arg, const ProgramOptions& program) {
   const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandEntry& e) { return arg == e.name; });
-  if (entry == std::end(kCommands)) throw UsageError{L"unknown command '" + arg + L"' " + SeeHelp(program.name)};
+  if (entry == std::end(kCommands)) {
+    std::vector<std::wstring> offered;
+    for (const CommandEntry& e : kCommands) {
+      if (program.commands & Only(e.command)) offered.emplace_back(e.name);
+    }
+    throw UsageError{L"unknown command '" + arg + L"'" + DidYouMean(arg, offered) + L" " + SeeHelp(program.name)};
+  }
   if (!(program.commands & Only(entry->command))) {
     throw UsageError{arg + L" is not a command of " + program.name + L": it offers " +
                      CommandList(program.commands) + L" " + SeeHelp(program.name)};
   }
   return entry->command;
+}
+
+// The command an option is given for: the one already read, or else the
+// first later argument that names one (options may stand before it).
+Command CommandOfOption(const std::vector<std::wstring>& args, size_t i, Command known, const ProgramOptions& program) {
+  if (known != Command::None) return known;
+  for (size_t j = i + 1; j < args.size(); ++j) {
+    for (const CommandEntry& entry : kCommands) {
+      if (args[j] == entry.name && (program.commands & Only(entry.command))) return entry.command;
+    }
+  }
+  return Command::None;
+}
+
+[[noreturn]] void UnknownOption(const std::wstring& name, Command command, const std::vector<OptionRow>& table,
+                                const ProgramOptions& program) {
+  // Only what that command takes is offered: a near name it refuses would
+  // lead to one more message.
+  std::vector<std::wstring> names;
+  for (const OptionRow& row : table) {
+    if (row.help.empty() && row.commands != kEveryCommand) continue;
+    if (command != Command::None && !(row.commands & Only(command))) continue;
+    names.emplace_back(row.name);
+    if (row.alias) names.emplace_back(row.alias);
+  }
+  throw UsageError{L"unknown option '" + name + L"'" + DidYouMean(name, names) + L" " +
+                   SeeHelp(program.name, command)};
 }
 
 }  // namespace
@@ -242,7 +297,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
       hasValue = true;
     }
     const auto option = std::find_if(table.begin(), table.end(), [&](const OptionRow& row) { return Named(row, name); });
-    if (option == table.end()) throw UsageError{L"unknown option '" + name + L"' " + SeeHelp(program.name)};
+    if (option == table.end()) UnknownOption(name, CommandOfOption(args, i, options.command, program), table, program);
     if (option->value && !hasValue) {
       if (i + 1 >= args.size()) throw UsageError{L"option " + name + L" needs a value"};
       value = args[++i];
@@ -258,6 +313,7 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
     }
   }
 
+  if (options.json && options.jsonLines) throw UsageError{L"--json, --jsonl and --csv exclude each other"};
   if (options.help || options.version) return options;
   if (options.command == Command::None) {
     if (!pending.empty()) {
@@ -273,7 +329,9 @@ Options ParseCommandLine(const std::vector<std::wstring>& args, const ProgramOpt
     }
     option.row->apply(options, option.value);
   }
-  if (options.json && options.csv) throw UsageError{L"--json and --csv exclude each other"};
+  if (options.json + options.jsonLines + options.csv > 1) {
+    throw UsageError{L"--json, --jsonl and --csv exclude each other"};
+  }
   CheckOperands(options);
   return options;
 }

@@ -22,10 +22,14 @@ enum class Command { None, Check, Scan, Crc, Fingerprint, Info };
 struct Options {
   // The program's name, for the messages that send the reader to its help.
   std::wstring program = L"refcheck";
+  // Its version, for the head of a JSON report ("1.4.0").
+  std::wstring programVersion;
   Command command = Command::None;
   bool help = false;
   bool version = false;
   bool json = false;
+  // JSON Lines: one object a line, each row as it is made.
+  bool jsonLines = false;
   bool csv = false;
   bool quiet = false;
   // scan: show every value checked, not only what is missing.
@@ -43,6 +47,8 @@ struct Options {
   std::vector<std::wstring> places;
   std::wstring view;
   bool listPlaces = false;
+  // scan --baseline: a saved report whose findings are set aside.
+  std::wstring baselineFile;
   std::vector<std::wstring> operands;
 };
 

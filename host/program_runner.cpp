@@ -11,9 +11,16 @@
 namespace host {
 namespace {
 
-int RunCommand(Program& program, const Options& options, Output& out, Output& err) {
+int RunCommand(Program& program, Options options, Output& out, Output& err) {
+  options.programVersion = program.VersionNumber();
+  // Wiped when it goes, before an error is written.
+  ProgressLine progress(err, !options.quiet);
+  Io io{out, err, progress};
   if (options.version) {
-    out.Write(program.Version());
+    // --csv has no columns for it.
+    Report report(options.csv ? ReportFormat::Text : FormatOf(options), options, io, "version");
+    program.WriteVersion(report);
+    report.End();
     return 0;
   }
   if (options.help) {
@@ -21,12 +28,14 @@ int RunCommand(Program& program, const Options& options, Output& out, Output& er
     out.Write(options.command == Command::None ? ProgramHelp(line) : CommandHelp(line, options.command));
     return 0;
   }
-  // Wiped when it goes, before an error is written.
-  ProgressLine progress(err, !options.quiet);
-  Io io{out, err, progress};
   switch (options.command) {
     case Command::Check: return RunCheck(options, program.MachineFor(options, io), program.Inputs(), io);
-    case Command::Scan: return RunScan(options, program.MachineFor(options, io), io);
+    case Command::Scan: {
+      if (options.baselineFile.empty() || options.listPlaces) return RunScan(options, program.MachineFor(options, io), io);
+      // Read before the scan, so that a bad file costs no scan.
+      const Baseline baseline = Baseline::Read(options.baselineFile, program.Inputs());
+      return RunScan(options, program.MachineFor(options, io), io, &baseline);
+    }
     case Command::None: break;
     default: return program.RunOwnCommand(options, io);
   }

@@ -17,6 +17,7 @@
 #include "machine.h"
 #include "options.h"
 #include "output.h"
+#include "report.h"
 
 namespace host {
 
@@ -24,8 +25,11 @@ class Program {
  public:
   virtual ~Program() = default;
   virtual const ProgramOptions& CommandLine() const = 0;
-  // The answer to --version, ending in a newline.
-  virtual std::wstring Version() = 0;
+  // The program's version alone ("1.4.0"), for the head of a JSON report.
+  virtual std::wstring VersionNumber() = 0;
+  // The answer to --version: its head (the version members, and what else
+  // the program says of itself) and its lines, ending in a newline.
+  virtual void WriteVersion(Report& report) = 0;
   // The machine check and scan judge on (asked for once a command is to run;
   // it may refuse the command line with a UsageError), and where check
   // reads its input.

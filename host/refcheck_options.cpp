@@ -63,7 +63,7 @@ that decided ("library" when none did):
   rundll32-path   a rundll32 line whose program is given by its path
                   (C:\Windows\System32\rundll32.exe x.dll,Run) is judged
                   as the rundll32 line it is
-scan adds two that depend on where a value is, native-view and implied-exe
+scan adds four of its own: native-view, implied-exe, class-lookup and format
 (see refcheck scan --help).
 
 Input lines: one text a line; empty lines are skipped; CR LF or LF. The
@@ -101,7 +101,8 @@ Service image paths in the forms only the system understands are checked as
 the Win32 paths they stand for, shown as checked_text:
 \SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
 
-Besides the checks of refcheck check --help, two depend on where a value is:
+Besides the checks of refcheck check --help, scan has four of its own (the
+first two depend on where a value is):
   native-view   under WOW64 a value of the 64-bit view (or of a key both
                 views share, or a command line) is read or started by 64-bit
                 programs: a bare name is also looked for in the native system

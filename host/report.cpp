@@ -47,10 +47,31 @@ std::wstring_view CellOf(Fields fields, std::string_view column) {
   return {};
 }
 
+bool IsJson(ReportFormat format) { return format == ReportFormat::Json || format == ReportFormat::JsonLines; }
+
 }  // namespace
 
-Report::Report(ReportFormat format, bool quiet, Io& io, std::string_view command)
-    : format_(format), quiet_(quiet), io_(io), command_(command) {}
+Report::Report(ReportFormat format, const Options& options, Io& io, std::string_view command)
+    : format_(format),
+      quiet_(options.quiet),
+      io_(io),
+      command_(command),
+      program_(options.program),
+      programVersion_(options.programVersion) {}
+
+void Report::BeginJsonLine(std::string_view record) {
+  json_.BeginObject();
+  json_.Key("record").StringUtf8(record);
+}
+
+// A line goes out whole and at once: the reader of a pipe may act on it
+// before the next is made.
+void Report::EndJsonLine() {
+  json_.EndObject();
+  io_.progress.Clear();
+  io_.out.WriteUtf8(json_.TakeText());
+  io_.out.Flush();
+}
 
 void Report::WriteText(std::wstring_view text) {
   if (text.empty()) return;
@@ -65,10 +86,18 @@ void Report::WriteJsonPieces(bool all) {
 }
 
 void Report::Head(Fields fields, std::wstring_view text) {
-  if (format_ == ReportFormat::Json) {
-    json_.BeginObject();
+  if (IsJson(format_)) {
+    if (format_ == ReportFormat::JsonLines) {
+      BeginJsonLine("head");
+    } else {
+      json_.BeginObject();
+    }
     json_.Key("command").StringUtf8(command_);
+    json_.Key("format_version").Number(kReportFormatVersion);
+    json_.Key("program").String(program_);
+    json_.Key("program_version").String(programVersion_);
     WriteMembers(json_, fields);
+    if (format_ == ReportFormat::JsonLines) EndJsonLine();
   } else if (format_ == ReportFormat::Text) {
     WriteText(text);
   }
@@ -76,6 +105,7 @@ void Report::Head(Fields fields, std::wstring_view text) {
 
 void Report::BeginRows(std::string_view name, std::vector<std::string_view> csvColumns) {
   rowsOpen_ = true;
+  rowsName_ = std::string(name);
   if (format_ == ReportFormat::Json) {
     json_.Key(name).BeginArray();
   } else if (format_ == ReportFormat::Csv) {
@@ -90,6 +120,12 @@ void Report::BeginRows(std::string_view name, std::vector<std::string_view> csvC
 }
 
 void Report::WriteRow(Fields fields) {
+  if (format_ == ReportFormat::JsonLines) {
+    BeginJsonLine(rowsName_);
+    WriteMembers(json_, fields);
+    EndJsonLine();
+    return;
+  }
   if (format_ == ReportFormat::Json) {
     json_.BeginObject();
     WriteMembers(json_, fields);
@@ -125,6 +161,12 @@ void Report::EndRows() {
 
 void Report::Summary(Fields fields, std::wstring_view text) {
   EndRows();
+  if (format_ == ReportFormat::JsonLines) {
+    BeginJsonLine("summary");
+    WriteMembers(json_, fields);
+    EndJsonLine();
+    return;
+  }
   if (format_ == ReportFormat::Json) {
     json_.Key("summary").BeginObject();
     WriteMembers(json_, fields);

@@ -1,26 +1,32 @@
 // The report writer every command writes through: one document in the format
 // the user chose, made of the same parts for every command.
 //
-//   part      JSON                                plain text            CSV
-//   head      {"command":NAME, the head fields    its lines             -
-//   rows      "results":[ one object a row ]      each row's lines      a header, one record a row
-//   failure   a row with the failure's fields     "refcheck: ..." on standard error
-//   summary   "summary":{ its fields }            its lines             its lines, on standard error
-//   end       }                                   -                     -
+//   part      JSON                           JSON Lines (one object a line)    plain text      CSV
+//   head      {"command":NAME, the version   {"record":"head", the same}       its lines       -
+//             members, the head fields
+//   rows      "results":[ one object a row ] {"record":"results", the row}     each row's      a header, one
+//                                                                              lines           record a row
+//   failure   a row with the failure's fields                                  "refcheck: ..." on standard error
+//   summary   "summary":{ its fields }       {"record":"summary", the fields}  its lines       its lines, on
+//                                                                                              standard error
+//   end       }                              -                                 -               -
 //
-// A command says once what a row holds (its fields, in JSON order) and how
-// its line reads; the format decides the rest. CSV keeps standard output to
-// its records, so its summary goes to standard error; --quiet drops the
-// summary's lines (never the JSON summary) and the progress line. JSON goes
-// out in pieces of about 64 KiB as it grows, so a long document is never held
-// whole.
+// The head's version members are "format_version" (kReportFormatVersion),
+// "program" and "program_version". A command says once what a row holds (its
+// fields, in JSON order) and how its line reads; the format decides the rest.
+// CSV keeps standard output to its records, so its summary goes to standard
+// error; --quiet drops the summary's lines (never the JSON summary) and the
+// progress line. JSON goes out in pieces of about 64 KiB as it grows, so a
+// long document is never held whole; JSON Lines goes out a line at a time,
+// as each row is made, for a reader at the other end of a pipe.
 //
-//   Report report(ReportFormat::Json, false, io, "crc");
+//   Report report(ReportFormat::Json, options, io, "crc");
 //   report.Head({});
 //   report.BeginRows("results");
 //   report.Row({{"file", Value::Text(name)}, {"crc64", Value::Text(hex)}}, [&] { return hex + L"\n"; });
 //   report.End();
-//   => {"command":"crc","results":[{"file":"a.bin","crc64":"0x..."}]}
+//   => {"command":"crc","format_version":1,"program":"refcheck","program_version":"1.4.0",
+//       "results":[{"file":"a.bin","crc64":"0x..."}]}
 #pragma once
 
 #include <cstdint>
@@ -30,12 +36,17 @@
 #include <vector>
 
 #include "json_writer.h"
+#include "options.h"
 #include "output.h"
 #include "progress_line.h"
 
 namespace host {
 
-enum class ReportFormat { Text, Csv, Json };
+enum class ReportFormat { Text, Csv, Json, JsonLines };
+
+// The version of the JSON and JSON Lines forms, in every head. It grows when
+// a member changes its meaning or goes; a new member leaves it as it is.
+inline constexpr uint64_t kReportFormatVersion = 1;
 
 struct Field;
 
@@ -139,15 +150,16 @@ inline Value Value::Object(const std::vector<Field>& fields) {
 
 class Report {
  public:
-  // Nothing is written until Head.
-  Report(ReportFormat format, bool quiet, Io& io, std::string_view command);
+  // Nothing is written until Head. From `options`: --quiet, and the
+  // program's name and version for the head.
+  Report(ReportFormat format, const Options& options, Io& io, std::string_view command);
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
   ReportFormat Format() const { return format_; }
 
-  // Opens the document: in JSON {"command":..., then the fields; in plain
-  // text the lines of `text`.
+  // Opens the document: in JSON {"command":..., the version members, then
+  // the fields; in plain text the lines of `text`.
   void Head(Fields fields, std::wstring_view text = {});
 
   // Opens the list of rows: in JSON "name":[, in CSV the header of the
@@ -185,11 +197,16 @@ class Report {
   void WriteRow(Fields fields);
   void EndRows();
   void WriteJsonPieces(bool all);
+  void BeginJsonLine(std::string_view record);
+  void EndJsonLine();
 
   ReportFormat format_;
   bool quiet_;
   Io& io_;
   std::string command_;
+  std::wstring program_;
+  std::wstring programVersion_;
+  std::string rowsName_;
   JsonWriter json_;
   std::vector<std::string> csvColumns_;
   bool rowsOpen_ = false;

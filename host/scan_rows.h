@@ -2,7 +2,7 @@
 // verdict and the text that decided it, in every format, and the head that
 // says which columns they have.
 //
-//   plain  missing  run  [shared]  HKCU\...\Run  "Acme" = "C:\Gone\acme.exe" /min
+//   plain  missing  run  [shared]  HKCU\...\Run  "Acme" = "C:\Gone\acme.exe" /min  [id 3f0c...]
 //   CSV    run,HKCU\...\Run,Acme,shared,"""C:\Gone\acme.exe"" /min",missing,library,...
 //   JSON   {"place":"run","key":"HKCU\\...\\Run","value_name":"Acme","name_is_text":false,...}
 #pragma once
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "reference_judge.h"
 #include "report.h"
 #include "scan_places.h"
@@ -39,6 +40,9 @@ class ScanRows {
   // The row of one reference, read in the pass of `user` (empty: the one
   // user this process runs as).
   void Add(const Found& where, const Judged& judged, const std::wstring& user);
+
+  // What identifies the row of a reference (its id, a baseline's entry).
+  FindingKey KeyOf(const Found& where, const std::wstring& user) const;
 
   bool NamesUsers() const { return nameUsers_; }
 

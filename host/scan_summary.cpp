@@ -42,30 +42,41 @@ std::wstring FormatSeconds(double seconds) {
   return buffer;
 }
 
+// "1 place", "2 places".
+std::wstring Counted(uint64_t n, const wchar_t* one, const wchar_t* many) {
+  return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+}
+
 // The summary's lines: what the walk could not read, then the counts and
 // the rate.
-std::wstring SummaryText(const ScanCounts& counts, const FileCounts& files, size_t missing, size_t notRegistered,
-                         size_t distinct, const std::vector<RegistryView>& views, double seconds, double rate) {
+std::wstring SummaryText(const ScanTotals& totals, const std::vector<RegistryView>& views, double rate) {
+  const ScanCounts& counts = totals.counts;
+  const FileCounts& files = totals.files;
+  const size_t notRegistered = totals.notRegistered;
+  const size_t distinct = totals.distinct;
+  const double seconds = totals.seconds;
   std::wstring text = NotReadSummary(counts, files);
   if (!text.empty()) text += L"\n";
   std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
   for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
-  std::wstring findings = std::to_wstring(missing) + L" missing";
+  std::wstring findings = std::to_wstring(totals.missing) + L" missing";
   if (notRegistered) {
     findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
                 L" not registered";
   }
-  std::wstring where = std::to_wstring(counts.keysRead) + L" keys";
-  if (files.files) where += L" and " + std::to_wstring(files.files) + L" files";
-  return text + findings + L"; checked " + std::to_wstring(counts.values) + L" values (" +
-         std::to_wstring(distinct) + L" distinct texts) in " + where + L" of " + std::to_wstring(counts.placesDone) +
-         L" places, " + viewText + L", in " + FormatSeconds(seconds) + L" s (" +
-         std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
+  if (totals.baseline) findings += L", " + std::to_wstring(totals.setAside) + L" set aside as in the baseline";
+  std::wstring where = Counted(counts.keysRead, L"key", L"keys");
+  if (files.files) where += L" and " + Counted(files.files, L"file", L"files");
+  return text + findings + L"; checked " + Counted(counts.values, L"value", L"values") + L" (" +
+         Counted(distinct, L"distinct text", L"distinct texts") + L") in " + where + L" of " +
+         Counted(counts.placesDone, L"place", L"places") + L", " + viewText + L", in " + FormatSeconds(seconds) +
+         L" s (" + std::to_wstring(static_cast<unsigned long long>(rate)) + L" values/s)\n";
 }
 
 }  // namespace
 
-void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views) {
+void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views,
+                      const std::wstring& baselineFile) {
   const ScanCounts& counts = totals.counts;
   const FileCounts& files = totals.files;
   const double rate = totals.seconds > 0 ? static_cast<double>(counts.values) / totals.seconds : 0.0;
@@ -88,10 +99,11 @@ void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vecto
                   {"distinct_texts", Value::Count(totals.distinct)},
                   {"missing", Value::Count(totals.missing)},
                   {"classes_not_registered", Value::Count(totals.notRegistered)},
+                  {"set_aside", Value::Count(totals.setAside)},
+                  {"baseline", baselineFile.empty() ? Value::Null() : Value::Text(baselineFile)},
                   {"seconds", Value::Real(totals.seconds)},
                   {"values_per_second", Value::Real(rate)}},
-                 SummaryText(counts, files, totals.missing, totals.notRegistered, totals.distinct, views,
-                             totals.seconds, rate));
+                 SummaryText(totals, views, rate));
 }
 
 }  // namespace host

@@ -21,9 +21,13 @@ struct ScanTotals {
   size_t missing = 0;
   size_t notRegistered = 0;  // classes not registered
   size_t distinct = 0;       // texts judged, in their contexts
+  bool baseline = false;     // --baseline given
+  size_t setAside = 0;       // findings the baseline holds
   double seconds = 0;
 };
 
-void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views);
+// baselineFile: --baseline's, or empty.
+void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views,
+                      const std::wstring& baselineFile);
 
 }  // namespace host

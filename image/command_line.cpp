@@ -63,7 +63,7 @@ error (one line on standard error).
 
 const wchar_t* const kScanHead = LR"(Usage: refcheck-image scan --image FOLDER [--user NAME] [--drive D=FOLDER]
                           [--place ID[,ID...]] [--view 32|64] [--all]
-                          [--library-only] [--csv | --json] [--quiet]
+                          [--library-only] [--csv | --json | --jsonl] [--quiet]
        refcheck-image scan --list-places
 
 Walks the places of refcheck scan (refcheck-image scan --list-places) in the

@@ -7,7 +7,7 @@
 #include "errors.h"
 #include "image_machine.h"
 #include "image_registry.h"
-#include "json_writer.h"
+#include "commands.h"
 #include "platform/platform_offline.h"
 #include "program_runner.h"
 #include "stream_input_files.h"
@@ -17,64 +17,56 @@
 namespace image {
 namespace {
 
-std::string Narrow(std::u16string_view text) { return host::ToUtf8(FromSeamText(text)); }
-
-int RunInfo(ImageMachine& machine, const host::Options& o, host::Output& out) {
+int RunInfo(ImageMachine& machine, const host::Options& o, host::Io& io) {
+  using host::Value;
   const offline::Image& image = machine.Current();
-  std::vector<std::u16string> drives;
-  for (char16_t letter : image.Files().Letters()) drives.push_back(std::u16string{letter, u':', u'\\'});
-  if (o.json) {
-    host::JsonWriter json;
-    json.BeginObject();
-    json.Key("command").StringUtf8("info");
-    json.Key("windows_folder").String(FromSeamText(image.WindowsFolder()));
-    json.Key("system_folder").String(FromSeamText(image.SystemFolder()));
-    json.Key("wow64_system_folder").String(FromSeamText(image.Wow64Folder()));
-    json.Key("wow64").Bool(image.Is64Bit());
-    json.Key("drives").BeginArray();
-    for (const std::u16string& drive : drives) json.String(FromSeamText(drive));
-    json.EndArray();
-    json.Key("user").String(FromSeamText(image.UserName()));
-    json.Key("profiles").BeginArray();
-    for (const std::u16string& profile : image.Profiles()) json.String(FromSeamText(profile));
-    json.EndArray();
-    json.Key("hives").BeginArray();
-    for (const offline::HiveReport& hive : image.Hives()) {
-      json.BeginObject();
-      json.Key("name").StringUtf8(hive.name);
-      json.Key("path").String(FromSeamText(hive.windowsPath));
-      json.Key("loaded").Bool(hive.loaded);
-      json.Key("problems").BeginArray();
-      for (const std::string& problem : hive.problems) json.StringUtf8(problem);
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    out.WriteUtf8(json.Text() + "\n");
-    return 0;
-  }
-  std::string text;
-  auto line = [&](const char* name, const std::string& value) {
-    text += (o.quiet ? "" : name) + value + "\n";
+  std::vector<std::wstring> drives, profiles;
+  for (char16_t letter : image.Files().Letters()) drives.push_back(FromSeamText(std::u16string{letter, u':', u'\\'}));
+  for (const std::u16string& profile : image.Profiles()) profiles.push_back(FromSeamText(profile));
+  std::wstring text;
+  auto line = [&](const wchar_t* name, const std::wstring& value) {
+    return (o.quiet ? L"" : std::wstring(name)) + value + L"\n";
   };
-  std::string driveList, profiles;
-  for (const std::u16string& drive : drives) driveList += (driveList.empty() ? "" : " ") + Narrow(drive);
-  for (const std::u16string& profile : image.Profiles()) profiles += (profiles.empty() ? "" : ", ") + Narrow(profile);
-  line("windows folder       ", Narrow(image.WindowsFolder()) + (image.Is64Bit() ? " (64-bit)" : " (32-bit)"));
-  line("system folder        ", Narrow(image.SystemFolder()));
-  line("WOW64 system folder  ", image.Wow64Folder().empty() ? "none" : Narrow(image.Wow64Folder()));
-  line("drives               ", driveList);
-  line("profiles             ", profiles.empty() ? "none" : profiles);
-  line("user                 ", image.UserName().empty()
-                                    ? "none"
-                                    : Narrow(image.UserName()) + " (" + Narrow(image.ProfileFolder()) + ")");
+  std::wstring driveList, profileList;
+  for (const std::wstring& drive : drives) driveList += (driveList.empty() ? L"" : L" ") + drive;
+  for (const std::wstring& profile : profiles) profileList += (profileList.empty() ? L"" : L", ") + profile;
+  const std::wstring windows = FromSeamText(image.WindowsFolder());
+  const std::wstring system = FromSeamText(image.SystemFolder());
+  const std::wstring wow64 = FromSeamText(image.Wow64Folder());
+  const std::wstring user = FromSeamText(image.UserName());
+  text += line(L"windows folder       ", windows + (image.Is64Bit() ? L" (64-bit)" : L" (32-bit)"));
+  text += line(L"system folder        ", system);
+  text += line(L"WOW64 system folder  ", wow64.empty() ? L"none" : wow64);
+  text += line(L"drives               ", driveList);
+  text += line(L"profiles             ", profileList.empty() ? L"none" : profileList);
+  text += line(L"user                 ",
+               user.empty() ? L"none" : user + L" (" + FromSeamText(image.ProfileFolder()) + L")");
+  host::Report report(host::FormatOf(o), o, io, "info");
+  report.Head({{"windows_folder", Value::Text(windows)},
+               {"system_folder", Value::Text(system)},
+               {"wow64_system_folder", Value::Text(wow64)},
+               {"wow64", Value::Bool(image.Is64Bit())},
+               {"drives", Value::Texts(drives)},
+               {"user", Value::Text(user)},
+               {"profiles", Value::Texts(profiles)}},
+              text);
+  report.BeginRows("hives");
   for (const offline::HiveReport& hive : image.Hives()) {
-    std::string state = hive.loaded ? "read" : "not read";
-    for (const std::string& problem : hive.problems) state += "; " + problem;
-    line("hive                 ", hive.name + " (" + Narrow(hive.windowsPath) + "): " + state);
+    const std::wstring name = host::FromUtf8(hive.name);
+    const std::wstring path = FromSeamText(hive.windowsPath);
+    std::vector<std::wstring> problems;
+    for (const std::string& problem : hive.problems) problems.push_back(host::FromUtf8(problem));
+    report.Row({{"name", Value::Text(name)},
+                {"path", Value::Text(path)},
+                {"loaded", Value::Bool(hive.loaded)},
+                {"problems", Value::Texts(problems)}},
+               [&] {
+                 std::wstring state = hive.loaded ? L"read" : L"not read";
+                 for (const std::wstring& problem : problems) state += L"; " + problem;
+                 return line(L"hive                 ", name + L" (" + path + L"): " + state);
+               });
   }
-  out.WriteUtf8(text);
+  report.End();
   return 0;
 }
 
@@ -82,13 +74,14 @@ class ImageProgram : public host::Program {
  public:
   explicit ImageProgram(std::istream& in) : inputs_(in) {}
   const host::ProgramOptions& CommandLine() const override { return options_; }
-  std::wstring Version() override { return L"refcheck-image " REFCHECK_IMAGE_VERSION "\n"; }
+  std::wstring VersionNumber() override { return host::FromUtf8(REFCHECK_IMAGE_VERSION); }
+  void WriteVersion(host::Report& report) override { report.Head({}, L"refcheck-image " REFCHECK_IMAGE_VERSION "\n"); }
   host::InputFiles& Inputs() override { return inputs_; }
 
   host::Machine& MachineFor(const host::Options& options, host::Io& io) override { return ImageFor(options, io); }
 
   int RunOwnCommand(const host::Options& options, host::Io& io) override {
-    if (options.command == host::Command::Info) return RunInfo(ImageFor(options, io), options, io.out);
+    if (options.command == host::Command::Info) return RunInfo(ImageFor(options, io), options, io);
     throw host::UsageError{L"no command given " + host::SeeHelp(options.program)};
   }
 

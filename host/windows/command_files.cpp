@@ -32,7 +32,7 @@ std::wstring FingerprintText(FingerprintKind kind, uint64_t result) {
 int RunCrc(const Options& options, Io& io) {
   Library library;
   const auto crc = library.Crc64Update();
-  Report report(FormatOf(options), options.quiet, io, "crc");
+  Report report(FormatOf(options), options, io, "crc");
   report.Head({});
   report.BeginRows("results");
   bool anyFailure = false;
@@ -79,7 +79,7 @@ int RunFingerprint(const Options& options, Io& io) {
   Library library;
   const auto executable = library.GetExecutableFingerprint();
   const auto entryPoint = library.GetEntryPointFingerprint();
-  Report report(FormatOf(options), options.quiet, io, "fingerprint");
+  Report report(FormatOf(options), options, io, "fingerprint");
   report.Head({});
   report.BeginRows("results");
   bool anyFailure = false;

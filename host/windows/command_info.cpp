@@ -1,6 +1,7 @@
 // info: what this process sees of the machine, as the library reports it.
 #include <windows.h>
 
+#include "commands.h"
 #include "library.h"
 #include "library_commands.h"
 #include "report.h"
@@ -40,7 +41,7 @@ int RunInfo(const Options& options, Io& io) {
       L"system folder        " + system + L"\n" +
       L"WOW64 system folder  " + (wow64System.empty() ? L"(none)" : wow64System) + L"\n" +
       L"logical drives       " + driveList + L"\n";
-  Report report(options.json ? ReportFormat::Json : ReportFormat::Text, options.quiet, io, "info");
+  Report report(FormatOf(options), options, io, "info");
   report.Head({{"library", Value::Text(library.Path())},
                {"wow64", Value::Bool(wow64)},
                {"internet_connected", Value::Bool(internet)},

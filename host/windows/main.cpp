@@ -12,6 +12,7 @@
 #include "module_version.h"
 #include "program_runner.h"
 #include "refcheck_options.h"
+#include "text.h"
 #include "win32_input_files.h"
 #include "win32_machine.h"
 
@@ -19,24 +20,42 @@ using namespace host;
 
 namespace {
 
-// The second line of --version: the version in the resource of the
-// refcheck.dll that this program loads, or why there is none. A missing DLL is
-// reported here, not as an error, so --version still works without one.
-std::wstring LibraryVersionLine() {
+// What --version says of the refcheck.dll that this program loads: its
+// version and path, or why there is none. A missing DLL is reported there,
+// not as an error, so --version still works without one.
+struct LibraryVersion {
+  std::wstring version;
+  std::wstring path;
+  std::wstring problem;
+};
+
+LibraryVersion FindLibraryVersion() {
   try {
     Library library;
     const std::optional<ModuleVersion> version = ReadModuleVersion(library.Module());
-    if (!version) return L"refcheck.dll: no version resource in " + library.Path();
-    return L"refcheck.dll " + FormatVersion(*version) + L" (" + library.Path() + L")";
+    if (!version) return {L"", library.Path(), L"no version resource in " + library.Path()};
+    return {FormatVersion(*version), library.Path(), L""};
   } catch (const RuntimeError& e) {
-    return L"refcheck.dll: " + e.message;
+    return {L"", L"", e.message};
   }
 }
 
 class Refcheck : public Program {
  public:
   const ProgramOptions& CommandLine() const override { return RefcheckOptions(); }
-  std::wstring Version() override { return std::wstring(kProgramVersion) + L"\n" + LibraryVersionLine() + L"\n"; }
+  std::wstring VersionNumber() override { return FromUtf8(REFCHECK_VERSION_STRING); }
+  void WriteVersion(Report& report) override {
+    const LibraryVersion library = FindLibraryVersion();
+    const std::wstring second = library.problem.empty()
+                                    ? L"refcheck.dll " + library.version + L" (" + library.path + L")"
+                                    : L"refcheck.dll: " + library.problem;
+    const std::wstring text = std::wstring(kProgramVersion) + L"\n" + second + L"\n";
+    auto textOrNull = [](const std::wstring& t) { return t.empty() ? Value::Null() : Value::Text(t); };
+    report.Head({{"library_version", textOrNull(library.version)},
+                 {"library_path", textOrNull(library.path)},
+                 {"library_problem", textOrNull(library.problem)}},
+                text);
+  }
   Machine& MachineFor(const Options&, Io&) override { return machine_; }
   InputFiles& Inputs() override { return inputs_; }
   int RunOwnCommand(const Options& options, Io& io) override {

@@ -12,6 +12,9 @@
 #include <string>
 
 #include "commands.h"
+#include "errors.h"
+#include "help.h"
+#include "refcheck_options.h"
 #include "host/memory_place_files.h"
 #include "host/memory_registry.h"
 #include "scan_places.h"
@@ -76,7 +79,7 @@ struct Scanned {
 };
 
 Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool all = true,
-             const std::wstring& view = L"") {
+             const std::wstring& view = L"", const Baseline* baseline = nullptr) {
   StringOutput out, err;
   ProgressLine progress(err, true);
   Io io{out, err, progress};
@@ -86,9 +89,23 @@ Scanned Scan(MemoryMachine& machine, std::vector<std::wstring> places = {}, bool
   options.all = all;
   options.view = view;
   options.places = std::move(places);
-  const int status = RunScan(options, machine, io);
+  if (baseline) options.baselineFile = L"saved.json";
+  const int status = RunScan(options, machine, io, baseline);
   EXPECT_EQ(err.bytes, "");
   return {status, nlohmann::json::parse(out.bytes)};
+}
+
+// The plain text a scan of the given places writes.
+std::string ScanText(MemoryMachine& machine, std::vector<std::wstring> places) {
+  StringOutput out, err;
+  ProgressLine progress(err, true);
+  Io io{out, err, progress};
+  Options options;
+  options.command = Command::Scan;
+  options.places = std::move(places);
+  RunScan(options, machine, io);
+  EXPECT_EQ(err.bytes, "");
+  return out.bytes;
 }
 
 const wchar_t kClass[] = L"CLSID\\{5EFC7A11-0000-4000-8000-000000000001}\\InprocServer32";
@@ -185,6 +202,145 @@ TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {
   // The services' two targets both meet the denied key: it is counted once.
   EXPECT_EQ(summary["keys_denied"], 1);
   EXPECT_EQ(scan.json["views"], nlohmann::json::array({"native"}));
+}
+
+TEST(ScanCommand, TextLinesTellEachValueNameApartAndCountInTheRightNumber) {
+  MemoryMachine machine(false);
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.missing = {L"C:\\gone\\a.exe", L"C:\\gone\\b.exe", L"C:\\gone\\c.exe"};
+  // A name holding quotes and the separator, a name that reads like the
+  // default value, and the default value itself.
+  machine.registry.Key(RootKey::CurrentUser, run)
+      .Text(L"Zz \"quoted\", name", L"C:\\gone\\a.exe")
+      .Text(L"(default)", L"C:\\gone\\b.exe")
+      .Text(L"", L"C:\\gone\\c.exe");
+  const std::string text = ScanText(machine, {L"run"});
+  const std::string key = "HKCU\\" + ToUtf8(run);
+  EXPECT_NE(text.find(key + "  \"Zz \"\"quoted\"\", name\" = C:\\gone\\a.exe  [id "), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  \"(default)\" = C:\\gone\\b.exe  [id "), std::string::npos) << text;
+  EXPECT_NE(text.find(key + "  (default) = C:\\gone\\c.exe  [id "), std::string::npos) << text;
+  EXPECT_NE(text.find("3 missing; checked 3 values (3 distinct texts) in 1 key of 1 place, "), std::string::npos)
+      << text;
+}
+
+TEST(ScanCommand, ItsHelpNamesEveryMemberItsJsonHas) {
+  MemoryMachine machine(true);
+  machine.missing.insert(L"C:\\gone\\a.exe");
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+      .Text(L"a", L"C:\\gone\\a.exe");
+  const Scanned scan = Scan(machine, {L"run"});
+  ASSERT_EQ(scan.json["results"].size(), 1u);
+  std::vector<std::string> members;
+  for (const auto& [name, value] : scan.json.items()) members.push_back(name);
+  for (const auto& [name, value] : scan.json["results"][0].items()) members.push_back(name);
+  for (const auto& [name, value] : scan.json["summary"].items()) members.push_back(name);
+  EXPECT_GT(members.size(), 30u);
+  const std::wstring help = CommandHelp(RefcheckOptions(), Command::Scan);
+  for (const std::string& name : members) {
+    // A whole word of the help: "files_read" is not found in "files_read_x".
+    bool named = false;
+    for (size_t at = help.find(FromUtf8(name)); at != std::wstring::npos && !named;
+         at = help.find(FromUtf8(name), at + 1)) {
+      const auto wordChar = [](wchar_t c) { return iswalnum(c) || c == L'_'; };
+      const size_t end = at + name.size();
+      named = (at == 0 || !wordChar(help[at - 1])) && (end == help.size() || !wordChar(help[end]));
+    }
+    EXPECT_TRUE(named) << name;
+  }
+}
+
+TEST(ScanCommand, ABaselineSetsAsideTheFindingsItHoldsAndOnlyThose) {
+  MemoryMachine machine(true);
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.missing = {L"C:\\gone\\old.exe", L"C:\\gone\\new.exe", L"C:\\gone\\server.dll"};
+  machine.files.files.insert(L"c:\\tools\\here.exe");
+  machine.registry.Key(RootKey::CurrentUser, run).Text(L"old", L"C:\\gone\\old.exe").Text(L"here", L"C:\\tools\\here.exe");
+  // In both views: two findings, told apart by their view.
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only32).Text(L"", L"C:\\gone\\server.dll");
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", L"C:\\gone\\server.dll");
+  const Scanned saved = Scan(machine, {L"run", L"clsid"}, false);
+  ASSERT_EQ(saved.status, 1);
+  ASSERT_EQ(saved.json["results"].size(), 3u);
+
+  // Since then: a new missing value, the old one changed its text, and the
+  // 64-bit view's class is gone from the registry.
+  machine.registry.Key(RootKey::CurrentUser, run)
+      .Text(L"new", L"C:\\gone\\new.exe")
+      .Text(L"old", L"C:\\gone\\old.exe /min");
+  machine.missing.insert(L"C:\\gone\\old.exe /min");
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", L"C:\\gone\\other.dll");
+  machine.missing.insert(L"C:\\gone\\other.dll");
+  const Baseline baseline = Baseline::FromReport(saved.json.dump(), L"saved.json");
+  EXPECT_EQ(baseline.Size(), 3u);
+  const Scanned later = Scan(machine, {L"run", L"clsid"}, true, L"", &baseline);
+  EXPECT_EQ(later.status, 1);
+  std::set<std::string> reported;
+  for (const auto& row : later.json["results"]) {
+    reported.insert(row["view"].get<std::string>() + " " + row["text"].get<std::string>() + " " +
+                    row["verdict"].get<std::string>());
+  }
+  // With --all: the value found is still shown; of the findings only the
+  // new ones are.
+  EXPECT_EQ(reported, (std::set<std::string>{"shared C:\\gone\\new.exe missing", "shared C:\\gone\\old.exe /min missing",
+                                             "shared C:\\tools\\here.exe found", "64 C:\\gone\\other.dll missing"}));
+  EXPECT_EQ(later.json["summary"]["set_aside"], 1);  // the 32-bit view's class
+  EXPECT_EQ(later.json["summary"]["missing"], 3);
+  EXPECT_EQ(later.json["summary"]["baseline"], "saved.json");
+
+  // Everything in the baseline: nothing is missing, status 0. A baseline in
+  // JSON Lines is the same baseline.
+  const Scanned now = Scan(machine, {L"run", L"clsid"}, false);
+  std::string lines = "{\"record\":\"head\",\"command\":\"scan\",\"format_version\":1}\n";
+  for (const auto& row : now.json["results"]) {
+    nlohmann::json line = row;
+    line["record"] = "results";
+    lines += line.dump() + "\n";
+  }
+  lines += "{\"record\":\"summary\"}\n";
+  const Baseline all = Baseline::FromReport(lines, L"later.jsonl");
+  const Scanned clean = Scan(machine, {L"run", L"clsid"}, false, L"", &all);
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.json["results"].size(), 0u);
+  EXPECT_EQ(clean.json["summary"]["set_aside"], 4);
+  EXPECT_EQ(clean.json["summary"]["missing"], 0);
+  // An id is the same in every run, and tells the views apart.
+  std::map<std::string, std::string> idByView, againByView;
+  for (const auto& row : saved.json["results"]) {
+    if (row["text"] == "C:\\gone\\server.dll") idByView[row["view"]] = row["id"];
+  }
+  const Scanned again = Scan(machine, {L"clsid"}, false);
+  for (const auto& row : again.json["results"]) {
+    if (row["text"] == "C:\\gone\\server.dll") againByView[row["view"]] = row["id"];
+  }
+  ASSERT_EQ(idByView.size(), 2u);
+  EXPECT_NE(idByView["32"], idByView["64"]);
+  EXPECT_EQ(againByView["32"], idByView["32"]);
+}
+
+TEST(Baseline, AReportThatIsNoScanIsRefusedSayingSo) {
+  const struct {
+    const char* bytes;
+    const wchar_t* message;
+  } cases[] = {
+      {"", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"check\",\"results\":[]}", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"scan\",\"results\":{}}", L"baseline b.json is no JSON report of a scan (refcheck scan --json or --jsonl)"},
+      {"{\"command\":\"scan\",\"format_version\":2,\"results\":[]}", L"baseline b.json is of a later format than this program reads"},
+      {"{\"command\":\"scan\",\"results\":[}", L"baseline b.json is not JSON at byte 30: unexpected character"},
+      {"{\"command\":\"scan\"", L"baseline b.json is not JSON at byte 18: expected '}'"},
+      {"missing  run  [64]  HKLM\\x", L"baseline b.json is not JSON at byte 1: unexpected character"},
+  };
+  for (const auto& c : cases) {
+    std::wstring message = L"(accepted)";
+    try {
+      Baseline::FromReport(c.bytes, L"b.json");
+    } catch (const RuntimeError& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, c.message) << c.bytes;
+  }
+  // A report without a format version (written before there was one) is read.
+  EXPECT_EQ(Baseline::FromReport("{\"command\":\"scan\",\"results\":[{\"verdict\":\"missing\"}]}", L"b").Size(), 1u);
 }
 
 // What each judged reference came to, by the text judged: "verdict check".

@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "help.h"
+#include "near_names.h"
 #include "options.h"
 #include "refcheck_options.h"
 
@@ -175,6 +176,8 @@ TEST(ProgramOptions, AProgramsOwnOptionsAreParsedAndListedWithTheShared) {
             L"Usage: other\n\nOptions of every command:\n"
             L"  --site NAME          the site\n"
             L"  --json               one JSON document on standard output\n"
+            L"  --jsonl              JSON Lines: one JSON object a line, each result as it is\n"
+            L"                       made, the summary last (the members of --json)\n"
             L"  --quiet, -q          data only: no summary, no progress line; check prints\n"
             L"                       only what is missing\n"
             L"  --help, -h           help (other COMMAND --help for one command)\n"
@@ -188,6 +191,25 @@ TEST(ProgramOptions, AProgramsOwnOptionsAreParsedAndListedWithTheShared) {
             std::wstring::npos);
 }
 
+TEST(NearNames, OneSlipInAShortNameTwoInALongOne) {
+  const std::vector<std::wstring> names = {L"check", L"scan", L"crc", L"fingerprint", L"info", L"--place",
+                                           L"--list-places", L"--quiet", L"-q", L"--help", L"-h"};
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* nearest;
+  } cases[] = {
+      {L"scna", L"scan"},           {L"SCAN", L"scan"},        {L"chek", L"check"},
+      {L"fingreprint", L"fingerprint"}, {L"fngerprnt", L"fingerprint"}, {L"--palce", L"--place"},
+      {L"--list-place", L"--list-places"}, {L"--quite", L"--quiet"},
+      {L"sacn", L"scan"},           {L"snac", L""},            // two slips in a short name
+      {L"crx", L"crc"},             {L"xyz", L""},             {L"-x", L""},  // not "-h" or "-q"
+      {L"frobnicate", L""},         {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NearestName(c.typed, names), c.nearest) << c.typed;
+  // Two names as near: neither is offered.
+  EXPECT_EQ(NearestName(L"cat", {L"car", L"cap"}), L"");
+}
+
 TEST(ProgramOptions, UsageMessagesSendTheReaderToThisProgramsHelp) {
   std::wstring site;
   const ProgramOptions program = OtherProgram(site);
@@ -198,7 +220,15 @@ TEST(ProgramOptions, UsageMessagesSendTheReaderToThisProgramsHelp) {
       {{}, L"no command given (see other --help)"},
       {{L"frobnicate"}, L"unknown command 'frobnicate' (see other --help)"},
       {{L"crc", L"f.bin"}, L"crc is not a command of other: it offers check and scan (see other --help)"},
-      {{L"scan", L"--frobnicate"}, L"unknown option '--frobnicate' (see other --help)"},
+      {{L"scan", L"--frobnicate"}, L"unknown option '--frobnicate' (see other scan --help)"},
+      {{L"--frobnicate", L"check", L"x"}, L"unknown option '--frobnicate' (see other check --help)"},
+      {{L"--frobnicate"}, L"unknown option '--frobnicate' (see other --help)"},
+      {{L"scna"}, L"unknown command 'scna': did you mean scan? (see other --help)"},
+      {{L"fingreprint", L"f"}, L"unknown command 'fingreprint' (see other --help)"},  // not offered here
+      {{L"scan", L"--palce", L"run"}, L"unknown option '--palce': did you mean --place? (see other scan --help)"},
+      {{L"--palce=run", L"scan"}, L"unknown option '--palce': did you mean --place? (see other scan --help)"},
+      {{L"check", L"--palce", L"x"}, L"unknown option '--palce' (see other check --help)"},  // not check's
+      {{L"check", L"--jsno", L"x"}, L"unknown option '--jsno': did you mean --json? (see other check --help)"},
       {{L"--all"}, L"option --all needs a command (see other --help)"},
       {{L"check"}, L"check needs texts, - or --input FILE (see other check --help)"},
       {{L"scan", L"--input", L"f"}, L"option --input does not apply to scan (see other scan --help)"},

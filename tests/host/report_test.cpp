@@ -20,6 +20,19 @@ struct Streams {
   Io io{out, err, progress};
 };
 
+Options Plain() {
+  Options options;
+  options.program = L"prog";
+  options.programVersion = L"1.2.3";
+  return options;
+}
+
+Options Quiet() {
+  Options options = Plain();
+  options.quiet = true;
+  return options;
+}
+
 // A small document of every part: two rows, one failure, a summary.
 void WriteDocument(Report& report) {
   const std::vector<std::wstring> views = {L"32", L"64"};
@@ -38,10 +51,11 @@ void WriteDocument(Report& report) {
 
 TEST(Report, JsonIsOneDocumentOfHeadRowsAndSummary) {
   Streams s;
-  Report report(ReportFormat::Json, false, s.io, "test");
+  Report report(ReportFormat::Json, Plain(), s.io, "test");
   WriteDocument(report);
   EXPECT_EQ(s.out.bytes,
-            "{\"command\":\"test\",\"wow64\":true,\"views\":[\"32\",\"64\"],\"results\":["
+            "{\"command\":\"test\",\"format_version\":1,\"program\":\"prog\",\"program_version\":\"1.2.3\","
+            "\"wow64\":true,\"views\":[\"32\",\"64\"],\"results\":["
             "{\"size\":\"1 KB\",\"name\":\"a,\\\"b\\\"\",\"count\":7},"
             "{\"name\":\"quiet row\",\"size\":null,\"detail\":{\"code\":2,\"ok\":false}},"
             "{\"name\":\"gone\",\"error\":\"no such file\"}],"
@@ -49,20 +63,42 @@ TEST(Report, JsonIsOneDocumentOfHeadRowsAndSummary) {
   EXPECT_EQ(s.err.bytes, "");
   // --quiet changes nothing in a document.
   Streams quiet;
-  Report quietReport(ReportFormat::Json, true, quiet.io, "test");
+  Report quietReport(ReportFormat::Json, Quiet(), quiet.io, "test");
   WriteDocument(quietReport);
   EXPECT_EQ(quiet.out.bytes, s.out.bytes);
 }
 
+TEST(Report, JsonLinesIsOneObjectALineEachOutWhenItIsMade) {
+  Streams s;
+  Report report(ReportFormat::JsonLines, Plain(), s.io, "test");
+  report.Head({{"wow64", Value::Bool(true)}}, L"head line\n");
+  const std::string head =
+      "{\"record\":\"head\",\"command\":\"test\",\"format_version\":1,\"program\":\"prog\","
+      "\"program_version\":\"1.2.3\",\"wow64\":true}\n";
+  EXPECT_EQ(s.out.bytes, head);
+  report.BeginRows("results", {"name"});
+  report.Row({{"name", Value::Text(L"a\nb")}}, [] { return std::wstring(L"row a\n"); });
+  // The row is out, and flushed, before the next is made.
+  const std::string row = "{\"record\":\"results\",\"name\":\"a\\nb\"}\n";
+  EXPECT_EQ(s.out.bytes, head + row);
+  EXPECT_EQ(s.out.flushes, 2);
+  report.Failure({{"name", Value::Text(L"gone")}, {"error", Value::Text(L"no such file")}}, L"cannot read gone");
+  report.Summary({{"rows", Value::Count(2)}}, L"2 rows\n");
+  report.End();
+  EXPECT_EQ(s.out.bytes, head + row + "{\"record\":\"results\",\"name\":\"gone\",\"error\":\"no such file\"}\n" +
+                             "{\"record\":\"summary\",\"rows\":2}\n");
+  EXPECT_EQ(s.err.bytes, "");
+}
+
 TEST(Report, CsvHasItsColumnsInTheirOrderAndTheSummaryOnStandardError) {
   Streams s;
-  Report report(ReportFormat::Csv, false, s.io, "test");
+  Report report(ReportFormat::Csv, Plain(), s.io, "test");
   WriteDocument(report);
   // The fields by column name; a column a row does not fill is empty.
   EXPECT_EQ(s.out.bytes, "name,size\r\n\"a,\"\"b\"\"\",1 KB\r\nquiet row,\r\ngone,\r\n");
   EXPECT_EQ(s.err.bytes, "3 rows\n");
   Streams quiet;
-  Report quietReport(ReportFormat::Csv, true, quiet.io, "test");
+  Report quietReport(ReportFormat::Csv, Quiet(), quiet.io, "test");
   WriteDocument(quietReport);
   EXPECT_EQ(quiet.out.bytes, s.out.bytes);
   EXPECT_EQ(quiet.err.bytes, "");
@@ -70,14 +106,14 @@ TEST(Report, CsvHasItsColumnsInTheirOrderAndTheSummaryOnStandardError) {
 
 TEST(Report, TextHasEachPartsLinesAndFailuresOnStandardError) {
   Streams s;
-  Report report(ReportFormat::Text, false, s.io, "test");
+  Report report(ReportFormat::Text, Plain(), s.io, "test");
   WriteDocument(report);
   EXPECT_EQ(s.out.bytes, "head line\nrow a\n3 rows\n");
   EXPECT_EQ(s.err.bytes, "refcheck: cannot read gone: no such file\n");
   // What came before a failure is on its way before the failure is told.
   EXPECT_GE(s.out.flushes, 1);
   Streams quiet;
-  Report quietReport(ReportFormat::Text, true, quiet.io, "test");
+  Report quietReport(ReportFormat::Text, Quiet(), quiet.io, "test");
   WriteDocument(quietReport);
   EXPECT_EQ(quiet.out.bytes, "head line\nrow a\n");
 }
@@ -86,7 +122,7 @@ TEST(Report, TextHasEachPartsLinesAndFailuresOnStandardError) {
 // document.
 TEST(Report, LongJsonGoesOutInPiecesThatMakeTheWholeDocument) {
   Streams s;
-  Report report(ReportFormat::Json, false, s.io, "test");
+  Report report(ReportFormat::Json, Plain(), s.io, "test");
   report.Head({});
   report.BeginRows("results");
   const std::wstring text(1000, L'x');
@@ -97,7 +133,8 @@ TEST(Report, LongJsonGoesOutInPiecesThatMakeTheWholeDocument) {
   }
   report.End();
   EXPECT_GT(written, 64u * 1024) << "nothing written before the end";
-  std::string expected = "{\"command\":\"test\",\"results\":[";
+  std::string expected =
+      "{\"command\":\"test\",\"format_version\":1,\"program\":\"prog\",\"program_version\":\"1.2.3\",\"results\":[";
   for (int i = 0; i < 200; ++i) expected += std::string(i ? "," : "") + "{\"text\":\"" + ToUtf8(text) + "\"}";
   EXPECT_EQ(s.out.bytes, expected + "]}\n");
 }

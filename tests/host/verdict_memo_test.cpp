@@ -20,7 +20,7 @@ namespace {
 // programs read. A verdict handed to a reader who sees the text otherwise
 // shows.
 struct CountingJudge {
-  explicit CountingJudge(bool wow64) : wow64(wow64) {}
+  explicit CountingJudge(bool underWow64) : wow64(underWow64) {}
   bool wow64;
   std::map<std::tuple<std::wstring, PlaceKind, View>, int> asked;
 

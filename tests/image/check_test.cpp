@@ -30,6 +30,12 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& inpu
   return Outcome{status, out.str(), err.str()};
 }
 
+// The program's version, as --version says it.
+std::string Version() {
+  const std::string line = RunProgram({"--version"}).out;  // "refcheck-image 1.0.0\n"
+  return line.substr(line.find(' ') + 1, line.size() - line.find(' ') - 2);
+}
+
 class ImageCheck : public ::testing::Test {
  protected:
   ImageCheck() : image_(hives::TestImage::Windows(true)) {
@@ -161,7 +167,8 @@ TEST_F(ImageCheck, JsonAndCsvCarryTheSameVerdicts) {
   Outcome run = RunProgram(Args({"--json", "notepad.exe", "C:\\gone.txt"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "{\"command\":\"check\",\"wow64\":true,\"results\":["
+            "{\"command\":\"check\",\"format_version\":1,\"program\":\"refcheck-image\",\"program_version\":\"" +
+                Version() + "\",\"wow64\":true,\"results\":["
             "{\"text\":\"notepad.exe\",\"verdict\":\"found\",\"check\":\"library\"},"
             "{\"text\":\"C:\\\\gone.txt\",\"verdict\":\"missing\",\"check\":\"library\"}],"
             "\"summary\":{\"checked\":2,\"judged\":2,\"missing\":1}}\n");

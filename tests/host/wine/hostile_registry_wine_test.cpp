@@ -362,8 +362,8 @@ TEST(HostileRegistry, EveryBrokenEntryIsReportedAndEverythingUnreadCounted) {
     const std::string record = csv.out.substr(start, end - start);
     EXPECT_EQ(record.find('\n'), std::string::npos);
     const std::vector<std::string> fields = test_support::CsvFields(record);
-    EXPECT_EQ(fields.size(), 8u) << record.substr(0, 200);
-    if (fields.size() == 8 && fields[2] == ToUtf8(EscapeControlChars(strangeName))) {
+    EXPECT_EQ(fields.size(), 9u) << record.substr(0, 200);
+    if (fields.size() == 9 && fields[2] == ToUtf8(EscapeControlChars(strangeName))) {
       ++lone;
       EXPECT_EQ(fields[4], ToUtf8(EscapeControlChars(strangeText)));
     }

@@ -47,6 +47,16 @@ TEST(Program, VersionAndHelp) {
   EXPECT_EQ(version.out, "refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll " REFCHECK_VERSION_STRING " (" +
                              ToUtf8(ThisFolder()) + "\\refcheck.dll)\n");
   EXPECT_EQ(version.err, "");
+  const Result json = RunProgram({L"--version", L"--json"});
+  EXPECT_EQ(json.status, 0u);
+  const auto head = nlohmann::json::parse(json.out);
+  EXPECT_EQ(head["command"], "version");
+  EXPECT_EQ(head["format_version"], 1);
+  EXPECT_EQ(head["program"], "refcheck");
+  EXPECT_EQ(head["program_version"], REFCHECK_VERSION_STRING);
+  EXPECT_EQ(head["library_version"], REFCHECK_VERSION_STRING);
+  EXPECT_EQ(head["library_path"], ToUtf8(ThisFolder()) + "\\refcheck.dll");
+  EXPECT_TRUE(head["library_problem"].is_null());
 
   const Result help = RunProgram({L"--help"});
   EXPECT_EQ(help.status, 0u);
@@ -159,6 +169,9 @@ TEST(Program, AMissingLibraryOrExportIsAnErrorNotACrash) {
   EXPECT_EQ(aloneVersion.status, 0u);
   EXPECT_EQ(aloneVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: cannot load ", 0), 0u)
       << aloneVersion.out;
+  const auto aloneJson = nlohmann::json::parse(RunProgramAt(alone.Path() + L"\\refcheck.exe", {L"--version", L"--json"}, "").out);
+  EXPECT_TRUE(aloneJson["library_version"].is_null());
+  EXPECT_EQ(aloneJson["library_problem"].get<std::string>().rfind("cannot load ", 0), 0u) << aloneJson.dump();
   const Result otherVersion = RunProgramAt(other.Path() + L"\\refcheck.exe", {L"--version"}, "");
   EXPECT_EQ(otherVersion.status, 0u);
   EXPECT_EQ(otherVersion.out.rfind("refcheck " REFCHECK_VERSION_STRING "\nrefcheck.dll: no version resource in ", 0),
@@ -456,24 +469,70 @@ TEST(Program, ScanReportsEachFindingWithItsPlaceKeyAndView) {
   EXPECT_EQ((*finding)["verdict"], "missing");
   EXPECT_EQ((*finding)["check"], "library");
   EXPECT_EQ((*finding)["name_is_text"], false);
+  // One id in every format, and in every run.
+  const std::string id = (*finding)["id"];
+  EXPECT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
   const auto& summary = json["summary"];
   EXPECT_EQ(summary["places"], 1);
   EXPECT_GE(summary["values_checked"].get<int>(), 1);
   EXPECT_GE(summary["missing"].get<int>(), 1);
   EXPECT_TRUE(summary["values_per_second"].is_number());
 
-  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text\r\n", 0), 0u);
+  EXPECT_EQ(csv.out.rfind("place,key,value_name,view,text,verdict,check,checked_text,id\r\n", 0), 0u);
   const std::string quotedCsv = "\"\"\"C:\\RefcheckProgramTest\\gone.exe\"\" /min\"";
   EXPECT_NE(csv.out.find("run,HKCU\\" + Utf8(kRun) + "," + Utf8(kName) + "," + (wow64 ? "shared" : "native") + "," +
-                         quotedCsv + ",missing,library," + quotedCsv + "\r\n"),
+                         quotedCsv + ",missing,library," + quotedCsv + "," + id + "\r\n"),
             std::string::npos)
       << csv.out;
 
   EXPECT_NE(plain.out.find("missing  run  [" + std::string(wow64 ? "shared" : "native") + "]  HKCU\\" + Utf8(kRun) +
-                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "\n"),
+                           "  \"" + Utf8(kName) + "\" = " + Utf8(text) + "  [id " + id + "]\n"),
             std::string::npos)
       << plain.out;
   EXPECT_NE(plain.out.find(" values/s)\n"), std::string::npos);
+}
+
+// A saved report set aside: what the prefix and the first plant hold stays
+// out, the plant made since is reported, and the exit status follows it.
+TEST(Program, ScanWithABaselineReportsOnlyWhatIsNew) {
+  const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring old = L"C:\\RefcheckBaselineTest\\old.exe", fresh = L"C:\\RefcheckBaselineTest\\new.exe";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  auto plant = [&](const wchar_t* name, const std::wstring& text) {
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  plant(L"RefcheckBaseline old", old);
+  TempFolder folder(L"refcheck-program-baseline");
+  for (const wchar_t* form : {L"--json", L"--jsonl"}) {
+    SCOPED_TRACE(Utf8(form));
+    const Result saved = RunProgram({L"scan", form, L"--place", L"run"});
+    ASSERT_EQ(saved.status, 1u) << saved.err;
+    const std::wstring file = folder.Write(L"saved.report", saved.out);
+    const Result same = RunProgram({L"scan", L"--place", L"run", L"--baseline", file});
+    EXPECT_EQ(same.status, 0u) << same.out << same.err;
+    EXPECT_NE(same.out.find("0 missing, "), std::string::npos) << same.out;
+
+    plant(L"RefcheckBaseline new", fresh);
+    const Result later = RunProgram({L"scan", L"--json", L"--place", L"run", L"--baseline", file});
+    EXPECT_EQ(later.status, 1u) << later.err;
+    const auto json = nlohmann::json::parse(later.out);
+    ASSERT_EQ(json["results"].size(), 1u) << later.out;
+    EXPECT_EQ(json["results"][0]["text"], Utf8(fresh));
+    EXPECT_EQ(json["summary"]["missing"], 1);
+    // Set aside: every finding of the saved report (its summary, the last line).
+    const std::string body = saved.out.substr(0, saved.out.size() - 1);
+    const auto last = nlohmann::json::parse(body.substr(body.rfind('\n') + 1));
+    const auto& savedSummary = last.contains("summary") ? last["summary"] : last;
+    EXPECT_EQ(json["summary"]["set_aside"].get<int>(),
+              savedSummary["missing"].get<int>() + savedSummary["classes_not_registered"].get<int>());
+    RegDeleteValueW(key, L"RefcheckBaseline new");
+  }
+  RegDeleteValueW(key, L"RefcheckBaseline old");
+  RegCloseKey(key);
 }
 
 TEST(Program, ScanChecksServiceImagePathsAsTheWin32PathsTheyStandFor) {

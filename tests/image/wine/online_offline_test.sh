@@ -17,7 +17,8 @@
 # The one thing normalised is the time a scan took and the rate it gives
 # (the summary's "in 0.71 s (1750 values/s)", JSON's "seconds" and
 # "values_per_second"): a measurement, which differs from run to run and
-# between the two programs by nature. Nothing else is.
+# between the two programs by nature, and the program a JSON head names
+# with its version ("program", "program_version"). Nothing else is.
 #
 # Arguments: the folder of refcheck.exe, the folder of refcheck-image and
 # wine-reg-to-hives (the release build of scripts/test.sh), the planting
@@ -83,7 +84,8 @@ done
 
 normalise() {
   sed -E -e 's/ in [0-9]+\.[0-9]+ s \([0-9]+ values\/s\)$/ in T s (R values\/s)/' \
-    -e 's/"seconds":[-+.0-9eE]+/"seconds":T/' -e 's/"values_per_second":[-+.0-9eE]+/"values_per_second":R/'
+    -e 's/"seconds":[-+.0-9eE]+/"seconds":T/' -e 's/"values_per_second":[-+.0-9eE]+/"values_per_second":R/' \
+    -e 's/"program":"[^"]*","program_version":"[^"]*"/"program":P,"program_version":V/'
 }
 
 # The texts of check: the planted ones, and texts of the kinds the

@@ -521,11 +521,11 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
     std::istringstream lines(csv.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "place,key,value_name,view,text,verdict,check,checked_text\r");
+    EXPECT_EQ(line, "place,key,value_name,view,text,verdict,check,checked_text,id\r");
     while (std::getline(lines, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::vector<std::string> fields = test_support::CsvFields(line);
-      if (fields.size() == 8) csvFindings[{fields[1], fields[2], fields[7]}] = fields[5];
+      if (fields.size() == 9) csvFindings[{fields[1], fields[2], fields[7]}] = fields[5];
     }
   }
 
