@@ -312,6 +312,11 @@ std::optional<Checker::NativeReading> Checker::ReadingOf64BitProgram(const std::
 Decision Checker::AsNativeReader(const std::wstring& text, const TextContext& context, Decision decision) const {
   const auto reading = ReadingOf64BitProgram(text, context);
   if (!reading) return decision;
+  // A program named bare in a command line may be started through the shell,
+  // which also finds it through App Paths wherever that registration points:
+  // not seeing it in the native folders shows nothing missing. (A rundll32
+  // line's bare DLL is loaded by rundll32, which App Paths does not serve.)
+  if (reading->bareName && context.commandLine && !ParseRundll32(text)) return decision;
   // The 64-bit program's own look: its system folder, the Windows folder,
   // the PATH as it reads it. A file seen there stands as seen.
   if (Locate(files_, reading->text, nativeOnlyFolders_, context.commandLine) == Sight::Found) return decision;

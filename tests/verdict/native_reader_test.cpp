@@ -102,7 +102,11 @@ TEST(NativeReader, A64BitProgramLoadsFromItsOwnSystemFolder) {
       {L"zq-wow64only.dll", kDll, View::Bit64, kMissing, L"C:\\Windows\\Sysnative\\zq-wow64only.dll"},
       {L"rundll32.exe zq-wow64only.dll,Run", kCommand, View::Bit64, kMissing,
        L"rundll32.exe C:\\Windows\\Sysnative\\zq-wow64only.dll,Run"},
-      {L"zq-wbem32.exe", kCommand, View::Bit64, kMissing, L"C:\\Windows\\Sysnative\\zq-wbem32.exe"},
+      // A program named bare in a command line may be started through the
+      // shell, which also looks in App Paths: seen only in the 32-bit folders,
+      // it is not shown missing; a DLL named bare is.
+      {L"zq-wbem32.exe", kCommand, View::Bit64, kFound, nullptr},
+      {L"zq-wbem32.exe", kDll, View::Bit64, kMissing, L"C:\\Windows\\Sysnative\\zq-wbem32.exe"},
       {L"zq-windir.exe /x", kCommand, View::Bit64, kFound, nullptr},
       {L"zq-onpath.dll", kDll, View::Bit64, kFound, nullptr},
       {L"zq-wbem.exe", kCommand, View::Bit64, kFound, nullptr},
