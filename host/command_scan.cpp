@@ -47,14 +47,14 @@ int ListPlaces(const Options& options, Io& io) {
   for (const Place& place : ScanPlaces()) {
     const std::vector<std::wstring> keys = PlaceLocations(place);
     report.Row({{"place", Value::Text(place.id)}, {"description", Value::Text(place.description)},
-                {"keys", Value::Texts(keys)}},
+                {"keys", Value::Texts(keys)}, {"read_by", Value::Text(place.readBy.who)}},
                [&] {
                  std::wstring line = place.id;
                  line.resize(std::max<size_t>(line.size() + 2, 15), L' ');
                  std::wstring lines = line + place.description + L"\n";
                  if (options.quiet) return lines;
                  for (const std::wstring& key : keys) lines += L"               " + key + L"\n";
-                 return lines;
+                 return lines + L"               read by " + place.readBy.who + L"\n";
                });
   }
   report.End();
@@ -184,12 +184,11 @@ class Scan {
   }
 
   void OnReference(const Found& where, const Reference& reference) {
-    // A 64-bit program reads the 64-bit view and the keys both views share,
-    // and opens the shortcuts and starts the tasks.
-    const bool nativeView = where.view != L"32";
+    // Who reads the place decides whose view of the files it is judged in.
+    const View readerView = ReaderView(*where.place, where.view);
     Judged judged;
     for (ViewKind classView : ClassViews(where.view, wow64_, views_)) {
-      judged = judge_->Judge(reference, nativeView, classView);
+      judged = judge_->Judge(reference, readerView, classView);
       if (judged.verdict.kind != VerdictKind::ClassNotRegistered) break;
     }
     const bool finding = IsFinding(judged.verdict);

@@ -64,8 +64,8 @@ that decided ("library" when none did):
   rundll32-path   a rundll32 line whose program is given by its path
                   (C:\Windows\System32\rundll32.exe x.dll,Run) is judged
                   as the rundll32 line it is
-scan adds four of its own: native-view, implied-exe, class-lookup and format
-(see refcheck scan --help).
+scan adds six of its own: native-view, native-reader, implied-exe,
+program-alone, class-lookup and format (see refcheck scan --help).
 
 Input lines: one text a line; empty lines are skipped; CR LF or LF. The
 bytes are UTF-16 when they begin with its byte-order mark, otherwise UTF-8;
@@ -102,21 +102,28 @@ Service image paths in the forms only the system understands are checked as
 the Win32 paths they stand for, shown as checked_text:
 \SystemRoot\x and System32\x under the Windows folder, \??\C:\x as C:\x.
 
-Besides the checks of refcheck check --help, scan has four of its own (the
-first two depend on where a value is):
-  native-view   under WOW64 a value of the 64-bit view (or of a key both
-                views share, or a command line) is read or started by 64-bit
-                programs: a bare name is also looked for in the native system
-                folder, %ProgramFiles% is the native one
-  implied-exe   in command lines (Run, RunOnce, Winlogon, service images,
-                file-type commands, COM local servers) a program without
-                extension is looked up with .exe added, as process start does
-                (acmeagent, C:\Windows\system32\acmegone -install)
-  class-lookup  a class id was looked up in HKCR\CLSID and decided itself:
-                not registered, or registered with no server to judge
-  format        an entry that is not of a form its place's entries are
-                judged in (a cmd.exe built-in, a RunOnceEx function without
-                its DLL): not judged
+Besides the checks of refcheck check --help, scan has six of its own (the
+first four depend on where a value is):
+  native-view    under WOW64 a value of the 64-bit view (or of a key both
+                 views share, or a command line) is read or started by 64-bit
+                 programs: a bare name is also looked for in the native system
+                 folder, %ProgramFiles% is the native one
+  native-reader  under WOW64 what only 64-bit programs read (--list-places
+                 says who reads each place) is looked for in their system
+                 folder: a file this program sees only in SysWOW64 is
+                 missing to them
+  implied-exe    in command lines (Run, RunOnce, Winlogon, service images,
+                 file-type commands, COM local servers) a program without
+                 extension is looked up with .exe added, as process start does
+                 (acmeagent, C:\Windows\system32\acmegone -install)
+  program-alone  in command lines whose arguments hold a list, a pattern, a
+                 web address or a placeholder, the program is judged alone
+                 (C:\Windows\system32\mrt.exe /S "A=1.2;B=3.4")
+  class-lookup   a class id was looked up in HKCR\CLSID and decided itself:
+                 not registered, or registered with no server to judge
+  format         an entry that is not of a form its place's entries are
+                 judged in (a cmd.exe built-in, a RunOnceEx function without
+                 its DLL): not judged
 
 A progress line is shown on standard error when it is a console.
 )"},

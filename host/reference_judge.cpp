@@ -5,12 +5,8 @@
 
 namespace host {
 
-Judged ReferenceJudge::JudgeText(const Reference& reference, bool nativeView) {
-  // A 64-bit program starts every command line, whichever view holds it
-  // (explorer both Run keys, the service manager every image): the verdict
-  // rules know that from the kind.
+Judged ReferenceJudge::JudgeText(const Reference& reference, View view) {
   const PlaceKind kind = reference.kind == ReferenceKind::CommandLine ? PlaceKind::CommandLine : PlaceKind::Path;
-  const View view = nativeView ? View::Bit64 : View::Bit32;
   Judged judged{verdicts_.Decide(reference.text, kind, view), reference.text};
   if (!judged.verdict.missing) return judged;
   for (const std::wstring& other : reference.alsoFoundAt) {
@@ -20,11 +16,11 @@ Judged ReferenceJudge::JudgeText(const Reference& reference, bool nativeView) {
   return judged;
 }
 
-Judged ReferenceJudge::Judge(const Reference& reference, bool nativeView, ViewKind classView) {
+Judged ReferenceJudge::Judge(const Reference& reference, View view, ViewKind classView) {
   switch (reference.kind) {
     case ReferenceKind::File:
     case ReferenceKind::Folder:
-    case ReferenceKind::CommandLine: return JudgeText(reference, nativeView);
+    case ReferenceKind::CommandLine: return JudgeText(reference, view);
     case ReferenceKind::NotJudged: {
       Verdict verdict;
       verdict.kind = VerdictKind::NotJudged;
@@ -52,11 +48,12 @@ Judged ReferenceJudge::Judge(const Reference& reference, bool nativeView, ViewKi
       lookup.kind = VerdictKind::NotJudged;
       return {lookup, servers.classId.empty() ? reference.text : servers.classId};
   }
-  // The server is read by a program of the class's view.
-  const bool serverNative = classView != ViewKind::Bit32;
+  // The server is read by programs of the class's view: a class of the
+  // 64-bit view is created by 64-bit programs alone.
+  const View serverView = classView == ViewKind::Bit32 ? View::Bit32 : View::Bit64;
   Judged first;
   for (size_t i = 0; i < servers.servers.size(); ++i) {
-    Judged judged = JudgeText(servers.servers[i], serverNative);
+    Judged judged = JudgeText(servers.servers[i], serverView);
     if (!judged.verdict.missing) return judged;
     if (i == 0) first = std::move(judged);
   }

@@ -33,10 +33,10 @@ class ReferenceJudge {
   ReferenceJudge(TextJudge judge, Registry& registry, bool wow64)
       : verdicts_(std::move(judge), wow64), registry_(registry) {}
 
-  // nativeView: the reference is read by 64-bit programs (a value of the
-  // 64-bit view or of a key both views share, under WOW64); a command line
-  // is started by one in any case. classView: the view of HKEY_CLASSES_ROOT
-  // in which a class id is looked up.
+  // view: who reads the reference (ReaderView in scan_places.h): Bit64 what
+  // only 64-bit programs read, Shared what programs of both kinds read, Bit32
+  // what 32-bit ones read. classView: the view of HKEY_CLASSES_ROOT in which
+  // a class id is looked up; its servers are read by programs of that view.
   //  - File, Folder, CommandLine: the checker's verdict; when that is missing,
   //    each place of alsoFoundAt is judged too, and the first not missing
   //    decides;
@@ -45,13 +45,13 @@ class ReferenceJudge {
   //    a command line): missing only when each one is; a class with no server
   //    to judge, or that cannot be read, is not judged;
   //  - NotJudged: not judged.
-  Judged Judge(const Reference& reference, bool nativeView, ViewKind classView);
+  Judged Judge(const Reference& reference, View view, ViewKind classView);
 
   // How many distinct texts (in their contexts) were judged.
   size_t DistinctTexts() const { return verdicts_.Judged(); }
 
  private:
-  Judged JudgeText(const Reference& reference, bool nativeView);
+  Judged JudgeText(const Reference& reference, View view);
 
   VerdictMemo verdicts_;
   Registry& registry_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "registry.h"
+#include "verdict.h"
 
 namespace host {
 
@@ -59,6 +60,25 @@ enum class FilePlace {
   Tasks,      // the task definitions of the Task Scheduler
 };
 
+// Who reads a place's entries on 64-bit Windows, which decides whose view of
+// the file system a reference is judged in (ReaderView).
+enum class Reader {
+  // Programs of the view that holds the entry: 64-bit ones for the 64-bit
+  // view, 32-bit ones for the 32-bit view, either kind for a key both views
+  // share (a class's COM clients, the shell of every program).
+  ViewsOwn,
+  // A 64-bit part of the system, whichever view holds the entry: Explorer
+  // starts the Run entries of both views and opens the shortcuts; the
+  // service manager, LSA, the spooler and the Task Scheduler read what no
+  // view separates.
+  System64,
+};
+
+struct PlaceReaders {
+  Reader reader;
+  const wchar_t* who;  // for --list-places and the README: "Explorer (64-bit), both views"
+};
+
 struct Place {
   const wchar_t* id;           // the name --place takes
   const wchar_t* description;  // one line for --list-places
@@ -67,6 +87,7 @@ struct Place {
   // paths they stand for (service_path.h).
   bool servicePaths = false;
   FilePlace files = FilePlace::None;
+  PlaceReaders readBy = {Reader::ViewsOwn, L"programs of the view's bitness"};
 };
 
 // Where a place is read, one line each, for --list-places: its key patterns
@@ -74,5 +95,14 @@ struct Place {
 std::vector<std::wstring> PlaceLocations(const Place& place);
 
 const std::vector<Place>& ScanPlaces();
+
+// The view a reference of `place` found in `view` (a registry view's name,
+// "shared" for a key both views read, "file" for the folder places) is judged
+// as read from, by who reads the place: Bit64 for what only 64-bit programs
+// read (a System64 place's entries, the 64-bit view's), Shared for a key
+// programs of both kinds read, else Bit32. Under WOW64 a file of a Bit64
+// reference seen only through this process's redirected system folder is
+// missing (verdict/checker.h).
+View ReaderView(const Place& place, const std::wstring& view);
 
 }  // namespace host

@@ -15,7 +15,7 @@ Verdict VerdictMemo::Decide(const std::wstring& text, PlaceKind kind, View view)
   // The reader's context as one character before the text. The buffer is
   // kept so that a text seen before costs no allocation.
   const verdict::TextContext context = verdict::ContextOf(kind, view, wow64_);
-  key_.assign(1, static_cast<wchar_t>(L'0' + context.nativeView * 2 + context.commandLine));
+  key_.assign(1, static_cast<wchar_t>(L'0' + context.nativeOnly * 4 + context.nativeView * 2 + context.commandLine));
   key_ += text;
   const auto found = verdicts_.find(key_);
   if (found != verdicts_.end()) return found->second;

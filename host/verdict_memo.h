@@ -1,7 +1,7 @@
 // The verdicts of one run, kept by what they depend on alone: the text and
 // how its reader sees it (the kind of place and the registry view mapped as
-// the verdict rules map them: a command line of either view is read alike,
-// and outside WOW64 every view is). Lists exported from a machine repeat the
+// the verdict rules map them, verdict/judge.h: what 64-bit programs alone
+// read is a reader of its own, and outside WOW64 every view is read alike). Lists exported from a machine repeat the
 // same few hundred DLLs thousands of times, and in a registry hundreds of
 // classes name the same system DLL: each is judged once.
 //

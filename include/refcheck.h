@@ -244,7 +244,9 @@ extern "C" {
  *     (C:\Windows\System32\acmegone -install);
  *   - the service image forms that only the system reads:
  *     \SystemRoot\System32\drivers\gone.sys, System32\DRIVERS\gone.sys (the
- *     form \??\C:\Drivers\gone.sys is judged).
+ *     form \??\C:\Drivers\gone.sys is judged);
+ *   - a command line whose arguments hold a list (C:\Gone\mrt.exe /S
+ *     "A=1.2;B=3.4"), which is taken for a list of paths.
  *
  * JudgeReference (below) judges these forms where its checks reach them:
  * the text between the quotes alone ("C:\Gone\app.exe /x" is missing
@@ -252,7 +254,8 @@ extern "C" {
  * rundll32 line it is and its DLL alone with ".dll" added where the name has
  * none (rundll32-path, rundll32-dll), and in a command line a program
  * without extension as process start runs it, with ".exe" (implied-exe:
- * acmeagent /tray, C:\Windows\System32\acmegone -install). A bare name
+ * acmeagent /tray, C:\Windows\System32\acmegone -install), and the program of
+ * a command line whose arguments are not judged (program-alone). A bare name
  * or a relative path given as a file path, and the service image forms,
  * stay unjudged there too (refcheck.exe's scan writes a service's image as
  * the Win32 path it stands for before it asks).
@@ -307,9 +310,37 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  *     line it is, and its DLL checked alone with ".dll" added where the name
  *     has none, as the loader does;
  *   - in a command line, a program without extension looked for with ".exe",
- *     as process start runs it.
+ *     as process start runs it;
+ *   - in a command line whose arguments hold a list (";"), a pattern ("*",
+ *     "?"), a web address ("://") or a placeholder ("%1"), which the library
+ *     passes whole, its program judged on the part before those arguments,
+ *     each file process start would try for it
+ *     (C:\Windows\system32\mrt.exe /S "A=1.2;B=3.4": mrt.exe);
+ *   - under WOW64, for what only 64-bit programs read (REFCHECK_VIEW_64),
+ *     the file looked for where they look: see "How a 64-bit reader's
+ *     verdict is decided" below.
  * Each check can only turn "not missing" into missing where a file the text
  * names is shown missing, or missing into found where the file is seen.
+ *
+ * How a 64-bit reader's verdict is decided. This library runs as a 32-bit
+ * process, which under WOW64 sees the 32-bit system folder (SysWOW64) where
+ * a path says System32. A text read from REFCHECK_VIEW_64 is one that only
+ * 64-bit programs read, and they load from the native system folder. When
+ * the only file seen for such a text is the one seen through that
+ * redirection (C:\Windows\System32\x.dll, %SystemRoot%\system32\x.exe
+ * /install, %windir%\System32\x.exe in any letter case, or a bare x.dll
+ * found only in the 32-bit system folder), the text is judged as the 64-bit
+ * program reads it: System32 spelled Sysnative, except in the folders WOW64
+ * does not redirect (catroot, catroot2, driverstore, drivers\etc, logfiles,
+ * spool), which this process already sees as they are; a bare name looked
+ * for in each folder that program searches (its system folder, the Windows
+ * folder, the PATH with System32 read as its own). The verdict is missing
+ * (check REFCHECK_CHECK_NATIVE_READER, judgedText that reading) when the
+ * library shows each of those missing, unconfirmed when it does not but no
+ * file was seen there either. A file present in the native folder is never
+ * missing this way, and nothing changes for REFCHECK_VIEW_32,
+ * REFCHECK_VIEW_SHARED (read by programs of both kinds: a file either kind
+ * sees is there), REFCHECK_VIEW_NONE, or on 32-bit Windows.
  *
  *   text       NUL-terminated UTF-16, read during the call only; NULL and
  *              pointer values from 1 to 65535 are refused (never read).
@@ -325,13 +356,19 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  *              COMMAND_LINE and RUNDLL32 are judged as command lines (".exe"
  *              implied, started by a 64-bit program under WOW64); PATH, DLL
  *              and RESOURCE as the file they name.
- *   view       the registry view the text was read from, REFCHECK_VIEW_*:
+ *   view       who reads the text, by the registry view it was read from,
+ *              REFCHECK_VIEW_*:
  *                NONE    not read from the registry (a text given by hand):
  *                        judged as this 32-bit process sees it
  *                32      the 32-bit view: read by 32-bit programs
- *                64      the 64-bit view, or what else a 64-bit program reads
- *                        (a shortcut Explorer opens, a task it starts)
- *                SHARED  a key both views share: read by 64-bit programs too
+ *                64      read by 64-bit programs alone: the 64-bit view, or
+ *                        what a 64-bit part of the system reads whatever
+ *                        view holds it (a shortcut Explorer opens, a task
+ *                        the Task Scheduler starts, a Run entry of either
+ *                        view, a service's image, an LSA package); judged
+ *                        in their system folder (see above)
+ *                SHARED  a key both views share: read by programs of both
+ *                        kinds
  *              On 32-bit Windows the view changes nothing.
  *   flags      0, or REFCHECK_JUDGE_LIBRARY_ONLY: the verdict is then
  *              CheckPathReference's answer alone (missing or not), the word
@@ -353,14 +390,17 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  *                     or passed by the library)
  *   check             REFCHECK_CHECK_LIBRARY (no check changed the library's
  *                     answer), _QUOTED_PROGRAM, _SYSNATIVE, _NATIVE_VIEW,
- *                     _RUNDLL32_PATH, _RUNDLL32_DLL, _IMPLIED_EXE: the one
- *                     that decided
+ *                     _RUNDLL32_PATH, _RUNDLL32_DLL, _IMPLIED_EXE,
+ *                     _NATIVE_READER (judged in a 64-bit reader's system
+ *                     folder), _PROGRAM_ALONE (the program of a line whose
+ *                     arguments are not judged): the one that decided
  *   libraryAnswer     CheckPathReference's answer on the whole text (1 or 0)
  *   judgedTextLength  the length, without its NUL, of the text that was
  *                     judged: the text itself, or the part a check judged
  *                     alone (the quoted program, the DLL as the loader opens
  *                     it, "rundll32.exe ARGS", the text as a 64-bit program
- *                     reads it, the file process start tries)
+ *                     reads it, the file process start tries, the program
+ *                     before unjudged arguments)
  *   judgedText        that text with its NUL, when judgedTextCapacity is
  *                     greater than judgedTextLength; otherwise untouched
  *
@@ -396,6 +436,16 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
  *       -> REFCHECK_OK, REFCHECK_VERDICT_NOT_JUDGED
  *     JudgeReference(L"C:\\Windows\\notepad.exe", REFCHECK_PLACE_PATH, REFCHECK_VIEW_NONE, 0, &j)
  *       -> REFCHECK_OK, REFCHECK_VERDICT_FOUND, REFCHECK_CHECK_LIBRARY
+ *
+ *     under WOW64, with wow64only.dll in SysWOW64 and not in the native folder:
+ *     JudgeReference(L"%SystemRoot%\\System32\\wow64only.dll", REFCHECK_PLACE_DLL, REFCHECK_VIEW_64, 0, &j)
+ *       -> REFCHECK_OK, REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_NATIVE_READER,
+ *          judged L"C:\\Windows\\Sysnative\\wow64only.dll"
+ *     JudgeReference(the same, REFCHECK_PLACE_DLL, REFCHECK_VIEW_32, 0, &j)
+ *       -> REFCHECK_OK, REFCHECK_VERDICT_FOUND
+ *     JudgeReference(L"C:\\Gone\\mrt.exe /S \"A=1.2;B=3.4\"", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64, 0, &j)
+ *       -> REFCHECK_OK, REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_PROGRAM_ALONE,
+ *          judged L"C:\\Gone\\mrt.exe"
  */
 #define REFCHECK_PLACE_PATH 0
 #define REFCHECK_PLACE_COMMAND_LINE 1
@@ -422,6 +472,8 @@ bool REFCHECK_STDCALL CheckPathReference(const wchar_t* text) REFCHECK_NOEXCEPT;
 #define REFCHECK_CHECK_RUNDLL32_PATH 4
 #define REFCHECK_CHECK_RUNDLL32_DLL 5
 #define REFCHECK_CHECK_IMPLIED_EXE 6
+#define REFCHECK_CHECK_NATIVE_READER 7
+#define REFCHECK_CHECK_PROGRAM_ALONE 8
 
 #define REFCHECK_OK 0
 #define REFCHECK_MORE_DATA 1

@@ -18,6 +18,10 @@ constexpr uint32_t kEnvironmentBlock = 0xA0000001;
 constexpr uint32_t kDarwinBlock = 0xA0000006;
 constexpr uint32_t kEnvironmentBlockSize = 0x314;
 constexpr uint32_t kFileEntryExtension = 0xBEEF0004;
+// Where Wine's shell puts the long name in the block it writes after a file
+// entry: size, six bytes left zero (no version, no signature), four dates and
+// times, four more bytes, then the name.
+constexpr size_t kWineLongNameOffset = 20;
 
 // Windows-1252's characters 0x80 to 0x9F (0 where it has none: kept as the
 // byte's value, as MultiByteToWideChar does).
@@ -108,7 +112,8 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
 }
 
 // A file entry item's long name, from its extension block (version 3 and
-// later put it after fixed fields whose count grows with the version).
+// later put it after fixed fields whose count grows with the version; Wine's
+// shell writes a block of its own layout).
 bool LongName(Span item, size_t from, std::wstring& name) {
   for (size_t at = from; at + 8 <= item.size();) {
     uint32_t size = 0, version = 0, signature = 0;
@@ -116,6 +121,9 @@ bool LongName(Span item, size_t from, std::wstring& name) {
     item.U16(at + 2, version);
     item.U32(at + 4, signature);
     if (size < 8 || !item.Has(at, size)) return false;
+    if (signature == 0 && version == 0 && size >= kWineLongNameOffset + 2) {
+      return item.Sub(at, size).EndedText(kWineLongNameOffset, true, name) && !name.empty();
+    }
     if (signature == kFileEntryExtension && version >= 3) {
       size_t offset = 18;  // size, version, signature, created, accessed, identifier
       if (version >= 7) offset += 18;  // unknown, file reference, unknown
@@ -323,6 +331,12 @@ ShortcutLink ShortcutFromShellLink(std::string_view bytes, EnvironmentBlock envi
   } else if (!(data.flags & flags::kForceNoLinkInfo) && !data.linkInfoPath.empty()) {
     link.path = data.linkInfoPath;
   } else {
+    link.path = data.idListPath;
+  }
+  // An ANSI path of a target outside the code page has a "?" for each
+  // character the code page lacks; the item list names each file by its
+  // Unicode long name, as refcheck.exe reads it then (GetIDList).
+  if (HoldsReplacementMark(link.path) && !data.idListPath.empty() && !HoldsReplacementMark(data.idListPath)) {
     link.path = data.idListPath;
   }
   link.target = link.path.empty() ? ShortcutLink::Target::ShellItem : ShortcutLink::Target::FileSystem;

@@ -65,8 +65,11 @@ enum class EnvironmentBlock {
 // SLGP_RAWPATH, GetArguments, GetWorkingDirectory): advertised when the
 // header says so or a Darwin block is there; else the raw path: the
 // environment block's target (when used and flagged), else LinkInfo's path
-// (unless ForceNoLinkInfo), else the item list's; with no path a shell item;
-// a file that does not parse is Unreadable with the reason.
+// (unless ForceNoLinkInfo), else the item list's; where that path holds a
+// replacement mark (an ANSI text of characters outside the code page,
+// HoldsReplacementMark) the item list's path when it holds none, as
+// refcheck.exe then asks for it (GetIDList); with no path a shell item; a
+// file that does not parse is Unreadable with the reason.
 ShortcutLink ShortcutFromShellLink(std::string_view bytes, EnvironmentBlock environment);
 
 }  // namespace host

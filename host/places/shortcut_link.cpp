@@ -22,10 +22,16 @@ bool NamesProgram(std::wstring_view path) {
 
 }  // namespace
 
+bool HoldsReplacementMark(std::wstring_view path) {
+  const bool prefixed = path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\??\\", 0) == 0;
+  return path.find(L'?', prefixed ? 4 : 0) != std::wstring_view::npos;
+}
+
 Reference ShortcutReference(const ShortcutLink& link) {
   if (link.target != ShortcutLink::Target::FileSystem || TrimBlanks(link.path).empty()) {
     return {std::wstring(), ReferenceKind::NotJudged, {}};
   }
+  if (HoldsReplacementMark(link.path)) return {link.path, ReferenceKind::NotJudged, {}};
   const std::wstring_view arguments = TrimBlanks(link.arguments);
   if (!NamesProgram(link.path) || arguments.empty()) return {link.path, ReferenceKind::File, {}};
   const bool blank = link.path.find_first_of(L" \t") != std::wstring::npos;
@@ -43,10 +49,14 @@ FolderItemRole ItemRole(ShortcutFolderKind folder, std::wstring_view fileName) {
 void ListShortcutItems(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
                        const FolderLister& list, const std::function<void(const ShortcutItem&)>& onItem,
                        FolderWalkCounts& counts) {
-  const bool recursive = folder.kind == ShortcutFolderKind::StartMenu;
+  const bool recursive = folder.kind != ShortcutFolderKind::Desktop;
   list(folder.path, recursive, otherFolders,
        [&](const FolderFile& file) {
-         const FolderItemRole role = ItemRole(folder.kind, file.name);
+         // Startup\Acme\Acme.lnk is the Start Menu's Programs\Startup\Acme.
+         const bool below = file.relative.find(L'\\') != std::wstring::npos;
+         const ShortcutFolderKind kind =
+             folder.kind == ShortcutFolderKind::Startup && below ? ShortcutFolderKind::StartMenu : folder.kind;
+         const FolderItemRole role = ItemRole(kind, file.name);
          if (role != FolderItemRole::Ignored) onItem({file.path, file.relative, role});
        },
        counts);

@@ -27,6 +27,13 @@ struct ShortcutLink {
   std::wstring error;
 };
 
+// Whether a shortcut's path holds a "?" (outside a \\?\ or \??\ prefix):
+// what stands for each character of a name that the ANSI code page cannot
+// write when a shortcut's target is handed over, or was stored, in ANSI. No
+// file name holds one, so such a path names nothing that could be looked for.
+//   "C:\\Zq??????\\ZqGone.exe" => true;  "\\\\?\\C:\\x.exe" => false
+bool HoldsReplacementMark(std::wstring_view path);
+
 // The reference a shortcut holds:
 //  - a file-system target that is a program (.exe, .com, .bat, .cmd, .pif,
 //    .scr) with arguments: a command line of the path (quoted when it holds a
@@ -36,7 +43,9 @@ struct ShortcutLink {
 //    the path as it is, with no command-line parsing; the arguments of a
 //    document go to whatever program opens it, which its file type names);
 //  - no file-system target, an advertised shortcut, or one that could not be
-//    read: not judged, never missing. Its text is empty.
+//    read: not judged, never missing. Its text is empty;
+//  - a path that holds a replacement mark (HoldsReplacementMark): not
+//    judged, the path as its text.
 //   {"C:\Program Files\A\a.exe", "/tray"} => "\"C:\Program Files\A\a.exe\" /tray" (command line)
 //   {"C:\Docs\readme.txt", "x"}           => "C:\Docs\readme.txt" (file)
 Reference ShortcutReference(const ShortcutLink& link);
@@ -73,7 +82,10 @@ struct ShortcutItem {
 // The items of `folder` that are references (ItemRole), from the files `list`
 // gives: the Start Menu with its subfolders but without the Startup folders
 // below it, which are read as folders of their own (`otherFolders`: every
-// folder of the scan); the Startup folders and the Desktop without subfolders.
+// folder of the scan); a Startup folder with its subfolders, whose items are
+// Start Menu entries (Windows starts only the Startup folder's own items at
+// logon, and shows the rest in the Start Menu); the Desktop without
+// subfolders. So each file is read by one walk.
 void ListShortcutItems(const ShortcutFolder& folder, const std::vector<std::wstring>& otherFolders,
                        const FolderLister& list, const std::function<void(const ShortcutItem&)>& onItem,
                        FolderWalkCounts& counts);

@@ -74,6 +74,17 @@ ShortcutLink ReadShortcut(const std::wstring& file) {
   buffer.back() = L'\0';
   link.path = buffer.data();
   link.target = hr == S_OK && !link.path.empty() ? ShortcutLink::Target::FileSystem : ShortcutLink::Target::ShellItem;
+  if (link.target == ShortcutLink::Target::FileSystem && HoldsReplacementMark(link.path)) {
+    // Wine's link object hands over the ANSI form of a target outside the
+    // code page ("C:\Zq??????\ZqGone.exe"), a "?" for each character it
+    // cannot map; the item list names the target in full.
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (SUCCEEDED(shellLink->GetIDList(&items)) && items) {
+      wchar_t full[MAX_PATH] = L"";
+      if (SHGetPathFromIDListW(items, full) && full[0] != L'\0' && !HoldsReplacementMark(full)) link.path = full;
+      CoTaskMemFree(items);
+    }
+  }
 
   buffer.assign(kTextBuffer, L'\0');
   if (SUCCEEDED(shellLink->GetArguments(buffer.data(), kTextBuffer))) {

@@ -30,7 +30,10 @@ class ComApartment {
 // The shortcut's stored target. Needs COM on this thread (ComApartment).
 //  - GetPath with SLGP_RAWPATH: the path as stored, variables not expanded
 //    (expanding them here would use this 32-bit process's %ProgramFiles%);
-//    S_FALSE or an empty path: no file-system target;
+//    S_FALSE or an empty path: no file-system target; a path holding a
+//    replacement mark (HoldsReplacementMark: the ANSI form of a target outside
+//    the code page) is read again from the item list (GetIDList and
+//    SHGetPathFromIDListW), which holds the target in full, where it can be;
 //  - an advertised shortcut (SLDF_HAS_DARWINID) names an installer's
 //    component, not a file: the installer finds or repairs the program.
 ShortcutLink ReadShortcut(const std::wstring& file);

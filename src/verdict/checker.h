@@ -32,6 +32,22 @@
 //    program without extension as the name it is, and reports
 //    C:\Acme.Inc\agent /x missing when agent.exe is there. Each file that
 //    process start would try is looked at instead.
+//  - Program alone. The library passes a whole command line whose arguments
+//    hold a list, a pattern, a web address or a placeholder
+//    (C:\Windows\system32\mrt.exe /S "A=1.2;B=3.4", the FailureCommand of a
+//    Windows service). In command-line places the program of such a line is
+//    judged on the part before those arguments, each file process start
+//    would try for it.
+//  - Native reader. A text that only 64-bit programs read (a value of the
+//    64-bit view, or what a 64-bit system component reads whatever view holds
+//    it) names, through system32, the native system folder; this process
+//    sees the 32-bit one there (SysWOW64). Where the only file seen is the one
+//    seen through that redirection, the text is judged as the 64-bit program
+//    reads it: its system32 spelled Sysnative (but in the folders WOW64 leaves
+//    alone: catroot, catroot2, driverstore, drivers\etc, logfiles, spool), a
+//    bare name in each folder that program searches (its system folder, the
+//    Windows folder, the PATH), and missing when the library shows each of
+//    those missing. A file the program sees natively is never missing here.
 #pragma once
 
 #include <functional>
@@ -55,6 +71,9 @@ struct TextContext {
   // Started as a process (Run, RunOnce, Winlogon, service images, file-type
   // commands, COM local servers): a program without extension gets ".exe".
   bool commandLine = false;
+  // Read by 64-bit programs alone, under WOW64: a file seen only through
+  // this process's redirected system folder is not the one they load.
+  bool nativeOnly = false;
 };
 
 // The text between the first two double quotes, when the text (after leading
@@ -69,6 +88,19 @@ std::optional<std::wstring> QuotedProgram(std::wstring_view text);
 //     => "c:\\windows\\sysnative\\x.dll,1"
 std::optional<std::wstring> ReplaceSystemFolder(std::wstring_view text, std::wstring_view systemFolder,
                                                 std::wstring_view nativeFolder);
+
+// The text as a 64-bit program names its files, seen from a 32-bit process
+// under WOW64: each occurrence of systemFolder (compared without ASCII case)
+// that a backslash and a name follow replaced by nativeFolder, except where
+// that name is one of the folders WOW64 does not redirect (catroot,
+// catroot2, driverstore, drivers\etc, logfiles, spool), which this process
+// sees as 64-bit programs do, and where a \\?\, \??\ or \\.\ prefix hands the
+// path to the system as written. Nothing when nothing was replaced.
+//   "C:\\WINDOWS\\System32\\x.dll /i", "C:\\Windows\\system32", "C:\\Windows\\Sysnative"
+//     => "C:\\Windows\\Sysnative\\x.dll /i"
+//   "C:\\Windows\\System32\\spool\\prtprocs\\x.dll" or "C:\\Windows\\System32\\" => nothing
+std::optional<std::wstring> NativeSystemPath(std::wstring_view text, std::wstring_view systemFolder,
+                                             std::wstring_view nativeFolder);
 
 // The library's answer for one text, as CheckPathReference gives it: false
 // only when the file the text refers to is shown missing.
@@ -101,17 +133,44 @@ class Checker {
     std::wstring text;
     DecidingCheck check;
   };
+  // How one text is judged: its context, the folders a bare name is looked
+  // for in, and whether it is also looked up as a 64-bit program reads it
+  // (not for a text that is already that reading).
+  struct Pass {
+    TextContext context;
+    const SearchFolders& folders;
+    bool nativeLookups;
+  };
+  // How a 64-bit program reads a text whose file it looks for in its own
+  // system folder: the text with that folder spelled out, and where a bare
+  // name begins that it searches for.
+  struct NativeReading {
+    std::wstring text;
+    std::optional<size_t> bareName;
+  };
+
+  Decision DecideIn(const std::wstring& text, const Pass& pass) const;
   // The text as a 64-bit program reads it, when that differs.
-  std::optional<Native> NativeText(const std::wstring& text, const TextContext& context) const;
+  std::optional<Native> NativeText(const std::wstring& text, const Pass& pass) const;
+  // That text, and for a bare name read by 64-bit programs the name in each
+  // further folder of their PATH below the native system folder.
+  std::vector<Native> NativeTexts(const std::wstring& text, const Pass& pass) const;
   // The text a 64-bit program reads, with the check that found its file
   // there, if one did.
-  std::optional<Native> FoundNatively(const std::wstring& text, const TextContext& context) const;
+  std::optional<Native> FoundNatively(const std::wstring& text, const Pass& pass) const;
   // Whether the library shows the file of `text` missing and no native
   // lookup finds it; `native` is set when one does.
-  bool ShownMissing(const std::wstring& text, const TextContext& context, std::optional<Native>& native) const;
-  VerdictKind Classify(const std::wstring& text, const TextContext& context) const;
+  bool ShownMissing(const std::wstring& text, const Pass& pass, std::optional<Native>& native) const;
+  VerdictKind Classify(const std::wstring& text, const Pass& pass) const;
   const SearchFolders& Folders(const TextContext& context) const;
   const std::vector<std::pair<std::wstring, std::wstring>>& Variables64() const;
+  // The reading of a text that only 64-bit programs read, when the text
+  // names its file through the system folder; nothing otherwise.
+  std::optional<NativeReading> ReadingOf64BitProgram(const std::wstring& text, const TextContext& context) const;
+  // `decision`, the verdict as this process sees the text, turned into the
+  // one of a 64-bit program where this process sees the file only through
+  // the redirection of the system folder.
+  Decision AsNativeReader(const std::wstring& text, const TextContext& context, Decision decision) const;
 
   LibraryCheck check_;
   const FileLookup& files_;
@@ -124,6 +183,10 @@ class Checker {
   // the PATH; for the native view the native system folder first.
   SearchFolders folders_;
   SearchFolders nativeFolders_;
+  // Where a 64-bit program alone looks for a bare name: its system folder
+  // (Sysnative), the Windows folder, the PATH with the system folder spelled
+  // as its own.
+  SearchFolders nativeOnlyFolders_;
   // The variables a 64-bit program has values of its own for, each with the
   // one of this process that holds that value: %ProgramFiles%, %ProgramW6432%.
   mutable std::optional<std::vector<std::pair<std::wstring, std::wstring>>> variables64_;

@@ -108,6 +108,25 @@ StartCandidates ProcessStartCandidates(std::wstring_view commandLine, size_t lim
   return out;
 }
 
+std::optional<std::wstring> BeforeUnjudgedArguments(std::wstring_view commandLine) {
+  const std::wstring_view text = TrimBlanks(commandLine);
+  if (text.empty() || text.front() == L'"') return std::nullopt;
+  auto unjudged = [](std::wstring_view token) {
+    return token.find_first_of(L";*?%") != std::wstring_view::npos || token.find(L"://") != std::wstring_view::npos;
+  };
+  size_t start = 0;
+  for (bool program = true; start < text.size(); program = false) {
+    size_t end = start;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (unjudged(text.substr(start, end - start))) {
+      if (program) return std::nullopt;
+      return std::wstring(TrimBlanks(text.substr(0, start)));
+    }
+    start = SkipBlanks(text, end);
+  }
+  return std::nullopt;
+}
+
 std::optional<size_t> BareReferenceStart(std::wstring_view text) {
   size_t i = SkipBlanks(text, 0);
   if (i + 1 < text.size() && text[i] == L'@' && (IsAsciiLetter(text[i + 1]) || text[i + 1] == L'%')) ++i;

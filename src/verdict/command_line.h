@@ -70,6 +70,18 @@ struct StartCandidates {
 };
 StartCandidates ProcessStartCandidates(std::wstring_view commandLine, size_t limit);
 
+// A command line cut before its first argument of a kind nobody judges: a
+// list (";"), a pattern ("*", "?"), a web address ("://") or a placeholder (a
+// "%" left after the variables are expanded). The library passes such a line
+// whole without looking at its program; the part before is the line process
+// start runs the same program of. Nothing when no argument holds one, when
+// the program token itself does, or when the program is quoted (a quoted
+// program is judged alone as it stands). The text is taken as expanded.
+//   "C:\\x\\mrt.exe /S \"A=1.2;B=3.4\"" => "C:\\x\\mrt.exe /S"
+//   "C:\\x\\app.exe %1 %*"             => "C:\\x\\app.exe"
+//   "C:\\x\\app.exe /s C:\\y.txt"      => nothing
+std::optional<std::wstring> BeforeUnjudgedArguments(std::wstring_view commandLine);
+
 // The index at which the file a text names begins when that file is given by
 // a bare name (after blanks, an "@" of an indirect string, or a quote; for a
 // rundll32 line its DLL). Nothing when the file is given with a folder.

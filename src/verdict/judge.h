@@ -35,17 +35,22 @@ enum class View {
   None = 0,
   // The 32-bit view: read by 32-bit programs.
   Bit32 = 1,
-  // The 64-bit view, or what else a 64-bit program reads (a shortcut Explorer
-  // opens, a task the scheduler starts).
+  // Read by 64-bit programs alone: the 64-bit view, or what a 64-bit system
+  // component reads whatever view holds it (a shortcut Explorer opens, a task
+  // the scheduler starts, a Run entry of either view, a service's image).
+  // What this process sees only through its redirected system folder is not
+  // the file such a program loads (checker.h, "Native reader").
   Bit64 = 2,
-  // A key both views share: read by 64-bit programs too.
+  // A key both views share: read by programs of both kinds, so a file either
+  // sees is there.
   Shared = 3,
 };
 
 // How a checker judges a text of `kind` read from `view`: a 64-bit program
 // reads the 64-bit view and the shared keys, and starts every command line
 // whichever view holds it (Explorer both Run keys, the service manager every
-// image). Nothing of that applies outside WOW64.
+// image); what only 64-bit programs read (Bit64) is judged as they see it.
+// Nothing of that applies outside WOW64.
 TextContext ContextOf(PlaceKind kind, View view, bool wow64);
 
 // The verdict of `checker` (made for a process whose WOW64 answer is

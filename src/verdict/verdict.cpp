@@ -19,6 +19,8 @@ constexpr CheckRow kChecks[] = {
     {DecidingCheck::Rundll32Path, L"rundll32-path", L"judged as the rundll32 line it is"},
     {DecidingCheck::Rundll32Dll, L"rundll32-dll", L"rundll32's DLL checked alone"},
     {DecidingCheck::ImpliedExe, L"implied-exe", L"program checked with .exe, as process start does"},
+    {DecidingCheck::NativeReader, L"native-reader", L"only 64-bit programs read it: looked up in their system folder"},
+    {DecidingCheck::ProgramAlone, L"program-alone", L"program checked alone, its arguments being of a kind not judged"},
     {DecidingCheck::ClassLookup, L"class-lookup", L"class id looked up in HKCR\\CLSID"},
     {DecidingCheck::Format, L"format", L"not of a form this place's entries are judged in"},
 };

@@ -7,10 +7,14 @@
 
 namespace verdict {
 
-// The check that decided a verdict. ClassLookup: a class id was looked up and
-// decided the verdict itself (not registered, or registered with no server to
-// judge). Format: the entry is not of a form its place's format judges. The
-// numbers are those of the public header's REFCHECK_CHECK_* codes.
+// The check that decided a verdict. NativeReader: a text only 64-bit
+// programs read was judged as they read it, the system folder being theirs.
+// ProgramAlone: the program of a command line whose arguments nobody judges
+// was judged alone. ClassLookup: a class id was looked up and decided the
+// verdict itself (not registered, or registered with no server to judge).
+// Format: the entry is not of a form its place's format judges. The numbers
+// up to ProgramAlone are those of the public header's REFCHECK_CHECK_* codes;
+// the last two are the programs' own.
 enum class DecidingCheck {
   Library = 0,
   QuotedProgram = 1,
@@ -19,13 +23,15 @@ enum class DecidingCheck {
   Rundll32Path = 4,
   Rundll32Dll = 5,
   ImpliedExe = 6,
-  ClassLookup = 7,
-  Format = 8,
+  NativeReader = 7,
+  ProgramAlone = 8,
+  ClassLookup = 9,
+  Format = 10,
 };
 
 // "library", "quoted-program", "sysnative", "native-view", "rundll32-path",
-// "rundll32-dll", "implied-exe", "class-lookup", "format": the names used in
-// every output.
+// "rundll32-dll", "implied-exe", "native-reader", "program-alone",
+// "class-lookup", "format": the names used in every output.
 const wchar_t* DecidingCheckName(DecidingCheck check);
 
 // What is known about the file a text names. The numbers are those of the

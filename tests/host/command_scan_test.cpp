@@ -139,6 +139,46 @@ TEST(ScanCommand, JudgesATextOncePerContextWhicheverKeysAndViewsHoldIt) {
   EXPECT_EQ(machine.asked[gone], 3);
 }
 
+// Under WOW64 this process sees the 32-bit system folder where a path says
+// system32. Who reads a place decides whether that is the file: a 64-bit
+// component (the service manager, Explorer for both views' Run entries)
+// loads from the native folder, where these files are not; a class of the
+// 32-bit view is created by 32-bit programs; App Paths, one key for both,
+// serves either.
+TEST(ScanCommand, WhoReadsAPlaceDecidesWhoseSystemFolderItIsJudgedIn) {
+  MemoryMachine machine(true);
+  machine.files.files.insert(L"c:\\windows\\system32\\wow.dll");
+  machine.files.files.insert(L"c:\\windows\\system32\\wow.exe");
+  machine.missing.insert(L"C:\\windows\\Sysnative\\wow.dll");
+  machine.missing.insert(L"C:\\windows\\Sysnative\\wow.exe /restart");
+  machine.missing.insert(L"C:\\windows\\Sysnative\\wow.exe");
+  const std::wstring dll = L"C:\\windows\\system32\\wow.dll", command = L"C:\\windows\\system32\\wow.exe /restart";
+  machine.registry.Key(RootKey::LocalMachine, L"System\\CurrentControlSet\\Services\\svc").Text(L"FailureCommand", command);
+  machine.registry.Key(RootKey::LocalMachine, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", Sharing::Only32)
+      .Text(L"agent", command);
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only32).Text(L"", dll);
+  machine.registry.Key(RootKey::ClassesRoot, kClass, Sharing::Only64).Text(L"", dll);
+  machine.registry.Key(RootKey::CurrentUser, L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wow.exe")
+      .Text(L"", L"C:\\windows\\system32\\wow.exe");
+
+  const Scanned scan = Scan(machine, {L"services", L"run", L"clsid", L"app-paths"});
+  EXPECT_EQ(scan.status, 1);
+  std::map<std::string, std::string> byPlace;
+  for (const auto& row : scan.json["results"]) {
+    byPlace[row["place"].get<std::string>() + " " + row["view"].get<std::string>()] =
+        row["verdict"].get<std::string>() + " " + row["check"].get<std::string>() + " " +
+        row["checked_text"].get<std::string>();
+  }
+  // (The rows show the text the place holds; the check names what decided.)
+  EXPECT_EQ(byPlace, (std::map<std::string, std::string>{
+                         {"services shared", "missing native-reader C:\\windows\\system32\\wow.exe /restart"},
+                         {"run 32", "missing native-reader C:\\windows\\system32\\wow.exe /restart"},
+                         {"clsid 64", "missing native-reader C:\\windows\\system32\\wow.dll"},
+                         {"clsid 32", "found library C:\\windows\\system32\\wow.dll"},
+                         {"app-paths shared", "found library C:\\windows\\system32\\wow.exe"},
+                     }));
+}
+
 TEST(ScanCommand, ReportsThePlacesItReadsAndWhatItCouldNotRead) {
   MemoryMachine machine(false);
   const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";

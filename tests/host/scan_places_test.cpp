@@ -1,11 +1,12 @@
 // The place table as the user sees it: --list-places, and the table of the
 // places in docs/places-and-checks.md, which must list the same places in the
-// same order with the same descriptions. And the formats the table names, each read as its place
-// holds it.
+// same order with the same descriptions and the same readers. And the
+// formats the table names, each read as its place holds it.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,17 +19,24 @@
 namespace host {
 namespace {
 
-using PlaceRow = std::pair<std::string, std::string>;  // id, description
+struct PlaceRow {
+  std::string id, description, readBy;
+  bool operator==(const PlaceRow& other) const {
+    return id == other.id && description == other.description && readBy == other.readBy;
+  }
+};
+
+void PrintTo(const PlaceRow& row, std::ostream* out) { *out << row.id << " | " << row.description << " | " << row.readBy; }
 
 // The rows of the documented table of scan places: the id of the first cell
-// (in backticks) and the text of the third (a "\|" is a "|").
+// (in backticks), the text of the third (a "\|" is a "|") and of the fourth.
 std::vector<PlaceRow> DocumentedPlaces() {
   std::ifstream doc(REFCHECK_PLACES_DOC);
   std::vector<PlaceRow> rows;
   std::string line;
   bool inTable = false;
   while (std::getline(doc, line)) {
-    if (line == "| place | where | what it holds, and how it is judged |") {
+    if (line == "| place | where | what it holds, and how it is judged | read by |") {
       inTable = true;
       std::getline(doc, line);  // |---|---|---|
       continue;
@@ -53,13 +61,13 @@ std::vector<PlaceRow> DocumentedPlaces() {
       text.erase(text.find_last_not_of(' ') + 1);
       return text;
     };
-    if (cells.size() != 3) {
-      ADD_FAILURE() << "not a row of three cells: " << line;
+    if (cells.size() != 4) {
+      ADD_FAILURE() << "not a row of four cells: " << line;
       continue;
     }
     std::string id = trim(cells[0]);
     if (id.size() > 2 && id.front() == '`' && id.back() == '`') id = id.substr(1, id.size() - 2);
-    rows.emplace_back(id, trim(cells[2]));
+    rows.push_back({id, trim(cells[2]), trim(cells[3])});
   }
   return rows;
 }
@@ -84,7 +92,7 @@ TEST(ScanPlaces, ListPlacesAndTheDocsShowTheSameTable) {
   const auto json = nlohmann::json::parse(out.bytes);
   std::vector<PlaceRow> listed;
   for (const auto& place : json["places"]) {
-    listed.emplace_back(place["place"], place["description"]);
+    listed.push_back({place["place"], place["description"], place["read_by"]});
     EXPECT_FALSE(place["keys"].empty()) << place["place"];
   }
   ASSERT_EQ(listed.size(), ScanPlaces().size());
@@ -93,8 +101,8 @@ TEST(ScanPlaces, ListPlacesAndTheDocsShowTheSameTable) {
   EXPECT_EQ(documented, listed);
   // Every id is one --place takes: unique, lower case, no separator.
   for (size_t i = 0; i < listed.size(); ++i) {
-    for (size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i].first, listed[j].first);
-    EXPECT_EQ(listed[i].first.find_first_of(", ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << listed[i].first;
+    for (size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i].id, listed[j].id);
+    EXPECT_EQ(listed[i].id.find_first_of(", ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << listed[i].id;
   }
 }
 

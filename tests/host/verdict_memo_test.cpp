@@ -16,8 +16,9 @@ namespace {
 
 // A judge that counts what it is asked and answers by the reader's context
 // alone, as the verdict rules do: missing for a 64-bit reader, decided by
-// implied-exe for a command line. A verdict handed to a reader who sees the
-// text otherwise shows.
+// implied-exe for a command line, by native-reader for what only 64-bit
+// programs read. A verdict handed to a reader who sees the text otherwise
+// shows.
 struct CountingJudge {
   explicit CountingJudge(bool underWow64) : wow64(underWow64) {}
   bool wow64;
@@ -27,7 +28,9 @@ struct CountingJudge {
     Verdict verdict;
     verdict.missing = context.nativeView;
     verdict.kind = verdict.missing ? VerdictKind::Missing : VerdictKind::Found;
-    verdict.check = context.commandLine ? DecidingCheck::ImpliedExe : DecidingCheck::Library;
+    verdict.check = context.commandLine ? DecidingCheck::ImpliedExe
+                    : context.nativeOnly ? DecidingCheck::NativeReader
+                                         : DecidingCheck::Library;
     return verdict;
   }
 
@@ -50,11 +53,11 @@ TEST(VerdictMemo, EachTextIsJudgedOnceForEachWayItsReaderSeesIt) {
   for (bool wow64 : {true, false}) {
     CountingJudge judge(wow64);
     VerdictMemo memo(judge.Judge(), wow64);
-    std::set<std::pair<bool, bool>> readers;
+    std::set<std::tuple<bool, bool, bool>> readers;
     for (int round = 0; round < 3; ++round) {
       for (const auto& c : contexts) {
         const verdict::TextContext context = verdict::ContextOf(c.kind, c.view, wow64);
-        readers.insert({context.nativeView, context.commandLine});
+        readers.insert({context.nativeOnly, context.nativeView, context.commandLine});
         for (const wchar_t* text : {L"C:\\a.dll", L"c:\\A.dll", L""}) {
           SCOPED_TRACE(testing::Message() << wow64 << " " << round << " " << static_cast<int>(c.kind)
                                           << static_cast<int>(c.view));
@@ -64,10 +67,11 @@ TEST(VerdictMemo, EachTextIsJudgedOnceForEachWayItsReaderSeesIt) {
         }
       }
     }
-    // Under WOW64 three readers (a path read by a 32-bit or by a 64-bit
-    // program, a command line, which a 64-bit program starts), outside it
-    // two; texts differing in case are different texts.
-    EXPECT_EQ(readers.size(), wow64 ? 3u : 2u);
+    // Under WOW64 five readers (a path read by 32-bit programs, by 64-bit
+    // programs alone, by either kind; a command line, started by 64-bit
+    // programs alone or by either kind), outside it two; texts differing in
+    // case are different texts.
+    EXPECT_EQ(readers.size(), wow64 ? 5u : 2u);
     EXPECT_EQ(memo.Judged(), 3 * readers.size());
     for (const auto& [question, times] : judge.asked) EXPECT_EQ(times, 1);
   }

@@ -105,6 +105,20 @@ class ImageFolderPlaces : public ::testing::TestWithParam<bool> {
     image_.AddFile(kCommonStartup + "/gone.lnk", Shortcut("C:\\Gone\\gone.exe"));
     image_.AddFile(kCommonStartup + "/notes.txt", "notes");
     image_.AddFile(kCommonStartup + "/desktop.ini", "[.ShellClassInfo]");
+    // A subfolder of Startup: Start Menu entries, shortcuts only.
+    image_.AddFile(kCommonStartup + "/Acme/sub.lnk", Shortcut("C:\\Gone\\sub.exe"));
+    image_.AddFile(kCommonStartup + "/Acme/plain.txt", "not started");
+    // Explorer, a 64-bit program on a 64-bit installation, looks in the
+    // native System32: a file only in SysWOW64 is not the one it starts.
+    const std::string native = "Windows/System32/", wow64 = GetParam() ? "Windows/SysWOW64/" : "Windows/System32/";
+    image_.AddFile(wow64 + "zq-wow64only.exe");
+    image_.AddFile(native + "zq-native.exe");
+    image_.AddFile(native + "zq-both.exe");
+    image_.AddFile(wow64 + "zq-both.exe");
+    for (const char* name : {"zq-wow64only", "zq-native", "zq-both"}) {
+      image_.AddFile(std::string("Users/alice/Menu/Programs/System/") + name + ".lnk",
+                     Shortcut(std::string("C:\\Windows\\System32\\") + name + ".exe"));
+    }
     image_.AddFile("Program Files/Acme/acme.exe");
     image_.AddFile("Users/alice/Menu/Programs/Acme/acme.lnk", Shortcut("C:\\Program Files\\Acme\\acme.exe", "/tray"));
     image_.AddFile("Users/alice/Menu/Programs/Acme/readme.txt", "not a shortcut");
@@ -137,6 +151,13 @@ TEST_P(ImageFolderPlaces, TheInstallationsFoldersAreReadInsideTheImage) {
   const std::set<Row> expected = {
       {startup + "\\gone.lnk", "target", "C:\\Gone\\gone.exe", "missing"},
       {startup + "\\notes.txt", "file", startup + "\\notes.txt", "found"},
+      {startup + "\\Acme\\sub.lnk", "target", "C:\\Gone\\sub.exe", "missing"},
+      {"C:\\Users\\alice\\Menu\\Programs\\System\\zq-wow64only.lnk", "target",
+       "C:\\Windows\\System32\\zq-wow64only.exe", GetParam() ? "missing" : "found"},
+      {"C:\\Users\\alice\\Menu\\Programs\\System\\zq-native.lnk", "target",
+       "C:\\Windows\\System32\\zq-native.exe", "found"},
+      {"C:\\Users\\alice\\Menu\\Programs\\System\\zq-both.lnk", "target", "C:\\Windows\\System32\\zq-both.exe",
+       "found"},
       {"C:\\Users\\alice\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\user.lnk", "target",
        "C:\\Gone\\user.exe", "missing"},
       {"C:\\Users\\alice\\Menu\\Programs\\Acme\\acme.lnk", "target", "C:\\Program Files\\Acme\\acme.exe /tray",
@@ -153,7 +174,7 @@ TEST_P(ImageFolderPlaces, TheInstallationsFoldersAreReadInsideTheImage) {
   const Outcome json =
       RunImage({"scan", "--image", image_.Root(), "--user", "alice", "--place", "shortcuts,tasks", "--json"});
   EXPECT_NE(json.out.find("\"folders_not_entered\":1,"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"files_read\":6,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"files_read\":10,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"files_unreadable\":1,"), std::string::npos) << json.out;
 }
 

@@ -127,6 +127,30 @@ std::string FileEntry(const std::string& shortName, const std::u16string& longNa
   return Item(data + block);
 }
 
+// A file entry item as Wine's shell writes it: the short name as the ANSI
+// code page has it ("?" for what it cannot write), then a block of Wine's own
+// layout with the Unicode name, no version and no signature.
+std::string WineFileEntry(const std::string& ansiName, const std::u16string& name, bool folder) {
+  std::string data;
+  data.push_back(static_cast<char>(folder ? 0x31 : 0x32));
+  data.push_back('\0');
+  Put32(data, 0);  // size
+  Put32(data, 0);  // date and time
+  Put16(data, folder ? 0x10 : 0x20);
+  data += ansiName + '\0';
+  if (data.size() % 2) data.push_back('\0');
+  std::string block;
+  Put16(block, 0);                // size, set below
+  block += std::string(6, '\0');  // no version, no signature
+  block += std::string(8, '\0');  // dates and times
+  block += std::string(4, '\0');
+  PutUnicode(block, name);
+  Put16(block, static_cast<uint32_t>(data.size() + 2));  // the block's offset in the item
+  block[0] = static_cast<char>(block.size() & 0xFF);
+  block[1] = static_cast<char>(block.size() >> 8);
+  return Item(data + block);
+}
+
 std::string IdList(const std::vector<std::string>& items) {
   std::string list;
   for (const std::string& item : items) list += item;
@@ -248,11 +272,57 @@ TEST(ShellLinkFile, TheTargetIsTakenAsTheShellTakesIt) {
     SCOPED_TRACE(c.what);
     const ShortcutLink link = ShortcutFromShellLink(c.bytes, c.environment);
     EXPECT_EQ(link.target, c.target) << ToUtf8(link.error);
+    EXPECT_TRUE(link.path == c.path) << ToUtf8(link.path);
     EXPECT_EQ(ToUtf8(link.path), ToUtf8(c.path));
     EXPECT_TRUE(link.path == c.path);
     EXPECT_TRUE(link.arguments == c.arguments) << ToUtf8(link.arguments);
     EXPECT_TRUE(link.workingDirectory == c.workingDirectory) << ToUtf8(link.workingDirectory);
     EXPECT_TRUE(link.error.empty()) << ToUtf8(link.error);
+  }
+}
+
+// A target outside the ANSI code page: stored in ANSI it has a "?" for each
+// character the code page cannot write (what Wine's shell writes to LinkInfo
+// and hands over from GetPath); the item list names it by Unicode long names,
+// which is the path then, as refcheck.exe reads it through GetIDList.
+TEST(ShellLinkFile, AnAnsiPathWithReplacementMarksGivesWayToTheItemList) {
+  const std::u16string folder = u"Zq\u0413\u043E\u0442\u043E\u0432\u043E";
+  const std::wstring full = L"C:\\Zq\u0413\u043E\u0442\u043E\u0432\u043E\\ZqGone.exe";
+  const std::string wineItems = IdList({MyComputerItem(), DriveItem("C:\\"),
+                                        WineFileEntry("Zq??????", folder, true),
+                                        WineFileEntry("ZqGone.exe", u"ZqGone.exe", false)});
+  const std::string windowsItems = IdList({MyComputerItem(), DriveItem("C:\\"),
+                                           FileEntry("ZQ8D2A~1", folder, true),
+                                           FileEntry("ZQGONE.EXE", u"ZqGone.exe", false)});
+  const std::string markedItems = IdList({MyComputerItem(), DriveItem("C:\\"),
+                                          WineFileEntry("Zq??????", u"Zq??????", true),
+                                          WineFileEntry("ZqGone.exe", u"ZqGone.exe", false)});
+  const std::string ansi = "C:\\Zq??????\\ZqGone.exe";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::wstring path;
+  } kCases[] = {
+      {"Wine's shortcut: LinkInfo in ANSI, the item list in Wine's layout",
+       Header(f::kHasTargetIdList | f::kHasLinkInfo) + wineItems + LinkInfo(ansi, "") + Terminal(), full},
+      {"Windows' item list", Header(f::kHasTargetIdList | f::kHasLinkInfo) + windowsItems + LinkInfo(ansi, "") + Terminal(),
+       full},
+      {"Wine's item list alone", Header(f::kHasTargetIdList) + wineItems + Terminal(), full},
+      {"no item list: the marks stay, and nothing is judged of it",
+       Header(f::kHasLinkInfo) + LinkInfo(ansi, "") + Terminal(), L"C:\\Zq??????\\ZqGone.exe"},
+      {"marks in the item list too: LinkInfo's path",
+       Header(f::kHasTargetIdList | f::kHasLinkInfo) + markedItems + LinkInfo(ansi, "") + Terminal(),
+       L"C:\\Zq??????\\ZqGone.exe"},
+      {"a \\\\?\\ prefix is no mark: LinkInfo's path",
+       Header(f::kHasTargetIdList | f::kHasLinkInfo) + wineItems + LinkInfo("\\\\?\\C:\\Zq\\ZqGone.exe", "") +
+           Terminal(),
+       L"\\\\?\\C:\\Zq\\ZqGone.exe"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const ShortcutLink link = ShortcutFromShellLink(c.bytes, EnvironmentBlock::Ignored);
+    EXPECT_EQ(link.target, ShortcutLink::Target::FileSystem) << ToUtf8(link.error);
+    EXPECT_TRUE(link.path == c.path) << ToUtf8(link.path);
   }
 }
 

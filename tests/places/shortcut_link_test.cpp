@@ -31,6 +31,13 @@ TEST(ShortcutReference, ProgramsWithArgumentsAreCommandLinesOtherTargetsFiles) {
       {{Target::Advertised, L"", L"", L"", L""}, NotJudged(L"")},
       {{Target::Unreadable, L"", L"", L"", L"loading failed"}, NotJudged(L"")},
       {{Target::FileSystem, L"  ", L"", L"", L""}, NotJudged(L"")},
+      // A "?" where the ANSI code page had no character: the path names
+      // nothing that could be looked for, with or without arguments.
+      {{Target::FileSystem, L"C:\\Zq??????\\ZqGone.exe", L"", L"", L""}, NotJudged(L"C:\\Zq??????\\ZqGone.exe")},
+      {{Target::FileSystem, L"C:\\Zq??\\a.exe", L"/tray", L"", L""}, NotJudged(L"C:\\Zq??\\a.exe")},
+      // The "?" of a prefix is none; one in the arguments is the program's.
+      {{Target::FileSystem, L"\\\\?\\C:\\Acme\\a.exe", L"", L"", L""}, File(L"\\\\?\\C:\\Acme\\a.exe")},
+      {{Target::FileSystem, L"C:\\Acme\\a.exe", L"/?", L"", L""}, Command(L"C:\\Acme\\a.exe /?")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Ascii(c.link.path + L" | " + c.link.arguments));

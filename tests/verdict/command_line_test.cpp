@@ -117,6 +117,34 @@ TEST(CommandLine, ProcessStartTriesEachTextUpToABlankWithExeAdded) {
   }
 }
 
+TEST(CommandLine, ALineIsCutBeforeItsFirstArgumentNobodyJudges) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* before;  // nullptr: nothing cut
+  } cases[] = {
+      {L"C:\\WINDOWS\\system32\\mrt.exe /S \"A=1.2;B=3.4\"", L"C:\\WINDOWS\\system32\\mrt.exe /S"},
+      {L"C:\\x\\app.exe %1 %*", L"C:\\x\\app.exe"},
+      {L"C:\\x\\app.exe /find *.txt /x", L"C:\\x\\app.exe /find"},
+      {L"C:\\x\\app.exe /?", L"C:\\x\\app.exe"},
+      {L"  C:\\Program Files\\x\\app.exe\t/open http://example.com/  ", L"C:\\Program Files\\x\\app.exe\t/open"},
+      {L"app a;b", L"app"},
+      // Nothing to cut, or nothing left: the program itself holds it, or is
+      // quoted (judged alone as it is), or no argument holds one.
+      {L"C:\\x\\app.exe /s C:\\y.txt", nullptr},
+      {L"C:\\x\\app.exe", nullptr},
+      {L"C:\\x\\*.exe /s", nullptr},
+      {L"%1 %*", nullptr},
+      {L"\"C:\\x\\app.exe\" a;b", nullptr},
+      {L"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+    const auto before = BeforeUnjudgedArguments(c.text);
+    ASSERT_EQ(before.has_value(), c.before != nullptr);
+    if (before) EXPECT_EQ(*before, c.before);
+  }
+}
+
 TEST(CommandLine, BareReferenceStartIsWhereANameWithoutFolderBegins) {
   const struct {
     const wchar_t* text;

@@ -17,24 +17,28 @@ TEST(ContextOf, A64BitProgramReadsThe64BitViewTheSharedKeysAndStartsEveryCommand
     PlaceKind kind;
     View view;
     bool nativeView;  // under WOW64
+    bool nativeOnly;  // under WOW64: only 64-bit programs read it
     bool commandLine;
   } cases[] = {
-      {PlaceKind::Path, View::None, false, false},
-      {PlaceKind::Path, View::Bit32, false, false},
-      {PlaceKind::Path, View::Bit64, true, false},
-      {PlaceKind::Dll, View::Shared, true, false},
-      {PlaceKind::Resource, View::Bit32, false, false},
-      {PlaceKind::CommandLine, View::Bit32, true, true},
-      {PlaceKind::Rundll32, View::None, true, true},
+      {PlaceKind::Path, View::None, false, false, false},
+      {PlaceKind::Path, View::Bit32, false, false, false},
+      {PlaceKind::Path, View::Bit64, true, true, false},
+      {PlaceKind::Dll, View::Shared, true, false, false},
+      {PlaceKind::Resource, View::Bit32, false, false, false},
+      {PlaceKind::CommandLine, View::Bit32, true, false, true},
+      {PlaceKind::CommandLine, View::Bit64, true, true, true},
+      {PlaceKind::Rundll32, View::None, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " " << static_cast<int>(c.view));
     const TextContext wow64 = ContextOf(c.kind, c.view, true);
     EXPECT_EQ(wow64.nativeView, c.nativeView);
+    EXPECT_EQ(wow64.nativeOnly, c.nativeOnly);
     EXPECT_EQ(wow64.commandLine, c.commandLine);
     // Outside WOW64 there is one view, and nothing is read otherwise.
     const TextContext plain = ContextOf(c.kind, c.view, false);
     EXPECT_FALSE(plain.nativeView);
+    EXPECT_FALSE(plain.nativeOnly);
     EXPECT_EQ(plain.commandLine, c.commandLine);
   }
 }
@@ -98,6 +102,80 @@ TEST(JudgeReference, ThePlatformsLookupsDecideAsTheReaderSees) {
       EXPECT_EQ(decision.verdict.check, wow64 ? row.check64 : row.check32);
       const bool ownText = wow64 ? row.judged64 == nullptr : row.check32 == DecidingCheck::Library;
       EXPECT_EQ(decision.judged, ownText ? std::wstring(row.text) : std::wstring(row.judged64));
+    }
+  }
+}
+
+// A command line whose arguments hold a list, a pattern, a web address or a
+// placeholder is passed whole by the library: in a command line its program
+// is judged alone, each file process start would try for it, and a program
+// that is there is never missing.
+TEST(JudgeReference, TheProgramOfALineWithUnjudgedArgumentsIsJudgedAlone) {
+  const struct {
+    const wchar_t* text;
+    PlaceKind kind;
+    VerdictKind verdict;
+    DecidingCheck check;
+    const wchar_t* judged;  // nullptr: the text itself
+  } rows[] = {
+      // A Windows service's FailureCommand; without the ";" the library
+      // judges it itself.
+      {L"C:\\Windows\\system32\\gone-mrt.exe /S \"A=1.2;B=3.4\"", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::ProgramAlone, L"C:\\Windows\\system32\\gone-mrt.exe"},
+      {L"C:\\Windows\\system32\\gone-mrt.exe /S \"A=1.2\"", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::Library, nullptr},
+      {L"c:\\windows\\system32\\notepad.exe /S \"A=1.2;B=3.4\"", PlaceKind::CommandLine, VerdictKind::Found,
+       DecidingCheck::ProgramAlone, L"c:\\windows\\system32\\notepad.exe"},
+      // The library judges these itself.
+      {L"c:\\gone\\app.exe %1 %*", PlaceKind::CommandLine, VerdictKind::Missing, DecidingCheck::Library, nullptr},
+      {L"c:\\tools\\tool.exe %1 %*", PlaceKind::CommandLine, VerdictKind::Found, DecidingCheck::ProgramAlone,
+       L"c:\\tools\\tool.exe"},
+      {L"c:\\gone\\app.exe /find *.txt", PlaceKind::CommandLine, VerdictKind::Missing, DecidingCheck::Library, nullptr},
+      {L"c:\\gone\\app.exe /open https://example.com/a;b", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::ProgramAlone, L"c:\\gone\\app.exe"},
+      {L"c:\\tools\\tool.exe /open https://example.com/a;b", PlaceKind::CommandLine, VerdictKind::Found,
+       DecidingCheck::ProgramAlone, L"c:\\tools\\tool.exe"},
+      // Process start tries C:\Program.exe first: each try is missing, and
+      // the name as written is shown.
+      {L"c:\\program files\\gone\\app.exe /x;y", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::ProgramAlone, L"c:\\program files\\gone\\app.exe"},
+      {L"c:\\program files\\app\\app.exe /x;y", PlaceKind::CommandLine, VerdictKind::Found,
+       DecidingCheck::ProgramAlone, L"c:\\program files\\app\\app.exe"},
+      // Without extension, as process start runs it.
+      {L"c:\\tools\\tool /x;y", PlaceKind::CommandLine, VerdictKind::Found, DecidingCheck::ProgramAlone,
+       L"c:\\tools\\tool.exe"},
+      {L"c:\\gone\\agent /x;y", PlaceKind::CommandLine, VerdictKind::Missing, DecidingCheck::ProgramAlone,
+       L"c:\\gone\\agent.exe"},
+      {L"C:\\Windows\\system32\\gone-mrt /S a;b", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::ProgramAlone, L"C:\\Windows\\system32\\gone-mrt.exe"},
+      {L"gone-mrt.exe /S a;b", PlaceKind::CommandLine, VerdictKind::Missing, DecidingCheck::ProgramAlone,
+       L"gone-mrt.exe"},
+      {L"notepad.exe /S a;b", PlaceKind::CommandLine, VerdictKind::Found, DecidingCheck::ProgramAlone, L"notepad.exe"},
+      // A quoted program and a rundll32 line's DLL are judged alone as ever.
+      {L"\"c:\\gone\\app.exe\" /x;y", PlaceKind::CommandLine, VerdictKind::Missing, DecidingCheck::QuotedProgram,
+       L"c:\\gone\\app.exe"},
+      {L"rundll32.exe c:\\gone\\x.dll,Run a;b", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::Library, nullptr},
+      {L"C:\\Windows\\System32\\rundll32.exe c:\\gone\\x.dll,Run a;b", PlaceKind::CommandLine, VerdictKind::Missing,
+       DecidingCheck::Rundll32Dll, L"c:\\gone\\x.dll"},
+      // Not a command line: a list is a list.
+      {L"c:\\gone\\app.exe /x;y", PlaceKind::Path, VerdictKind::NotJudged, DecidingCheck::Library, nullptr},
+      // The program itself is a pattern: nothing to judge.
+      {L"c:\\tools\\*.exe /x", PlaceKind::CommandLine, VerdictKind::NotJudged, DecidingCheck::Library, nullptr},
+  };
+  for (bool wow64 : {false, true}) {
+    reference_machine::Build(wow64);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << (wow64 ? "WOW64 " : "32-bit ") << testing::PrintToString(std::wstring(row.text)));
+      // (What only 64-bit programs read under WOW64 is judged in their own
+      // system folder, which this machine does not have: NativeReader's tests.)
+      for (View view : {View::None, View::Bit32, View::Shared}) {
+        const Decision decision = JudgeReference(row.text, row.kind, view, false);
+        EXPECT_EQ(decision.verdict.kind, row.verdict) << testing::PrintToString(decision.judged);
+        EXPECT_EQ(decision.verdict.missing, row.verdict == VerdictKind::Missing);
+        EXPECT_EQ(decision.verdict.check, row.check);
+        EXPECT_EQ(decision.judged, row.judged ? row.judged : row.text);
+      }
     }
   }
 }

@@ -49,7 +49,8 @@ TEST(CheckNames, AreTheOnesTheDocsTableExplainsAndOnlyTheLibraryHasNoNote) {
   std::set<std::string> names;
   for (DecidingCheck check : {DecidingCheck::Library, DecidingCheck::QuotedProgram, DecidingCheck::Sysnative,
                               DecidingCheck::NativeView, DecidingCheck::Rundll32Path, DecidingCheck::Rundll32Dll,
-                              DecidingCheck::ImpliedExe, DecidingCheck::ClassLookup, DecidingCheck::Format}) {
+                              DecidingCheck::ImpliedExe, DecidingCheck::NativeReader, DecidingCheck::ProgramAlone,
+                              DecidingCheck::ClassLookup, DecidingCheck::Format}) {
     names.insert(Narrow(DecidingCheckName(check)));
     EXPECT_EQ(CheckNote(Verdict{false, VerdictKind::Found, check, true}).empty(), check == DecidingCheck::Library);
   }

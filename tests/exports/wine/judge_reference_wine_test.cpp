@@ -23,6 +23,9 @@ namespace {
 
 const std::wstring kFolder = std::wstring(L"C:\\") + scratch::kTag + L"-judge";
 const std::wstring kNativeName = std::wstring(scratch::kTag) + L"-native.dll";
+// In the system folder as a 32-bit process sees it (SysWOW64 under WOW64).
+const std::wstring kWow64Name = std::wstring(scratch::kTag) + L"-wow64.dll";
+const std::wstring kWow64Program = std::wstring(scratch::kTag) + L"-wow64.exe";
 
 // The files every row may name: a program, a DLL, a program without its
 // extension in the text, and in the native system folder a DLL that under
@@ -35,6 +38,8 @@ class Planted {
     EXPECT_TRUE(files_.File(kFolder + L"\\lib.dll", "MZ"));
     EXPECT_TRUE(files_.File(kFolder + L"\\agent.exe", "MZ"));
     EXPECT_TRUE(files_.File(scratch::NativeSystemFolderPath() + L"\\" + kNativeName, "MZ"));
+    EXPECT_TRUE(files_.File(scratch::SystemFolderPath() + L"\\" + kWow64Name, "MZ"));
+    EXPECT_TRUE(files_.File(scratch::SystemFolderPath() + L"\\" + kWow64Program, "MZ"));
   }
 
  private:
@@ -159,6 +164,35 @@ TEST(JudgeReference, EachPlaceKindAndViewIsJudgedAsItsReaderSeesIt) {
        wow64 ? 0 : 1},
       {kNativeName, REFCHECK_PLACE_DLL, REFCHECK_VIEW_32, 0,
        wow64 ? REFCHECK_VERDICT_MISSING : REFCHECK_VERDICT_FOUND, REFCHECK_CHECK_LIBRARY, L"", wow64 ? 0 : 1},
+      // A file only in SysWOW64, named through system32 or by its bare name:
+      // what only 64-bit programs read is looked for where they look, and it
+      // is not there; 32-bit programs, or both kinds, find it.
+      {L"%SystemRoot%\\System32\\" + kWow64Name, REFCHECK_PLACE_DLL, REFCHECK_VIEW_64, 0,
+       wow64 ? REFCHECK_VERDICT_MISSING : REFCHECK_VERDICT_FOUND,
+       wow64 ? REFCHECK_CHECK_NATIVE_READER : REFCHECK_CHECK_LIBRARY, wow64 ? sysnative + L"\\" + kWow64Name : L"",
+       1},
+      {kWow64Name, REFCHECK_PLACE_DLL, REFCHECK_VIEW_64, 0, wow64 ? REFCHECK_VERDICT_MISSING : REFCHECK_VERDICT_FOUND,
+       wow64 ? REFCHECK_CHECK_NATIVE_READER : REFCHECK_CHECK_LIBRARY, wow64 ? sysnative + L"\\" + kWow64Name : L"", 1},
+      {system + L"\\" + kWow64Program + L" /install", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64, 0,
+       wow64 ? REFCHECK_VERDICT_MISSING : REFCHECK_VERDICT_FOUND,
+       wow64 ? REFCHECK_CHECK_NATIVE_READER : REFCHECK_CHECK_LIBRARY,
+       wow64 ? sysnative + L"\\" + kWow64Program + L" /install" : L"", 1},
+      {L"%SystemRoot%\\System32\\" + kWow64Name, REFCHECK_PLACE_DLL, REFCHECK_VIEW_32, 0, REFCHECK_VERDICT_FOUND,
+       REFCHECK_CHECK_LIBRARY, L"", 1},
+      {kWow64Name, REFCHECK_PLACE_DLL, REFCHECK_VIEW_SHARED, 0, REFCHECK_VERDICT_FOUND, REFCHECK_CHECK_LIBRARY, L"", 1},
+      // Present natively: found for a 64-bit reader, whatever this process sees.
+      {system + L"\\" + kNativeName, REFCHECK_PLACE_DLL, REFCHECK_VIEW_64, 0, REFCHECK_VERDICT_FOUND,
+       wow64 ? REFCHECK_CHECK_SYSNATIVE : REFCHECK_CHECK_LIBRARY, wow64 ? sysnative + L"\\" + kNativeName : L"",
+       wow64 ? 0 : 1},
+      {system + L"\\notepad.exe", REFCHECK_PLACE_PATH, REFCHECK_VIEW_64, 0, REFCHECK_VERDICT_FOUND,
+       REFCHECK_CHECK_LIBRARY, L"", 1},
+      {system + L"\\drivers\\etc\\hosts", REFCHECK_PLACE_PATH, REFCHECK_VIEW_64, 0, REFCHECK_VERDICT_FOUND,
+       REFCHECK_CHECK_LIBRARY, L"", 1},
+      // Arguments the library does not judge: the program is judged alone.
+      {t + L"\\gone.exe /S \"A=1.2;B=3.4\"", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_64, 0,
+       REFCHECK_VERDICT_MISSING, REFCHECK_CHECK_PROGRAM_ALONE, t + L"\\gone.exe", 1},
+      {t + L"\\here.exe /S \"A=1.2;B=3.4\"", REFCHECK_PLACE_COMMAND_LINE, REFCHECK_VIEW_32, 0,
+       REFCHECK_VERDICT_FOUND, REFCHECK_CHECK_PROGRAM_ALONE, t + L"\\here.exe", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ToUtf8(row.text) + " kind " + std::to_string(row.kind) + " view " + std::to_string(row.view));

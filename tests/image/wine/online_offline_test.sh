@@ -3,8 +3,10 @@
 # the prefix named by WINEPREFIX, and offline, by refcheck-image on an image
 # made of that prefix (a copy of its drive_c, and hive files that
 # wine-reg-to-hives builds from its registry files). With the planted
-# references in place (planted-references.sh: broken ones and one that
-# exists), every output must be the same bytes in both programs: scan in
+# references in place (planted-references.sh: broken ones and ones that
+# exist, among them shortcuts to targets outside the ANSI code page, one in a
+# subfolder of Startup, and files of the system folders that only one of
+# them holds), every output must be the same bytes in both programs: scan in
 # each format, --all, one view, --library-only, and check of a list of
 # texts, with the same exit status. The image maps the prefix's other drive
 # letters as its dosdevices do (Wine's Z: is this machine's root, where the
@@ -198,9 +200,20 @@ while IFS= read -r expected; do
 done < <(bash "$plant" expect)
 grep -q 'RefcheckPlantedPresent,DisplayIcon,.*,found,' "$work/scan-csv.offline.out" ||
   fail "the planted DisplayIcon that exists is not found offline"
-grep -q 'RefcheckDotFound,.*,found,' "$work/scan-csv.offline.out" ||
+# Each planted reference with its verdict ("key,value_name verdict"), from
+# the JSON: the broken ones missing, the ones that are there found.
+jq -r '.results[] | "\(.key),\(.value_name) \(.verdict)"' "$work/scan-json.offline.out" >"$work/verdicts.txt" ||
+  fail "the offline JSON does not read"
+while IFS= read -r expected; do
+  grep -q -x -F "$expected missing" "$work/verdicts.txt" || fail "planted reference not missing offline: $expected"
+done < <(bash "$plant" expect)
+while IFS= read -r present; do
+  grep -q -x -F "$present found" "$work/verdicts.txt" ||
+    { fail "planted reference that is there not found offline: $present"; grep -F "${present%%,*}" "$work/verdicts.txt" | sed 's/^/    /'; }
+done < <(bash "$plant" present)
+grep -q -x -F 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run,RefcheckDotFound found' "$work/verdicts.txt" ||
   fail "the program in a folder named with a trailing dot is not found offline"
-grep -q 'RefcheckDotGone,.*,missing,' "$work/scan-csv.offline.out" ||
+grep -q -x -F 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run,RefcheckDotGone missing' "$work/verdicts.txt" ||
   fail "the program in a folder named with two trailing dots is not missing offline"
 
 [ $failures -eq 0 ] && echo "online and offline outputs are the same" || echo "$failures failed"

@@ -4,7 +4,10 @@
 // no live one, in the plain text, CSV and JSON outputs alike; and the scans
 // must leave every planted shortcut and task file (bytes and times) and every
 // planted registry value as it was. Registry places that are per view are
-// planted in both views under WOW64.
+// planted in both views under WOW64. The places whose entries only 64-bit
+// programs read name, through system32, a file that under WOW64 only the
+// 32-bit system folder holds (broken there alone), beside files of the
+// native folder or of both, and the same names read by 32-bit programs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -179,12 +182,22 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
   }
   const std::wstring nativeSystem = scratch::NativeSystemFolderPath();
   ASSERT_TRUE(files.File(nativeSystem + L"\\refcheck-places-live.dll", "MZ"));
+  // The system folder as refcheck.exe names it in what it checks, and as
+  // this 32-bit process sees it (under WOW64, SysWOW64).
+  wchar_t buffer[MAX_PATH];
+  const std::wstring system(buffer, GetSystemDirectoryW(buffer, MAX_PATH));
+  // Only in the system folder this process sees; only in the native one; in
+  // both (one folder on 32-bit Windows).
+  ASSERT_TRUE(files.File(system + L"\\refcheck-places-wow64.dll", "MZ"));
+  ASSERT_TRUE(files.File(system + L"\\refcheck-places-wow64.exe", "MZ"));
+  ASSERT_TRUE(files.File(nativeSystem + L"\\refcheck-places-native.exe", "MZ"));
+  ASSERT_TRUE(files.File(system + L"\\refcheck-places-both.dll", "MZ"));
+  if (wow64_) ASSERT_TRUE(files.File(nativeSystem + L"\\refcheck-places-both.dll", "MZ"));
+  // Broken under WOW64 alone: what a 64-bit program does not see.
+  const bool wow64Only = wow64_;
   const std::wstring fonts = scratch::WindowsFolderPath() + L"\\Fonts";
   ASSERT_TRUE(files.Folder(fonts));
   ASSERT_TRUE(files.File(fonts + L"\\refcheck-places-live.ttf", "font"));
-  // The system folder as refcheck.exe names it in what it checks.
-  wchar_t buffer[MAX_PATH];
-  const std::wstring system(buffer, GetSystemDirectoryW(buffer, MAX_PATH));
 
   const std::wstring cv = L"Software\\Microsoft\\Windows\\CurrentVersion";
   const std::wstring nt = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
@@ -202,6 +215,11 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
       {"", hkcr, L"CLSID\\" + live32 + L"\\InprocServer32", L"", sz, t + L"\\live32.dll", v32, {}},
       {"", hkcr, L"CLSID\\" + serverGone + L"\\InprocServer32", L"", sz, t + L"\\gone-server.dll", v64, {}},
   };
+  for (const auto& [n, server, view] : {std::tuple{20, L"\\refcheck-places-wow64.dll", v64},
+                                        std::tuple{21, L"\\refcheck-places-wow64.dll", v32},
+                                        std::tuple{22, L"\\refcheck-places-both.dll", v64}}) {
+    classKeys.push_back({"", hkcr, L"CLSID\\" + ClassId(n) + L"\\InprocServer32", L"", sz, system + server, view, {}});
+  }
   if (wow64_) {
     // The live class in the 32-bit view too, for the places read there.
     classKeys.push_back({"", hkcr, L"CLSID\\" + live + L"\\InprocServer32", L"", sz, t + L"\\live.dll", v32, {}});
@@ -243,10 +261,17 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
        v64, {{t + L"\\gone-notify.dll", true}}},
       {"winlogon-notify", hklm, nt + L"\\Winlogon\\Notify\\RefcheckPlacesLive", L"DllName", sz, t + L"\\live", v32,
        {{t + L"\\live.dll", false}}},
-      {"appinit", hklm, nt + L"\\Windows", L"AppInit_DLLs", sz, t + L"\\live.dll," + t + L"\\gone-appinit", v64,
-       {{t + L"\\live.dll", false}, {t + L"\\gone-appinit.dll", true}}},
-      {"appinit", hklm, nt + L"\\Windows", L"AppInit_DLLs", sz, t + L"\\gone-appinit32.dll " + t + L"\\live32.dll",
-       v32, {{t + L"\\gone-appinit32.dll", true}, {t + L"\\live32.dll", false}}},
+      {"appinit", hklm, nt + L"\\Windows", L"AppInit_DLLs", sz,
+       t + L"\\live.dll," + t + L"\\gone-appinit refcheck-places-wow64 refcheck-places-both.dll", v64,
+       {{t + L"\\live.dll", false},
+        {t + L"\\gone-appinit.dll", true},
+        {L"refcheck-places-wow64.dll", wow64Only},
+        {L"refcheck-places-both.dll", false}}},
+      {"appinit", hklm, nt + L"\\Windows", L"AppInit_DLLs", sz,
+       t + L"\\gone-appinit32.dll " + t + L"\\live32.dll,%SystemRoot%\\System32\\refcheck-places-wow64.dll", v32,
+       {{t + L"\\gone-appinit32.dll", true},
+        {t + L"\\live32.dll", false},
+        {L"%SystemRoot%\\System32\\refcheck-places-wow64.dll", false}}},
       {"appcert", hklm, control + L"\\Session Manager\\AppCertDlls", L"RefcheckPlaces gone", sz,
        t + L"\\gone-cert.dll", v64, {{t + L"\\gone-cert.dll", true}}},
       {"appcert", hklm, control + L"\\Session Manager\\AppCertDlls", L"RefcheckPlaces live", sz, t + L"\\live.dll",
@@ -256,8 +281,13 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
       {"known-dlls", hklm, control + L"\\Session Manager\\KnownDLLs", L"refcheck-places-live", sz,
        L"refcheck-places-live.dll", v64, {{system + L"\\refcheck-places-live.dll", false}}},
       {"lsa-packages", hklm, control + L"\\Lsa", L"Notification Packages", multi,
-       std::wstring(L"refcheck-places-live") + L'\0' + L"refcheck-places-gone" + L'\0', v64,
-       {{system + L"\\refcheck-places-live.dll", false}, {system + L"\\refcheck-places-gone.dll", true}}},
+       std::wstring(L"refcheck-places-live") + L'\0' + L"refcheck-places-gone" + L'\0' + L"refcheck-places-wow64" +
+           L'\0' + L"refcheck-places-both" + L'\0',
+       v64,
+       {{system + L"\\refcheck-places-live.dll", false},
+        {system + L"\\refcheck-places-gone.dll", true},
+        {system + L"\\refcheck-places-wow64.dll", wow64Only},
+        {system + L"\\refcheck-places-both.dll", false}}},
       {"print-monitors", hklm, control + L"\\Print\\Monitors\\RefcheckPlaces", L"Driver", sz,
        L"refcheck-places-gone-monitor.dll", v64, {{system + L"\\refcheck-places-gone-monitor.dll", true}}},
       {"print-monitors", hklm, control + L"\\Print\\Monitors\\RefcheckPlacesLive", L"Driver", sz, t + L"\\live.dll",
@@ -290,6 +320,53 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
        {{t + L"\\refcheck-places-gone.hlp", true}}},
       {"help-files", hklm, L"Software\\Microsoft\\Windows\\HTML Help", L"refcheck-places-live.chm", sz, t, v32,
        {{t + L"\\refcheck-places-live.chm", false}}},
+      // Read by 64-bit programs alone (the 64-bit view, or a place a 64-bit
+      // part of the system reads): a file only in SysWOW64 is not theirs;
+      // read by 32-bit programs (the 32-bit view), it is, and so is one only
+      // in the native folder.
+      // A class of each view whose InprocServer32 is that file, created by
+      // programs of its view.
+      {"shell-service-objects", hklm, cv + L"\\ShellServiceObjectDelayLoad", L"RefcheckPlaces wow64", sz, ClassId(20),
+       v64, {{system + L"\\refcheck-places-wow64.dll", wow64Only}}},
+      {"shell-service-objects", hklm, cv + L"\\ShellServiceObjectDelayLoad", L"RefcheckPlaces wow64 32", sz,
+       ClassId(21), v32, {{system + L"\\refcheck-places-wow64.dll", false}}},
+      {"shell-service-objects", hklm, cv + L"\\ShellServiceObjectDelayLoad", L"RefcheckPlaces both", sz, ClassId(22),
+       v64, {{system + L"\\refcheck-places-both.dll", false}}},
+      {"run-once-ex", hklm, cv + L"\\RunOnceEx\\RefcheckPlacesNative", L"1", sz,
+       system + L"\\refcheck-places-wow64.dll|DllInstall|i", v64, {{system + L"\\refcheck-places-wow64.dll", wow64Only}}},
+      {"run-once-ex", hklm, cv + L"\\RunOnceEx\\RefcheckPlacesNative", L"2", sz,
+       L"%SystemRoot%\\System32\\refcheck-places-live.dll|DllInstall|i", v64,
+       {{L"%SystemRoot%\\System32\\refcheck-places-live.dll", false}}},
+      {"run-once-ex", hklm, cv + L"\\RunOnceEx\\RefcheckPlaces32", L"1", sz,
+       system + L"\\refcheck-places-live.dll|DllInstall|i", v32, {{system + L"\\refcheck-places-live.dll", false}}},
+      {"active-setup", hklm, L"Software\\Microsoft\\Active Setup\\Installed Components\\RefcheckPlacesNative",
+       L"StubPath", sz, L"%SystemRoot%\\system32\\refcheck-places-wow64.exe /install", v64,
+       {{L"%SystemRoot%\\system32\\refcheck-places-wow64.exe /install", wow64Only}}},
+      {"active-setup", hklm, L"Software\\Microsoft\\Active Setup\\Installed Components\\RefcheckPlaces32",
+       L"StubPath", sz, L"%SystemRoot%\\system32\\refcheck-places-wow64.exe /install", v32,
+       {{L"%SystemRoot%\\system32\\refcheck-places-wow64.exe /install", false}}},
+      {"winlogon-notify", hklm, nt + L"\\Winlogon\\Notify\\RefcheckPlacesNative", L"DllName", sz,
+       L"%SystemRoot%\\System32\\refcheck-places-wow64.dll", v64,
+       {{L"%SystemRoot%\\System32\\refcheck-places-wow64.dll", wow64Only}}},
+      {"winlogon-notify", hklm, nt + L"\\Winlogon\\Notify\\RefcheckPlaces32", L"DllName", sz,
+       L"%SystemRoot%\\System32\\refcheck-places-wow64.dll", v32,
+       {{L"%SystemRoot%\\System32\\refcheck-places-wow64.dll", false}}},
+      {"print-monitors", hklm, control + L"\\Print\\Monitors\\RefcheckPlacesNative", L"Driver", sz,
+       L"refcheck-places-wow64.dll", v64, {{system + L"\\refcheck-places-wow64.dll", wow64Only}}},
+      {"print-monitors", hklm, control + L"\\Print\\Monitors\\RefcheckPlacesBoth", L"Driver", sz,
+       L"refcheck-places-both.dll", v64, {{system + L"\\refcheck-places-both.dll", false}}},
+      {"services", hklm, L"System\\CurrentControlSet\\Services\\RefcheckPlacesNative", L"FailureCommand", sz,
+       L"%SystemRoot%\\System32\\refcheck-places-wow64.exe restart", v64,
+       {{L"%SystemRoot%\\System32\\refcheck-places-wow64.exe restart", wow64Only}}},
+      {"services", hklm, L"System\\CurrentControlSet\\Services\\RefcheckPlacesNativeLive", L"FailureCommand", sz,
+       L"%SystemRoot%\\System32\\refcheck-places-native.exe restart", v64,
+       {{L"%SystemRoot%\\System32\\refcheck-places-native.exe restart", false}}},
+      // A Windows service's FailureCommand: its argument holds a list, and
+      // its program is judged alone.
+      {"services", hklm, L"System\\CurrentControlSet\\Services\\RefcheckPlacesList", L"FailureCommand", sz,
+       t + L"\\gone-mrt.exe /S \"A=1.2;B=3.4\"", v64, {{t + L"\\gone-mrt.exe /S \"A=1.2;B=3.4\"", true}}},
+      {"services", hklm, L"System\\CurrentControlSet\\Services\\RefcheckPlacesListLive", L"FailureCommand", sz,
+       t + L"\\live.exe /S \"A=1.2;B=3.4\"", v64, {{t + L"\\live.exe /S \"A=1.2;B=3.4\"", false}}},
   };
   for (const Value& value : classKeys) ASSERT_TRUE(Plant(value)) << Ascii(value.key);
   // On 32-bit Windows there is one view: a value planted "in each view" is
@@ -316,6 +393,8 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
     std::vector<Expect> expect;
   };
   const std::wstring tasks = NativeTasksFolder(wow64_);
+  const std::wstring unicodeFolder = t + L"\\Zq\x0413\x043E\x0442\x043E\x0432\x043E";
+  ASSERT_TRUE(files.File(unicodeFolder + L"\\ZqLive.exe", "MZ"));
   const std::wstring taskFolder = tasks + L"\\" + scratch::kTag;
   const std::vector<PlantedFile> plantedFiles = {
       {commonStartup + L"\\refcheck-places-gone.lnk", "shortcuts", L"target",
@@ -328,6 +407,21 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
        {{userStartup + L"\\refcheck-places-live.cmd", false}}},
       {taskFolder + L"\\gone", "tasks", L"Exec", {{t + L"\\gone-task.exe /run", true}}},
       {taskFolder + L"\\live", "tasks", L"Exec", {{L"live.exe", false}}},
+      // What Explorer and the Task Scheduler, 64-bit programs, start from
+      // the system folder.
+      {commonMenu + L"\\Programs\\" + scratch::kTag + L"\\wow64.lnk", "shortcuts", L"target",
+       {{system + L"\\refcheck-places-wow64.exe", wow64Only}}},
+      {commonMenu + L"\\Programs\\" + scratch::kTag + L"\\native.lnk", "shortcuts", L"target",
+       {{system + L"\\refcheck-places-native.exe", false}}},
+      {taskFolder + L"\\wow64", "tasks", L"Exec", {{L"%windir%\\system32\\refcheck-places-wow64.exe", wow64Only}}},
+      {taskFolder + L"\\native", "tasks", L"Exec", {{L"%windir%\\system32\\refcheck-places-native.exe", false}}},
+      // A subfolder of Startup: a Start Menu entry.
+      {commonStartup + L"\\" + scratch::kTag + L"\\sub-gone.lnk", "shortcuts", L"target", {{t + L"\\gone-sub.exe", true}}},
+      // Targets outside the ANSI code page, read whole.
+      {commonMenu + L"\\Programs\\" + scratch::kTag + L"\\unicode-gone.lnk", "shortcuts", L"target",
+       {{unicodeFolder + L"\\ZqGone.exe", true}}},
+      {commonMenu + L"\\Programs\\" + scratch::kTag + L"\\unicode-live.lnk", "shortcuts", L"target",
+       {{unicodeFolder + L"\\ZqLive.exe", false}}},
   };
   scratch::Files plantedOnDisk;
   // The shortcuts are saved by the shell, not made through plantedOnDisk:
@@ -339,6 +433,7 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
     }
   } shortcutsMade;
   for (size_t i = 0; i < 4; ++i) shortcutsMade.paths.push_back(plantedFiles[i].path);
+  for (size_t i : {7, 8, 11, 12, 13}) shortcutsMade.paths.push_back(plantedFiles[i].path);
   ASSERT_TRUE(plantedOnDisk.Folder(commonMenu + L"\\Programs\\" + scratch::kTag));
   ASSERT_TRUE(plantedOnDisk.Folder(tasks));
   ASSERT_TRUE(plantedOnDisk.Folder(taskFolder));
@@ -347,6 +442,19 @@ TEST_F(ScanPlaces, EveryBrokenReferenceOfEveryPlaceIsFoundAndNoLiveOne) {
   ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[2].path, {t + L"\\gone-readme.txt", L"page"}));
   ASSERT_TRUE(places_test::SaveShellItemShortcut(plantedFiles[3].path));
   ASSERT_TRUE(plantedOnDisk.File(plantedFiles[4].path, "@echo off\r\n"));
+  ASSERT_TRUE(plantedOnDisk.Folder(commonStartup + L"\\" + scratch::kTag));
+  ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[7].path, {system + L"\\refcheck-places-wow64.exe"}));
+  ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[8].path, {system + L"\\refcheck-places-native.exe"}));
+  ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[11].path, {t + L"\\gone-sub.exe"}));
+  ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[12].path, {unicodeFolder + L"\\ZqGone.exe"}));
+  ASSERT_TRUE(places_test::SaveShortcut(plantedFiles[13].path, {unicodeFolder + L"\\ZqLive.exe"}));
+  for (size_t i : {9, 10}) {
+    const std::wstring program = i == 9 ? L"refcheck-places-wow64.exe" : L"refcheck-places-native.exe";
+    ASSERT_TRUE(plantedOnDisk.File(
+        plantedFiles[i].path,
+        places_test::Utf8(L"<?xml version=\"1.0\"?><Task><Actions><Exec><Command>%windir%\\system32\\" + program +
+                          L"</Command></Exec></Actions></Task>")));
+  }
   const std::wstring taskHead =
       L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
       L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"><Actions>";

@@ -39,7 +39,7 @@ void ExpectParserAgrees(const std::wstring& file, const ShortcutLink& shell) {
   EXPECT_EQ(parsed.target, shell.target) << "parsed: " << Ascii(parsed.error);
   if (shell.target == ShortcutLink::Target::Unreadable) return;
   if (shell.target == ShortcutLink::Target::FileSystem) {
-    EXPECT_EQ(Ascii(parsed.path), Ascii(shell.path));
+    EXPECT_TRUE(parsed.path == shell.path) << Ascii(parsed.path) << " against " << Ascii(shell.path);
   }
   if (shell.target == ShortcutLink::Target::Advertised) return;
   EXPECT_EQ(Ascii(parsed.arguments), Ascii(shell.arguments));
@@ -96,6 +96,11 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
   for (const wchar_t* name : {L"app.exe", L"readme.txt", L"hook.dll"}) {
     ASSERT_TRUE(places_test::WriteBytes(live + L"\\" + name, "MZ"));
   }
+  // Names outside the ANSI code page: the shell hands the target over in
+  // ANSI with a "?" for each such character, the item list holds it whole.
+  const std::wstring liveUnicode = root / L"Zq\x0413\x043E\x0442\x043E\x0432\x043E";
+  const std::wstring goneUnicode = root / L"Zq\x0423\x0448\x0451\x043B";
+  ASSERT_TRUE(places_test::WriteBytes(liveUnicode + L"\\ZqLive.exe", "MZ"));
   wchar_t system[MAX_PATH];
   const std::wstring rundll32 = std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)) + L"\\rundll32.exe";
 
@@ -120,6 +125,15 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
       {L"Startup\\advertised.lnk", Make::Advertised, {}, T::Advertised, NotJudged(L"")},
       {L"Startup\\damaged.lnk", Make::Garbage, {}, T::Unreadable, NotJudged(L"")},
       {L"Startup\\agent.cmd", Make::PlainFile, {}, T::FileSystem, File(root / L"Startup\\agent.cmd")},
+      {L"Startup\\live-unicode.lnk", Make::Shortcut, {liveUnicode + L"\\ZqLive.exe", L"/tray"}, T::FileSystem,
+       Command(liveUnicode + L"\\ZqLive.exe /tray")},
+      {L"Startup\\gone-unicode.lnk", Make::Shortcut, {goneUnicode + L"\\ZqGone.exe"}, T::FileSystem,
+       File(goneUnicode + L"\\ZqGone.exe"), true},
+      // A subfolder of Startup is not started at logon: its shortcuts are the
+      // Start Menu's (Programs\Startup\Old), read by the Startup folder's walk.
+      {L"Startup\\Old\\inner.lnk", Make::Shortcut, {live + L"\\app.exe"}, T::FileSystem, File(live + L"\\app.exe")},
+      {L"Startup\\Old\\Older\\gone.lnk", Make::Shortcut, {gone + L"\\older.exe"}, T::FileSystem,
+       File(gone + L"\\older.exe"), true},
       // Start Menu: shortcuts at every depth, but not those of the Startup
       // folder below it, which is read as a folder of its own.
       {L"Start Menu\\top.lnk", Make::Shortcut, {live + L"\\app.exe"}, T::FileSystem, File(live + L"\\app.exe")},
@@ -130,8 +144,8 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
   };
   // Files that no folder's listing may give.
   const std::vector<std::wstring> notListed = {
-      L"Startup\\desktop.ini", L"Startup\\Old\\inner.lnk", L"Start Menu\\Programs\\Startup\\dup.lnk",
-      L"Start Menu\\notes.url", L"Desktop\\notes.txt", L"Desktop\\Folder\\deep.lnk"};
+      L"Startup\\desktop.ini",  L"Startup\\Old\\notes.cmd", L"Start Menu\\Programs\\Startup\\dup.lnk",
+      L"Start Menu\\notes.url", L"Desktop\\notes.txt",     L"Desktop\\Folder\\deep.lnk"};
 
   for (const Row& row : rows) {
     const std::wstring path = root / row.file;
@@ -148,7 +162,8 @@ TEST_F(Shortcuts, FoldersAreReadAsWindowsUsesThemAndNothingIsWritten) {
     ASSERT_TRUE(made) << Ascii(row.file);
   }
   ASSERT_TRUE(places_test::WriteBytes(root / L"Startup\\desktop.ini", "[.ShellClassInfo]\r\n"));
-  ASSERT_TRUE(places_test::SaveShortcut(root / L"Startup\\Old\\inner.lnk", {live + L"\\app.exe"}));
+  // Below Startup only shortcuts count: a plain file there is not started.
+  ASSERT_TRUE(places_test::WriteBytes(root / L"Startup\\Old\\notes.cmd", "@echo off\r\n"));
   ASSERT_TRUE(places_test::SaveShortcut(root / L"Start Menu\\Programs\\Startup\\dup.lnk", {gone + L"\\dup.exe"}));
   ASSERT_TRUE(places_test::WriteBytes(root / L"Start Menu\\notes.url", "[InternetShortcut]\r\nURL=http://x/\r\n"));
   ASSERT_TRUE(places_test::WriteBytes(root / L"Desktop\\notes.txt", "x"));
