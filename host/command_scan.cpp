@@ -134,11 +134,18 @@ class Scan {
         machine_.RegistryToScan(), registryPlaces, views_, [&](const ScanValue& value) { OnValue(value); },
         [&](const ScanCounts& now) { Progress(now); }, counts);
     for (const Place* place : folderPlaces) {
+      const FolderWalkCounts& folders = totals_.files.folders;
+      const size_t listedBefore = folders.foldersRead;
+      const size_t failedBefore = folders.foldersDenied + folders.foldersUnreadable;
       ScanFolderPlace(*place, machine_.PlaceFilesToScan(), totals_.files, [&](const Found& where, Reference reference) {
         ++counts.values;
         OnReference(where, reference);
         Progress(counts);
       });
+      // Not one of its folders listed, and one refused: nothing of it read.
+      if (folders.foldersRead == listedBefore && folders.foldersDenied + folders.foldersUnreadable > failedBefore) {
+        counts.placesNotRead.push_back(place);
+      }
       ++counts.placesDone;
       Progress(counts);
     }
@@ -250,9 +257,11 @@ int RunScan(const Options& options, Machine& machine, Io& io, const Baseline* ba
   io.progress.Clear();
 
   totals.baseline = baseline != nullptr;
+  totals.machineNotRead = machine.NotRead();
   WriteScanSummary(report, totals, scan.Views(), baseline ? options.baselineFile : std::wstring());
   report.End();
-  return totals.missing + totals.notRegistered ? 1 : 0;
+  if (totals.missing + totals.notRegistered) return 1;
+  return totals.Complete() ? 0 : kIncomplete;
 }
 
 }  // namespace host

@@ -40,6 +40,14 @@ class Machine {
   // the environment and the library's answers are those of `user`, one of
   // UsersToScan.
   virtual void BecomeUser(const std::wstring& user) {}
+
+  // What the machine could not read, or read only in part, of what the
+  // places rest on (a hive of an offline installation that is missing, is
+  // damaged, or lost keys to a cut), each a line that names it and says
+  // why; asked once a scan has read everything. A scan with any is
+  // incomplete (commands.h). refcheck.exe reads the live registry and has
+  // none.
+  virtual std::vector<std::wstring> NotRead() { return {}; }
 };
 
 }  // namespace host

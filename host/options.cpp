@@ -102,7 +102,8 @@ std::vector<OptionRow> SharedOptions(const std::wstring& program) {
                         L"folders_not_entered, files_unreadable,\n"
                         L"files_too_large, files_not_tasks, values_checked,\n"
                         L"distinct_texts, missing, classes_not_registered,\n"
-                        L"set_aside, baseline, seconds, values_per_second}\n"
+                        L"complete, not_read, places_not_read, set_aside,\n"
+                        L"baseline, seconds, values_per_second}\n"
                         L"(what each holds: docs/output-formats.md)"}}},
       {L"--jsonl", nullptr, nullptr, kEveryCommand, [](Options& o, const std::wstring&) { o.jsonLines = true; },
        L"JSON Lines: one JSON object a line, each result as it is\n"

@@ -28,7 +28,8 @@ Commands:
 const wchar_t* const kProgramTail = LR"(
 Exit status: 0 nothing missing, 1 something missing (crc: a file could not be
 read; fingerprint: a file gave a failure code or could not be read), 2 a usage
-or runtime error (one line on standard error).
+or runtime error (one line on standard error), 3 scan incomplete: nothing read
+was missing, but a place could not be read at all (the summary names it).
 Output goes to the console as it is; redirected, it is UTF-8. In the plain
 and CSV output, a character that would not show as itself (a control
 character, half of a surrogate pair without its partner) is written \x{HHHH}

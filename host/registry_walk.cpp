@@ -304,6 +304,8 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
                   const std::function<void(const ScanCounts&)>& onProgress, ScanCounts& counts) {
   KeyProblems keyProblems(registry, counts);
   for (const Place* place : places) {
+    const size_t readBefore = counts.keysRead;
+    const size_t failedBefore = counts.keysDenied + counts.keysUnreadable;
     // One tree for each root the place's targets start from, in their order.
     std::vector<std::pair<RootKey, PatternNode>> trees;
     for (size_t t = 0; t < place->targets.size(); ++t) {
@@ -372,6 +374,9 @@ void WalkRegistry(Registry& registry, const std::vector<const Place*>& places, c
           }
         }
       }
+    }
+    if (counts.keysRead == readBefore && counts.keysDenied + counts.keysUnreadable > failedBefore) {
+      counts.placesNotRead.push_back(place);
     }
     ++counts.placesDone;
     onProgress(counts);

@@ -47,6 +47,10 @@ struct ScanCounts {
   size_t valuesTooLarge = 0;   // string values over kMaxValueBytes (registry.h)
   size_t valuesNotText = 0;    // values where a text belongs, of another type (REG_DWORD, ...)
   size_t values = 0;           // texts handed on
+  // Places of which no key could be read, because every key they reach for
+  // was denied or could not be opened or listed (a place whose keys are
+  // merely absent has nothing to read and is not among them).
+  std::vector<const Place*> placesNotRead;
 };
 
 // Walks the places in order. onValue gets each text; onProgress is called

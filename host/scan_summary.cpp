@@ -1,9 +1,11 @@
 #include "scan_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "task_definition.h"
+#include "text.h"
 
 namespace host {
 namespace {
@@ -47,16 +49,18 @@ std::wstring Counted(uint64_t n, const wchar_t* one, const wchar_t* many) {
   return std::to_wstring(n) + L" " + (n == 1 ? one : many);
 }
 
-// The summary's lines: what the walk could not read, then the counts and
-// the rate.
+// The summary's lines: what the walk could not read, the parts not read at
+// all, then the counts and the rate.
 std::wstring SummaryText(const ScanTotals& totals, const std::vector<RegistryView>& views, double rate) {
   const ScanCounts& counts = totals.counts;
   const FileCounts& files = totals.files;
   const size_t notRegistered = totals.notRegistered;
   const size_t distinct = totals.distinct;
   const double seconds = totals.seconds;
+  const std::vector<std::wstring> notRead = totals.NotRead();
   std::wstring text = NotReadSummary(counts, files);
   if (!text.empty()) text += L"\n";
+  for (const std::wstring& part : notRead) text += L"incomplete: " + EscapeControlChars(part) + L"\n";
   std::wstring viewText = views.size() == 1 ? L"registry view " : L"registry views ";
   for (size_t i = 0; i < views.size(); ++i) viewText += (i ? L" and " : L"") + std::wstring(views[i].name);
   std::wstring findings = std::to_wstring(totals.missing) + L" missing";
@@ -64,6 +68,7 @@ std::wstring SummaryText(const ScanTotals& totals, const std::vector<RegistryVie
     findings += L", " + std::to_wstring(notRegistered) + (notRegistered == 1 ? L" class" : L" classes") +
                 L" not registered";
   }
+  if (!notRead.empty()) findings += L" in what could be read (the scan is incomplete)";
   if (totals.baseline) findings += L", " + std::to_wstring(totals.setAside) + L" set aside as in the baseline";
   std::wstring where = Counted(counts.keysRead, L"key", L"keys");
   if (files.files) where += L" and " + Counted(files.files, L"file", L"files");
@@ -75,11 +80,27 @@ std::wstring SummaryText(const ScanTotals& totals, const std::vector<RegistryVie
 
 }  // namespace
 
+std::vector<std::wstring> ScanTotals::NotRead() const {
+  std::vector<std::wstring> parts = machineNotRead;
+  std::vector<std::wstring> ids;
+  for (const Place* place : counts.placesNotRead) {
+    if (std::find(ids.begin(), ids.end(), place->id) != ids.end()) continue;
+    ids.emplace_back(place->id);
+    parts.push_back(L"place " + std::wstring(place->id) + L" not read: nothing it reads could be opened or listed");
+  }
+  return parts;
+}
+
 void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vector<RegistryView>& views,
                       const std::wstring& baselineFile) {
   const ScanCounts& counts = totals.counts;
   const FileCounts& files = totals.files;
   const double rate = totals.seconds > 0 ? static_cast<double>(counts.values) / totals.seconds : 0.0;
+  const std::vector<std::wstring> notRead = totals.NotRead();
+  std::vector<std::wstring> placeIds;
+  for (const Place* place : counts.placesNotRead) {
+    if (std::find(placeIds.begin(), placeIds.end(), place->id) == placeIds.end()) placeIds.emplace_back(place->id);
+  }
   report.Summary({{"places", Value::Count(counts.placesDone)},
                   {"keys_read", Value::Count(counts.keysRead)},
                   {"keys_denied", Value::Count(counts.keysDenied)},
@@ -99,6 +120,9 @@ void WriteScanSummary(Report& report, const ScanTotals& totals, const std::vecto
                   {"distinct_texts", Value::Count(totals.distinct)},
                   {"missing", Value::Count(totals.missing)},
                   {"classes_not_registered", Value::Count(totals.notRegistered)},
+                  {"complete", Value::Bool(notRead.empty())},
+                  {"not_read", Value::Texts(notRead)},
+                  {"places_not_read", Value::Texts(placeIds)},
                   {"set_aside", Value::Count(totals.setAside)},
                   {"baseline", baselineFile.empty() ? Value::Null() : Value::Text(baselineFile)},
                   {"seconds", Value::Real(totals.seconds)},

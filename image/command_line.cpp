@@ -58,7 +58,8 @@ A hive that is missing, damaged or was not closed cleanly is reported on
 standard error, one line each, and the rest of the image is still read.
 
 Exit status: 0 nothing missing, 1 something missing, 2 a usage or runtime
-error (one line on standard error).
+error (one line on standard error), 3 scan incomplete: nothing read was
+missing, but a hive, or a place, could not be read (the summary names it).
 )";
 
 const wchar_t* const kScanHead = LR"(Usage: refcheck-image scan --image FOLDER [--user NAME] [--drive D=FOLDER]

@@ -64,6 +64,19 @@ std::vector<std::wstring> ImageMachine::UsersToScan() {
   return users;
 }
 
+std::vector<std::wstring> ImageMachine::NotRead() {
+  std::vector<std::wstring> out;
+  auto add = [&](const offline::Image& image) {
+    for (const std::string& line : image.NotRead()) {
+      const std::wstring text = host::FromUtf8(line);
+      if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
+    }
+  };
+  if (current_) add(*current_);
+  for (const auto& [user, image] : byUser_) add(*image);
+  return out;
+}
+
 void ImageMachine::BecomeUser(const std::wstring& user) {
   if (FromSeamText(Opened().UserName()) == user) return;
   auto found = byUser_.find(user);

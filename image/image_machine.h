@@ -43,6 +43,9 @@ class ImageMachine : public host::Machine {
   // each is opened when the scan first becomes that user.
   std::vector<std::wstring> UsersToScan() override;
   void BecomeUser(const std::wstring& user) override;
+  // The hives not read, or read in part, of every image opened (the
+  // machine's once, each user's own).
+  std::vector<std::wstring> NotRead() override;
 
  private:
   offline::Image& Opened();

@@ -86,11 +86,15 @@ void ImageRegistry::Close(host::KeyHandle key) {
 std::vector<std::wstring> ImageRegistry::SubkeyNames(host::KeyHandle key, host::ReadProblems& problems) {
   std::vector<std::wstring> names;
   if (!image_) return names;
-  const auto subkeys = image_->Registry().Subkeys(key);
+  bool incomplete = false;
+  const auto subkeys = image_->Registry().Subkeys(key, &incomplete);
   if (!subkeys) {
     CountUnlisted(problems.subkeysUnreadable, problems);
     return names;
   }
+  // A list a damaged hive lost entries of: what could be read, and the rest
+  // counted as one entry that could not be.
+  if (incomplete) CountUnlisted(problems.subkeysUnreadable, problems);
   names.reserve(subkeys->size());
   for (const std::u16string& name : *subkeys) names.push_back(FromSeamText(name));
   return names;
@@ -99,11 +103,13 @@ std::vector<std::wstring> ImageRegistry::SubkeyNames(host::KeyHandle key, host::
 std::vector<host::StringValue> ImageRegistry::StringValues(host::KeyHandle key, host::ReadProblems& problems) {
   std::vector<host::StringValue> values;
   if (!image_) return values;
-  const auto listed = image_->Registry().Values(key);
+  bool incomplete = false;
+  const auto listed = image_->Registry().Values(key, &incomplete);
   if (!listed) {
     CountUnlisted(problems.valuesUnreadable, problems);
     return values;
   }
+  if (incomplete) ++problems.valuesUnreadable;
   for (const offline::OfflineRegistry::ListedValue& entry : *listed) {
     if (!entry.value) {
       ++problems.valuesUnreadable;
@@ -121,11 +127,13 @@ std::vector<host::StringValue> ImageRegistry::StringValues(host::KeyHandle key, 
 std::vector<std::wstring> ImageRegistry::ValueNames(host::KeyHandle key, host::ReadProblems& problems) {
   std::vector<std::wstring> names;
   if (!image_) return names;
-  const auto listed = image_->Registry().Values(key);
+  bool incomplete = false;
+  const auto listed = image_->Registry().Values(key, &incomplete);
   if (!listed) {
     CountUnlisted(problems.valuesUnreadable, problems);
     return names;
   }
+  if (incomplete) ++problems.valuesUnreadable;
   for (const offline::OfflineRegistry::ListedValue& entry : *listed) {
     if (entry.value) {
       names.push_back(FromSeamText(entry.name));

@@ -34,7 +34,8 @@ class ImageRegistry : public host::Registry {
                         host::KeyHandle& key) override;
   void Close(host::KeyHandle key) override;
   // A key the registry does not know (a root its hives do not hold) is one
-  // unreadable entry and a cut enumeration.
+  // unreadable entry and a cut enumeration; so is the rest of a list a
+  // damaged hive lost entries of, after the names that could be read.
   std::vector<std::wstring> SubkeyNames(host::KeyHandle key, host::ReadProblems& problems) override;
   std::vector<host::StringValue> StringValues(host::KeyHandle key, host::ReadProblems& problems) override;
   std::vector<std::wstring> ValueNames(host::KeyHandle key, host::ReadProblems& problems) override;

@@ -34,7 +34,17 @@ int RunInfo(ImageMachine& machine, const host::Options& o, host::Io& io) {
   const std::wstring system = FromSeamText(image.SystemFolder());
   const std::wstring wow64 = FromSeamText(image.Wow64Folder());
   const std::wstring user = FromSeamText(image.UserName());
+  const std::wstring toldBy = host::FromUtf8(image.ArchitectureToldBy());
+  const offline::ControlSetChoice& controlSet = image.ControlSet();
+  const std::wstring controlSetName = FromSeamText(controlSet.name);
+  const std::wstring chosenBy = host::FromUtf8(controlSet.chosenBy);
   text += line(L"windows folder       ", windows + (image.Is64Bit() ? L" (64-bit)" : L" (32-bit)"));
+  text += line(L"architecture         ", (image.Is64Bit() ? L"64-bit, told by " : L"32-bit, told by ") + toldBy);
+  text += line(L"control set          ",
+               (!controlSetName.empty() ? controlSetName
+                : controlSet.how == offline::ControlSetChoice::How::kStoredKey ? L"CurrentControlSet"
+                                                                                : L"none") +
+                   L" (" + chosenBy + L")");
   text += line(L"system folder        ", system);
   text += line(L"WOW64 system folder  ", wow64.empty() ? L"none" : wow64);
   text += line(L"drives               ", driveList);
@@ -48,7 +58,9 @@ int RunInfo(ImageMachine& machine, const host::Options& o, host::Io& io) {
                {"wow64", Value::Bool(image.Is64Bit())},
                {"drives", Value::Texts(drives)},
                {"user", Value::Text(user)},
-               {"profiles", Value::Texts(profiles)}},
+               {"profiles", Value::Texts(profiles)},
+               {"architecture_told_by", Value::Text(toldBy)},
+               {"control_set", Value::Object({{"name", Value::Text(controlSetName)}, {"chosen_by", Value::Text(chosenBy)}})}},
               text);
   report.BeginRows("hives");
   for (const offline::HiveReport& hive : image.Hives()) {
@@ -56,9 +68,12 @@ int RunInfo(ImageMachine& machine, const host::Options& o, host::Io& io) {
     const std::wstring path = FromSeamText(hive.windowsPath);
     std::vector<std::wstring> problems;
     for (const std::string& problem : hive.problems) problems.push_back(host::FromUtf8(problem));
+    std::vector<std::wstring> logs;
+    for (const std::string& log : hive.logsApplied) logs.push_back(host::FromUtf8(log));
     report.Row({{"name", Value::Text(name)},
                 {"path", Value::Text(path)},
                 {"loaded", Value::Bool(hive.loaded)},
+                {"logs_applied", Value::Texts(logs)},
                 {"problems", Value::Texts(problems)}},
                [&] {
                  std::wstring state = hive.loaded ? L"read" : L"not read";

@@ -678,5 +678,146 @@ TEST(ScanCommand, OneUserIsNotNamed) {
   EXPECT_FALSE(scan.json["results"][0].contains("user"));
 }
 
+// --- An incomplete scan -------------------------------------------------------
+
+// A machine that could not read parts of itself (an offline installation's
+// hives), as Machine::NotRead says.
+class IncompleteMachine : public MemoryMachine {
+ public:
+  IncompleteMachine() : MemoryMachine(false) {}
+  std::vector<std::wstring> NotRead() override { return notRead; }
+  std::vector<std::wstring> notRead;
+};
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Ran ScanAs(Machine& machine, const std::vector<std::wstring>& places, ReportFormat format) {
+  StringOutput out, err;
+  ProgressLine progress(err, false);
+  Io io{out, err, progress};
+  Options options;
+  options.command = Command::Scan;
+  options.json = format == ReportFormat::Json;
+  options.csv = format == ReportFormat::Csv;
+  options.places = places;
+  const int status = RunScan(options, machine, io);
+  return {status, out.bytes, err.bytes};
+}
+
+const wchar_t kServices[] = L"System\\CurrentControlSet\\Services";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST(ScanCommand, APlaceOfWhichNothingCouldBeReadMakesTheScanIncomplete) {
+  struct Case {
+    const char* name;
+    std::function<void(IncompleteMachine&)> plant;
+    int status;
+    std::vector<std::string> placesNotRead;
+  };
+  const Case cases[] = {
+      {"services denied", [](IncompleteMachine& m) { m.registry.Key(RootKey::LocalMachine, kServices).Denied(); },
+       kIncomplete, {"services"}},
+      {"services cannot be opened",
+       [](IncompleteMachine& m) { m.registry.Key(RootKey::LocalMachine, kServices).FailsToOpen(); }, kIncomplete,
+       {"services"}},
+      {"services cannot be listed",
+       [](IncompleteMachine& m) { m.registry.Key(RootKey::LocalMachine, kServices).ListingCut(); }, kIncomplete,
+       {"services"}},
+      {"no services at all", [](IncompleteMachine&) {}, 0, {}},
+      {"one service denied among those read",
+       [](IncompleteMachine& m) {
+         m.registry.Key(RootKey::LocalMachine, std::wstring(kServices) + L"\\Acme").Text(L"ImagePath", L"C:\\x\\acme.exe");
+         m.registry.Key(RootKey::LocalMachine, std::wstring(kServices) + L"\\Other").Denied();
+       },
+       0, {}},
+      {"services denied, and a Run entry missing",
+       [](IncompleteMachine& m) {
+         m.registry.Key(RootKey::LocalMachine, kServices).Denied();
+         m.registry.Key(RootKey::LocalMachine, kRunKey).Text(L"gone", L"C:\\gone\\agent.exe");
+         m.missing.insert(L"C:\\gone\\agent.exe");
+       },
+       1, {"services"}},
+      {"the Tasks folder denied",
+       [](IncompleteMachine& m) {
+         m.placeFiles.tasksFolder = L"C:\\Tasks";
+         m.placeFiles.deniedFolders.push_back(L"C:\\Tasks");
+       },
+       kIncomplete, {"tasks"}},
+      {"every shortcut folder denied",
+       [](IncompleteMachine& m) {
+         m.placeFiles.folders = {{ShortcutFolderKind::Startup, true, L"C:\\Menu\\Programs\\Startup"}};
+         m.placeFiles.deniedFolders.push_back(L"C:\\Menu\\Programs\\Startup");
+       },
+       kIncomplete, {"shortcuts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncompleteMachine machine;
+    machine.files.files.insert(L"c:\\x\\acme.exe");
+    c.plant(machine);
+    const Ran json = ScanAs(machine, {L"services", L"run", L"tasks", L"shortcuts"}, ReportFormat::Json);
+    EXPECT_EQ(json.status, c.status);
+    const nlohmann::json summary = nlohmann::json::parse(json.out)["summary"];
+    EXPECT_EQ(summary["complete"], c.placesNotRead.empty());
+    EXPECT_EQ(summary["places_not_read"].get<std::vector<std::string>>(), c.placesNotRead);
+    EXPECT_EQ(summary["not_read"].size(), c.placesNotRead.size());
+    const Ran text = ScanAs(machine, {L"services", L"run", L"tasks", L"shortcuts"}, ReportFormat::Text);
+    EXPECT_EQ(text.status, c.status);
+    for (const std::string& place : c.placesNotRead) {
+      EXPECT_NE(text.out.find("incomplete: place " + place + " not read: nothing it reads could be opened or listed\n"),
+                std::string::npos)
+          << text.out;
+    }
+    EXPECT_EQ(text.out.find("(the scan is incomplete)") != std::string::npos, !c.placesNotRead.empty()) << text.out;
+  }
+}
+
+TEST(ScanCommand, WhatTheMachineCouldNotReadIsNamedInEveryFormat) {
+  IncompleteMachine machine;
+  machine.notRead = {L"hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) not read: missing",
+                     L"hive NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT) read in part: 3 keys and 1 value could not be "
+                     L"reached"};
+  machine.registry.Key(RootKey::LocalMachine, kRunKey).Text(L"tool", L"C:\\x\\acme.exe");
+  machine.files.files.insert(L"c:\\x\\acme.exe");
+
+  const Ran json = ScanAs(machine, {L"run"}, ReportFormat::Json);
+  EXPECT_EQ(json.status, kIncomplete);
+  const nlohmann::json summary = nlohmann::json::parse(json.out)["summary"];
+  EXPECT_EQ(summary["complete"], false);
+  EXPECT_EQ(summary["missing"], 0);
+  EXPECT_EQ(summary["not_read"], nlohmann::json::array({ToUtf8(machine.notRead[0]), ToUtf8(machine.notRead[1])}));
+  EXPECT_EQ(summary["places_not_read"], nlohmann::json::array());
+
+  const Ran text = ScanAs(machine, {L"run"}, ReportFormat::Text);
+  EXPECT_EQ(text.status, kIncomplete);
+  EXPECT_NE(text.out.find("incomplete: hive SYSTEM (C:\\Windows\\System32\\config\\SYSTEM) not read: missing\n"
+                          "incomplete: hive NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT) read in part: 3 keys and 1 "
+                          "value could not be reached\n"
+                          "0 missing in what could be read (the scan is incomplete); checked 1 value"),
+            std::string::npos)
+      << text.out;
+
+  // CSV: the records alone on standard output, the summary on standard error.
+  const Ran csv = ScanAs(machine, {L"run"}, ReportFormat::Csv);
+  EXPECT_EQ(csv.status, kIncomplete);
+  EXPECT_EQ(csv.out, "place,key,value_name,view,text,verdict,check,checked_text,id\r\n");
+  EXPECT_NE(csv.err.find("incomplete: hive SYSTEM"), std::string::npos) << csv.err;
+
+  // Something missing is still what the status says.
+  machine.missing.insert(L"C:\\x\\gone.exe");
+  machine.registry.Key(RootKey::LocalMachine, kRunKey).Text(L"gone", L"C:\\x\\gone.exe");
+  EXPECT_EQ(ScanAs(machine, {L"run"}, ReportFormat::Json).status, 1);
+
+  // A complete scan says so.
+  machine.notRead.clear();
+  const Ran complete = ScanAs(machine, {L"run"}, ReportFormat::Json);
+  EXPECT_EQ(nlohmann::json::parse(complete.out)["summary"]["complete"], true);
+  EXPECT_EQ(nlohmann::json::parse(complete.out)["summary"]["not_read"], nlohmann::json::array());
+}
+
 }  // namespace
 }  // namespace host

@@ -19,12 +19,19 @@ class MemoryPlaceFiles : public PlaceFiles {
   std::map<std::wstring, ShortcutLink> shortcuts;  // by path
   std::map<std::wstring, std::string> files;       // by path
   std::wstring tasksFolder;
+  std::vector<std::wstring> deniedFolders;  // listing them is refused
 
   std::vector<ShortcutFolder> ShortcutFolders() override { return folders; }
   std::wstring TasksFolder() override { return tasksFolder; }
 
   void ListFiles(const std::wstring& folder, bool recursive, const std::vector<std::wstring>& skip,
                  const std::function<void(const FolderFile&)>& onFile, FolderWalkCounts& counts) override {
+    for (const std::wstring& denied : deniedFolders) {
+      if (ToLowerAscii(denied) == ToLowerAscii(folder)) {
+        ++counts.foldersDenied;
+        return;
+      }
+    }
     ++counts.foldersRead;
     std::vector<std::wstring> paths;
     for (const auto& entry : shortcuts) paths.push_back(entry.first);

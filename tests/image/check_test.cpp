@@ -290,8 +290,15 @@ TEST_F(ImageCheck, InfoSaysWhatWasFound) {
   EXPECT_NE(run.out.find("user                 alice (C:\\Users\\alice)\n"), std::string::npos);
   EXPECT_NE(run.out.find("hive                 SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): read\n"),
             std::string::npos);
+  EXPECT_NE(run.out.find("architecture         64-bit, told by the system's environment (PROCESSOR_ARCHITECTURE "
+                         "AMD64)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("control set          ControlSet001 (Select\\Current)\n"), std::string::npos) << run.out;
   run = RunProgram({"info", "--json", "--image", image_.Root()});
-  EXPECT_NE(run.out.find("\"wow64\":true,\"drives\":[\"C:\\\\\"],\"user\":\"\",\"profiles\":[\"alice\"]"),
+  EXPECT_NE(run.out.find("\"wow64\":true,\"drives\":[\"C:\\\\\"],\"user\":\"\",\"profiles\":[\"alice\"],"
+                         "\"architecture_told_by\":\"the system's environment (PROCESSOR_ARCHITECTURE AMD64)\","
+                         "\"control_set\":{\"name\":\"ControlSet001\",\"chosen_by\":\"Select\\\\Current\"}"),
             std::string::npos)
       << run.out;
 }

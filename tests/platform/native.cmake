@@ -21,6 +21,14 @@ target_compile_options(refcheck_offline_tests PRIVATE ${warnings})
 gtest_discover_tests(refcheck_offline_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS native ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 
+# The offline hive reading on a hive of hundreds of thousands of keys
+# against a plain hivex walk (scripts/bench-hives.sh builds and runs it).
+add_executable(hive_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/offline/hive_bench.cpp)
+set_target_properties(hive_bench PROPERTIES CXX_STANDARD 20)
+target_include_directories(hive_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(hive_bench PRIVATE refcheck_image_lib refcheck_hive_support pthread)
+target_compile_options(hive_bench PRIVATE ${warnings})
+
 # The hive files of a Wine prefix's registry (tests/support/hives/wine_registry.h).
 add_executable(wine-reg-to-hives ${PROJECT_SOURCE_DIR}/tests/support/hives/wine_reg_to_hives_main.cpp)
 target_compile_options(wine-reg-to-hives PRIVATE ${warnings})

@@ -168,7 +168,8 @@ struct Model::Impl {
     platform::AppendNames(rest, parts);
     // The final component loses trailing blanks and dots ("file.txt. " is
     // "file.txt"); a component that was only dots and blanks disappears.
-    if (!parts.empty()) {
+    // After a final separator it is a name on the way, read above.
+    if (!parts.empty() && !out.trailingSeparator) {
       parts.back() = platform::TrimLastName(parts.back());
       if (parts.back().empty()) parts.pop_back();
     }

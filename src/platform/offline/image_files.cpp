@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,7 +87,8 @@ ImageFiles::Found Unknown() {
 
 }  // namespace
 
-ImageFiles::ImageFiles(std::vector<DriveFolder> drives) : drives_(std::move(drives)) {
+ImageFiles::ImageFiles(std::vector<DriveFolder> drives, std::string shortNameAttribute)
+    : drives_(std::move(drives)), shortNameAttribute_(std::move(shortNameAttribute)) {
   std::sort(drives_.begin(), drives_.end(),
             [](const DriveFolder& a, const DriveFolder& b) { return a.letter < b.letter; });
 }
@@ -111,7 +113,7 @@ size_t ImageFiles::FoldersListed() const {
   return listings_.size();
 }
 
-const ImageFiles::Listing& ImageFiles::ListFolder(const std::string& hostFolder) const {
+ImageFiles::Listing& ImageFiles::ListFolder(const std::string& hostFolder) const {
   auto found = listings_.find(hostFolder);
   if (found != listings_.end()) return *found->second;
   auto listing = std::make_unique<Listing>();
@@ -147,9 +149,34 @@ const ImageFiles::Listing& ImageFiles::ListFolder(const std::string& hostFolder)
     std::sort(names.begin(), names.end(),
               [](const ListedName& a, const ListedName& b) { return a.hostName < b.hostName; });
   }
-  const Listing& result = *listing;
+  Listing& result = *listing;
   listings_.emplace(hostFolder, std::move(listing));
   return result;
+}
+
+// A folder shows short names when one of its entries has one: an entry whose
+// long name is itself of 8.3 form has none, and a mount that keeps none
+// (ntfs3, a copy of the files) answers for none, so a folder where no entry
+// answers is one whose short names cannot be told.
+void ImageFiles::ReadShortNames(const std::string& hostFolder, Listing& listing) const {
+  listing.shortNames = Listing::ShortNames::kNotShown;
+  for (const auto& [folded, names] : listing.byFoldedName) {
+    for (const ListedName& entry : names) {
+      char value[64];
+      const ssize_t n = lgetxattr((hostFolder + "/" + entry.hostName).c_str(), shortNameAttribute_.c_str(), value,
+                                  sizeof value);
+      if (n < 0) {
+        if (errno == ENOTSUP || errno == EOPNOTSUPP) return;  // the mount has no such attribute at all
+        continue;
+      }
+      std::string text(value, static_cast<size_t>(n));
+      while (!text.empty() && text.back() == '\0') text.pop_back();
+      std::u16string shortName;
+      if (text.empty() || !Utf8ToUtf16Exactly(text, shortName)) continue;
+      listing.shortNames = Listing::ShortNames::kShown;
+      listing.byFoldedShortName.emplace(FoldName(shortName), entry);
+    }
+  }
 }
 
 ImageFiles::Found ImageFiles::Find(char16_t drive,
@@ -179,17 +206,28 @@ ImageFiles::Found ImageFiles::Find(char16_t drive,
       below.pop_back();
       continue;
     }
-    const Listing& listing = ListFolder(JoinHostPath(root, below));
+    const std::string folder = JoinHostPath(root, below);
+    Listing& listing = ListFolder(folder);
     auto found = listing.byFoldedName.find(FoldName(step.name));
-    if (found == listing.byFoldedName.end()) {
-      if (!listing.complete || step.fromLink || MayBeShortName(step.name) || HasCaseBeyondTheTable(step.name)) {
-        return Unknown();
+    const ListedName* chosen = nullptr;
+    if (found != listing.byFoldedName.end()) {
+      chosen = &found->second.front();
+      for (const ListedName& candidate : found->second) {
+        if (candidate.name == step.name) chosen = &candidate;
       }
+    } else if (!step.fromLink && MayBeShortName(step.name)) {
+      if (listing.shortNames == Listing::ShortNames::kNotRead) ReadShortNames(folder, listing);
+      auto byShort = listing.byFoldedShortName.find(FoldName(step.name));
+      if (byShort != listing.byFoldedShortName.end()) {
+        chosen = &byShort->second;
+      } else if (listing.shortNames != Listing::ShortNames::kShown || !listing.complete) {
+        return Unknown();
+      } else {
+        return {};
+      }
+    } else {
+      if (!listing.complete || step.fromLink || HasCaseBeyondTheTable(step.name)) return Unknown();
       return {};
-    }
-    const ListedName* chosen = &found->second.front();
-    for (const ListedName& candidate : found->second) {
-      if (candidate.name == step.name) chosen = &candidate;
     }
     const std::string hostName = chosen->hostName;
     type = chosen->type;

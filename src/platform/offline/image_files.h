@@ -29,9 +29,15 @@ struct DriveFolder {
   std::string root;  // an existing folder of this machine, without symbolic links in its path
 };
 
+// The extended attribute in which ntfs-3g offers each file's short (8.3)
+// name.
+inline constexpr const char* kShortNameAttribute = "system.ntfs_dos_name";
+
 class ImageFiles {
  public:
-  explicit ImageFiles(std::vector<DriveFolder> drives);
+  // `shortNameAttribute`: where the mount offers short names (the tests
+  // name one a test folder can hold).
+  explicit ImageFiles(std::vector<DriveFolder> drives, std::string shortNameAttribute = kShortNameAttribute);
 
   enum class Kind { kNothing, kFolder, kFile };
   struct Found {
@@ -42,13 +48,19 @@ class ImageFiles {
     bool outside = false;
     // kNothing because the mount cannot tell: a folder it would not list, a
     // link whose target is not there (Windows answers for the link itself),
-    // a name that may be a short (8.3) alias, which no listing holds, a name
-    // whose case the upper-case table does not know (name_folding.h).
+    // a name that may be a short (8.3) alias the mount does not show (see
+    // Find), a name whose case the upper-case table does not know
+    // (name_folding.h).
     bool unknown = false;
   };
 
   // What is at `components` below the root of `drive`, each component found
   // without case (an exact match wins over one that differs in case only).
+  // A name that may be a short (8.3) alias (MayBeShortName) and is not in
+  // its folder's listing is looked for among the short names the mount
+  // offers (kShortNameAttribute, read once per folder); it is not there
+  // only when the folder showed short names and none is it, and unknown
+  // where the mount shows none.
   Found Find(char16_t drive, const std::vector<std::u16string>& components) const;
 
   // One entry of a folder's listing, by its name in the image.
@@ -90,12 +102,17 @@ class ImageFiles {
   struct Listing {
     std::unordered_map<std::u16string, std::vector<ListedName>> byFoldedName;
     bool complete = true;  // false: the folder could not be read to its end
+    // The entries' short names, read when a name first needs them.
+    enum class ShortNames { kNotRead, kShown, kNotShown } shortNames = ShortNames::kNotRead;
+    std::unordered_map<std::u16string, ListedName> byFoldedShortName;
   };
 
-  const Listing& ListFolder(const std::string& hostFolder) const;
+  Listing& ListFolder(const std::string& hostFolder) const;
+  void ReadShortNames(const std::string& hostFolder, Listing& listing) const;
   const DriveFolder* DriveOf(char16_t letter) const;
 
   std::vector<DriveFolder> drives_;
+  std::string shortNameAttribute_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::unique_ptr<Listing>> listings_;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/offline/image_profiles.h"
 #include "platform/offline/name_folding.h"
 #include "platform/offline/utf.h"
 #include "platform/platform.h"
@@ -19,13 +20,6 @@ namespace {
 
 // What Windows reports for an ordinary file (and for a DOS device).
 constexpr uint32_t kFileAttributeArchive = 0x20;
-
-constexpr const char16_t* kProfileList = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-
-// The well-known service accounts have profiles too; they are no users.
-bool IsServiceAccount(const std::u16string& sid) {
-  return sid == u"S-1-5-18" || sid == u"S-1-5-19" || sid == u"S-1-5-20";
-}
 
 bool ResolveFolder(const std::string& path, std::string& resolved, std::string& why) {
   char* real = realpath(path.c_str(), nullptr);
@@ -58,209 +52,212 @@ using platform::IsAsciiLetter;
 
 std::unique_ptr<Image> Image::Open(const ImageOptions& options, std::string& error) {
   std::unique_ptr<Image> image(new Image());
+  if (!image->MapDrives(options, error) || !image->FindWindowsFolder(options.root, error)) return nullptr;
+  image->LoadMachineHives();
+  image->TellArchitecture();
+  image->NameSystemFolders();
+  const std::vector<Profile> profiles = image->FindProfiles();
+  for (const Profile& profile : profiles) image->profiles_.push_back(profile.name);
+  if (!options.user.empty() && !image->LoadUser(options.user, profiles, error)) return nullptr;
+  image->BuildEnvironmentAndSearchPath();
+  return image;
+}
+
+bool Image::MapDrives(const ImageOptions& options, std::string& error) {
   std::vector<DriveFolder> drives;
   std::string root, why;
   if (!ResolveFolder(options.root, root, why)) {
     error = "the image " + options.root + " cannot be used: " + why;
-    return nullptr;
+    return false;
   }
   drives.push_back(DriveFolder{u'C', root});
   for (const DriveOption& drive : options.drives) {
     const char16_t letter = AsciiUpper(drive.letter);
     if (!IsAsciiLetter(letter)) {
       error = "a drive mapping needs a letter A to Z";
-      return nullptr;
+      return false;
     }
     const std::string name(1, static_cast<char>(letter));
     if (letter == u'C') {
       error = "drive C is the image itself; map other letters";
-      return nullptr;
+      return false;
     }
     for (const DriveFolder& known : drives) {
       if (known.letter == letter) {
         error = "drive " + name + ": is mapped twice";
-        return nullptr;
+        return false;
       }
     }
     std::string folder;
     if (!ResolveFolder(drive.folder, folder, why)) {
       error = "drive " + name + ": " + drive.folder + " cannot be used: " + why;
-      return nullptr;
+      return false;
     }
     drives.push_back(DriveFolder{letter, folder});
   }
-  image->files_ = std::make_unique<ImageFiles>(std::move(drives));
-  const ImageFiles& files = *image->files_;
+  files_ = std::make_unique<ImageFiles>(std::move(drives));
+  return true;
+}
 
-  // The Windows folder: the one of the usual names that holds System32.
+// The Windows folder: the one of the usual names that holds System32.
+bool Image::FindWindowsFolder(const std::string& root, std::string& error) {
   for (const char16_t* name : {u"Windows", u"WINNT"}) {
-    const auto found = files.Find(u'C', {name, u"System32"});
+    const auto found = files_->Find(u'C', {name, u"System32"});
     if (found.kind == ImageFiles::Kind::kFolder) {
-      image->windowsComponents_ = {LastComponent(files.Find(u'C', {name}).hostPath)};
-      break;
+      windowsComponents_ = {LastComponent(files_->Find(u'C', {name}).hostPath)};
+      return true;
     }
   }
-  if (image->windowsComponents_.empty()) {
-    error = "no Windows installation in " + options.root + ": it holds no Windows\\System32 folder";
-    return nullptr;
-  }
+  error = "no Windows installation in " + root + ": it holds no Windows\\System32 folder";
+  return false;
+}
 
-  // The machine's hives.
-  auto load = [&](const std::string& name, char16_t drive,
-                  const std::vector<std::u16string>& components) -> std::unique_ptr<Hive> {
-    HiveReport report;
-    report.name = name;
-    report.windowsPath = JoinWindowsPath(drive, components);
-    std::unique_ptr<Hive> hive;
-    const auto found = image->files_->Find(drive, components);
-    if (found.kind == ImageFiles::Kind::kNothing) {
-      report.problems.push_back("missing");
-    } else if (found.kind == ImageFiles::Kind::kFolder) {
-      report.problems.push_back("not a file");
-    } else {
-      Hive::Opened opened = Hive::Open(found.hostPath);
-      report.problems = std::move(opened.problems);
-      hive = std::move(opened.hive);
+std::unique_ptr<Hive> Image::LoadHive(HiveKind kind, char16_t drive, const std::vector<std::u16string>& components) {
+  HiveReport report;
+  report.name = HiveKindName(kind);
+  report.windowsPath = JoinWindowsPath(drive, components);
+  std::unique_ptr<Hive> hive;
+  const auto found = files_->Find(drive, components);
+  if (found.kind == ImageFiles::Kind::kNothing) {
+    report.problems.push_back("missing");
+  } else if (found.kind == ImageFiles::Kind::kFolder) {
+    report.problems.push_back("not a file");
+  } else {
+    // Its transaction logs, beside it (found without case, as the hive).
+    std::vector<Hive::LogPath> logs;
+    for (const char* suffix : {".LOG1", ".LOG2", ".LOG"}) {
+      std::vector<std::u16string> logComponents = components;
+      logComponents.back() += Utf8ToUtf16(suffix);
+      const auto log = files_->Find(drive, logComponents);
+      if (log.kind == ImageFiles::Kind::kFile) logs.push_back({Narrow(LastComponent(log.hostPath)), log.hostPath});
     }
-    report.loaded = hive != nullptr;
-    image->hives_.push_back(std::move(report));
-    image->loadedHives_.push_back(hive.get());
-    return hive;
-  };
-  std::vector<std::u16string> config = image->windowsComponents_;
-  config.push_back(u"System32");
-  config.push_back(u"config");
-  RegistryHives hives;
-  auto at = [&](const char16_t* file) {
-    std::vector<std::u16string> path = config;
-    path.push_back(file);
+    Hive::Opened opened = Hive::Open(found.hostPath, logs);
+    report.problems = std::move(opened.problems);
+    report.reach = opened.reach;
+    report.logsApplied = std::move(opened.logsApplied);
+    report.sequence = opened.sequence;
+    hive = std::move(opened.hive);
+    if (hive) {
+      const std::string wrong = WrongKind(*hive, kind);
+      if (!wrong.empty()) {
+        report.problems.push_back(wrong);
+        hive.reset();
+      }
+    }
+  }
+  report.loaded = hive != nullptr;
+  hives_.push_back(std::move(report));
+  loadedHives_.push_back(hive.get());
+  return hive;
+}
+
+void Image::LoadMachineHives() {
+  auto config = [&](const char16_t* file) {
+    std::vector<std::u16string> path = windowsComponents_;
+    path.insert(path.end(), {u"System32", u"config", file});
     return path;
   };
-  hives.software = load("SOFTWARE", u'C', at(u"SOFTWARE"));
-  hives.system = load("SYSTEM", u'C', at(u"SYSTEM"));
+  RegistryHives hives;
+  hives.software = LoadHive(HiveKind::kSoftware, u'C', config(u"SOFTWARE"));
+  hives.system = LoadHive(HiveKind::kSystem, u'C', config(u"SYSTEM"));
+  registry_ = std::make_unique<OfflineRegistry>(std::move(hives), true);
+  const ControlSetChoice& controlSet = registry_->ControlSet();
+  if (hives_[kSystemHive].loaded && !controlSet.why.empty()) hives_[kSystemHive].problems.push_back(controlSet.why);
+}
 
-  // 64-bit: what the system's environment says, else whether SysWOW64 is there.
-  const std::u16string windowsName = image->windowsComponents_[0];
-  const auto sysWow64 = files.Find(u'C', {windowsName, u"SysWOW64"});
-  bool is64 = sysWow64.kind == ImageFiles::Kind::kFolder;
-  image->registry_ = std::make_unique<OfflineRegistry>(std::move(hives), true);
-  if (const auto arch = image->registry_->ReadValue(
-          RegistryRoot::kLocalMachine,
-          u"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", u"PROCESSOR_ARCHITECTURE")) {
-    const std::u16string text = FoldName(TextOf(*arch));
-    if (text == u"X86") is64 = false;
-    if (text == u"AMD64" || text == u"ARM64" || text == u"IA64") is64 = true;
+void Image::TellArchitecture() {
+  architecture_ = offline::TellArchitecture(*registry_, *files_, windowsComponents_[0]);
+  is64Bit_ = architecture_.is64Bit;
+  registry_->SetIs64Bit(is64Bit_);
+  if (!architecture_.fromTheHive) {
+    notes_.push_back("the SYSTEM hive does not say whether Windows is 64-bit: " + std::string(is64Bit_ ? "64-bit" : "32-bit") +
+                     ", as told by " + architecture_.toldBy);
   }
-  image->is64Bit_ = is64;
-  image->registry_->SetIs64Bit(is64);
+}
 
-  image->windowsFolder_ = u"C:\\" + windowsName;
-  if (const auto systemRoot = image->registry_->ReadValue(
+void Image::NameSystemFolders() {
+  const std::u16string windowsName = windowsComponents_[0];
+  windowsFolder_ = u"C:\\" + windowsName;
+  if (const auto systemRoot = registry_->ReadValue(
           RegistryRoot::kLocalMachine, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"SystemRoot")) {
     // The installation's own spelling (C:\WINDOWS), when it names this folder.
     std::u16string text = TextOf(*systemRoot);
     while (!text.empty() && text.back() == u'\\') text.pop_back();
     if (text.size() > 3 && AsciiUpper(text[0]) == u'C' && text[1] == u':' && text[2] == u'\\' &&
         SameName(text.substr(3), windowsName)) {
-      image->windowsFolder_ = text;
+      windowsFolder_ = text;
     }
   }
-  image->systemFolder_ = image->windowsFolder_ + u"\\system32";
-  if (is64) {
-    image->wow64Folder_ = image->windowsFolder_ + u"\\" +
-                          (sysWow64.kind == ImageFiles::Kind::kFolder ? LastComponent(sysWow64.hostPath)
-                                                                      : std::u16string(u"SysWOW64"));
+  systemFolder_ = windowsFolder_ + u"\\system32";
+  if (is64Bit_) {
+    const auto sysWow64 = files_->Find(u'C', {windowsName, u"SysWOW64"});
+    wow64Folder_ = windowsFolder_ + u"\\" +
+                   (sysWow64.kind == ImageFiles::Kind::kFolder ? LastComponent(sysWow64.hostPath)
+                                                               : std::u16string(u"SysWOW64"));
   }
-  image->currentFolder_ = ParseWindowsPath(u"C:\\", WindowsPath{});
+  currentFolder_ = ParseWindowsPath(u"C:\\", WindowsPath{});
+}
 
-  // The profiles, and the chosen user's hives.
-  ImageEnvironment early;
-  early.Set(u"SystemDrive", u"C:");
-  early.Set(u"SystemRoot", image->windowsFolder_);
-  struct Profile {
-    std::u16string sid, folder, name;
-  };
+// The profiles ProfileList names; when it cannot be read, the profile
+// folders, and a note that says so.
+std::vector<Profile> Image::FindProfiles() {
   std::vector<Profile> profiles;
-  for (const std::u16string& sid : image->registry_->SubkeyNames(RegistryRoot::kLocalMachine, kProfileList)) {
-    if (IsServiceAccount(sid)) continue;
-    const auto path = image->registry_->ReadValue(RegistryRoot::kLocalMachine,
-                                                  std::u16string(kProfileList) + u"\\" + sid,
-                                                  u"ProfileImagePath");
-    if (!path) continue;
-    std::u16string folder = early.Expand(TextOf(*path));
-    while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
-    const size_t slash = folder.rfind(u'\\');
-    if (slash == std::u16string::npos || slash + 1 >= folder.size()) continue;
-    profiles.push_back(Profile{sid, folder, folder.substr(slash + 1)});
-    image->profiles_.push_back(folder.substr(slash + 1));
-  }
-  if (!options.user.empty()) {
-    const std::u16string wanted = Utf8ToUtf16(options.user);
-    const Profile* chosen = nullptr;
-    for (const Profile& profile : profiles) {
-      if (SameName(profile.name, wanted)) chosen = &profile;
-    }
-    Profile fallback;
-    if (chosen == nullptr) {
-      // A profile the list does not name (a damaged SOFTWARE hive) is still
-      // found in the usual folders.
-      for (const char16_t* parent : {u"Users", u"Documents and Settings"}) {
-        const auto found = files.Find(u'C', {parent, wanted});
-        if (found.kind == ImageFiles::Kind::kFolder) {
-          fallback = Profile{u"", std::u16string(u"C:\\") + parent + u"\\" + LastComponent(found.hostPath),
-                             LastComponent(found.hostPath)};
-          chosen = &fallback;
-          break;
-        }
-      }
-    }
-    if (chosen == nullptr) {
-      std::string known;
-      for (const Profile& profile : profiles) known += (known.empty() ? "" : ", ") + Narrow(profile.name);
-      error = "no profile named " + options.user + " in the image" +
-              (known.empty() ? std::string(" (it lists none)") : " (profiles: " + known + ")");
-      return nullptr;
-    }
-    image->userName_ = chosen->name;
-    image->profileFolder_ = chosen->folder;
-    const WindowsPath profile = ParseWindowsPath(chosen->folder, image->currentFolder_);
-    std::vector<std::u16string> ntuser = profile.components;
-    ntuser.push_back(u"NTUSER.DAT");
-    std::unique_ptr<Hive> user = load("NTUSER.DAT", profile.drive, ntuser);
-    std::vector<std::u16string> classes = profile.components;
-    for (const char16_t* part : {u"AppData", u"Local", u"Microsoft", u"Windows", u"UsrClass.dat"}) {
-      classes.push_back(part);
-    }
-    std::vector<std::u16string> oldClasses = profile.components;
-    for (const char16_t* part :
-         {u"Local Settings", u"Application Data", u"Microsoft", u"Windows", u"UsrClass.dat"}) {
-      oldClasses.push_back(part);
-    }
-    if (files.Find(profile.drive, classes).kind == ImageFiles::Kind::kNothing &&
-        files.Find(profile.drive, oldClasses).kind != ImageFiles::Kind::kNothing) {
-      classes = oldClasses;
-    }
-    std::unique_ptr<Hive> userClasses = load("UsrClass.dat", profile.drive, classes);
-    image->registry_->SetUser(std::move(user), std::move(userClasses), chosen->sid);
-  }
+  if (ListedProfiles(*registry_, windowsFolder_, profiles)) return profiles;
+  profiles = ProfilesInFolders(*files_);
+  std::string names;
+  for (const Profile& profile : profiles) names += (names.empty() ? "" : ", ") + Narrow(profile.name);
+  notes_.push_back("SOFTWARE's ProfileList cannot be read: the profiles are the folders of C:\\Users and "
+                   "C:\\Documents and Settings that hold an NTUSER.DAT (" +
+                   (names.empty() ? std::string("none") : names) + ")");
+  return profiles;
+}
 
+// The chosen user's hives: NTUSER.DAT in the profile, UsrClass.dat where
+// Windows Vista and later keep it, else where Windows XP did.
+bool Image::LoadUser(const std::string& user, const std::vector<Profile>& profiles, std::string& error) {
+  Profile chosen;
+  if (!FindProfile(profiles, *files_, Utf8ToUtf16(user), chosen)) {
+    std::string known;
+    for (const Profile& profile : profiles) known += (known.empty() ? "" : ", ") + Narrow(profile.name);
+    error = "no profile named " + user + " in the image" +
+            (known.empty() ? std::string(" (it lists none)") : " (profiles: " + known + ")");
+    return false;
+  }
+  userName_ = chosen.name;
+  profileFolder_ = chosen.folder;
+  const WindowsPath profile = ParseWindowsPath(chosen.folder, currentFolder_);
+  std::vector<std::u16string> ntuser = profile.components;
+  ntuser.push_back(u"NTUSER.DAT");
+  std::unique_ptr<Hive> userHive = LoadHive(HiveKind::kUser, profile.drive, ntuser);
+  std::vector<std::u16string> classes = profile.components;
+  classes.insert(classes.end(), {u"AppData", u"Local", u"Microsoft", u"Windows", u"UsrClass.dat"});
+  std::vector<std::u16string> oldClasses = profile.components;
+  oldClasses.insert(oldClasses.end(), {u"Local Settings", u"Application Data", u"Microsoft", u"Windows", u"UsrClass.dat"});
+  if (files_->Find(profile.drive, classes).kind == ImageFiles::Kind::kNothing &&
+      files_->Find(profile.drive, oldClasses).kind != ImageFiles::Kind::kNothing) {
+    classes = oldClasses;
+  }
+  std::unique_ptr<Hive> userClasses = LoadHive(HiveKind::kUserClasses, profile.drive, classes);
+  registry_->SetUser(std::move(userHive), std::move(userClasses), chosen.sid);
+  return true;
+}
+
+// The environment, then where a bare name is searched for: the system
+// folder, the 16-bit system folder, the Windows folder, then each PATH
+// folder not named before.
+void Image::BuildEnvironmentAndSearchPath() {
   EnvironmentFacts facts;
-  facts.windowsFolder = image->windowsFolder_;
-  facts.is64Bit = is64;
-  facts.userName = image->userName_;
-  facts.profileFolder = image->profileFolder_;
-  image->environment_ = BuildEnvironment(*image->registry_, facts);
-
-  for (const std::u16string& folder :
-       {image->systemFolder_, image->windowsFolder_ + u"\\system", image->windowsFolder_}) {
-    image->searchFolders_.push_back(folder);
-  }
-  for (const std::u16string& folder : PathFolders(image->environment_)) {
+  facts.windowsFolder = windowsFolder_;
+  facts.is64Bit = is64Bit_;
+  facts.userName = userName_;
+  facts.profileFolder = profileFolder_;
+  environment_ = BuildEnvironment(*registry_, facts);
+  searchFolders_ = {systemFolder_, windowsFolder_ + u"\\system", windowsFolder_};
+  for (const std::u16string& folder : PathFolders(environment_)) {
     bool known = false;
-    for (const std::u16string& f : image->searchFolders_) known = known || SameName(f, folder);
-    if (!known) image->searchFolders_.push_back(folder);
+    for (const std::u16string& f : searchFolders_) known = known || SameName(f, folder);
+    if (!known) searchFolders_.push_back(folder);
   }
-  return image;
 }
 
 std::vector<std::string> Image::Problems() const {
@@ -274,6 +271,35 @@ std::vector<std::string> Image::Problems() const {
       out.push_back(where + std::to_string(errors) + (errors == 1 ? " key or value" : " keys or values") +
                     " could not be read");
     }
+  }
+  out.insert(out.end(), notes_.begin(), notes_.end());
+  return out;
+}
+
+std::vector<std::string> Image::NotRead() const {
+  std::vector<std::string> out;
+  for (const HiveReport& report : hives_) {
+    const std::string which = "hive " + report.name + " (" + Narrow(report.windowsPath) + ")";
+    if (!report.loaded) {
+      std::string why;
+      for (const std::string& problem : report.problems) why += (why.empty() ? "" : "; ") + problem;
+      out.push_back(which + " not read: " + why);
+      continue;
+    }
+    std::vector<std::string> lost;
+    if (&report == &hives_[kSystemHive] && registry_->ControlSet().how == ControlSetChoice::How::kNone) {
+      lost.push_back(registry_->ControlSet().why);
+    }
+    if (report.reach.counted && !report.reach.Complete()) {
+      const auto counted = [](uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+      };
+      lost.push_back(counted(report.reach.keysLost, "key", "keys") + " and " +
+                     counted(report.reach.valuesLost, "value", "values") + " could not be reached");
+    }
+    std::string text;
+    for (const std::string& part : lost) text += (text.empty() ? "" : "; ") + part;
+    if (!text.empty()) out.push_back(which + " read in part: " + text);
   }
   return out;
 }

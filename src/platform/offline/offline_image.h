@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/offline/image_architecture.h"
 #include "platform/offline/image_environment.h"
+#include "platform/offline/hive_kind.h"
 #include "platform/offline/image_files.h"
+#include "platform/offline/image_profiles.h"
 #include "platform/offline/offline_registry.h"
 #include "platform/offline/windows_path.h"
 
@@ -45,6 +48,9 @@ struct HiveReport {
   std::u16string windowsPath;         // C:\Windows\System32\config\SOFTWARE
   bool loaded = false;
   std::vector<std::string> problems;  // empty for a sound hive
+  Hive::Reach reach;                  // what the trial read found, for a hive that loaded
+  std::vector<std::string> logsApplied;  // the transaction logs replayed into it
+  uint32_t sequence = 0;              // the sequence number it was read at, when they were
 };
 
 class Image {
@@ -53,17 +59,28 @@ class Image {
 
   // One line per problem: "SOFTWARE (C:\Windows\System32\config\SOFTWARE):
   // cut short: ...". Keys that could not be read since loading are counted
-  // in.
+  // in. Then what the image as a whole could not tell from its hives (its
+  // architecture).
   std::vector<std::string> Problems() const;
   const std::vector<HiveReport>& Hives() const { return hives_; }
+  // The hives that were not read, or read only in part: one line each
+  // ("hive SYSTEM (C:\Windows\System32\config\SYSTEM) not read: missing").
+  // A scan of the image is incomplete while there is any.
+  std::vector<std::string> NotRead() const;
 
   bool Is64Bit() const { return is64Bit_; }
+  // What told whether it is 64-bit (image_architecture.h).
+  const std::string& ArchitectureToldBy() const { return architecture_.toldBy; }
+  // The control set read as CurrentControlSet, and how it was chosen.
+  const ControlSetChoice& ControlSet() const { return registry_->ControlSet(); }
   const std::u16string& WindowsFolder() const { return windowsFolder_; }     // C:\Windows
   const std::u16string& SystemFolder() const { return systemFolder_; }       // C:\Windows\system32
   const std::u16string& Wow64Folder() const { return wow64Folder_; }         // C:\Windows\SysWOW64, or empty
   const std::u16string& UserName() const { return userName_; }
   const std::u16string& ProfileFolder() const { return profileFolder_; }
-  // The profiles the installation lists (their folders' names).
+  // The profiles the installation lists (their folders' names), or when
+  // its list cannot be read the profile folders it holds
+  // (image_profiles.h).
   const std::vector<std::u16string>& Profiles() const { return profiles_; }
   // Where a bare name is searched for: the system folder, the 16-bit system
   // folder, the Windows folder, then the PATH.
@@ -105,6 +122,20 @@ class Image {
  private:
   Image() = default;
 
+  // The steps of Open, in their order; those that can fail say why in
+  // `error`.
+  bool MapDrives(const ImageOptions& options, std::string& error);
+  bool FindWindowsFolder(const std::string& root, std::string& error);
+  void LoadMachineHives();
+  void TellArchitecture();
+  void NameSystemFolders();
+  std::vector<Profile> FindProfiles();
+  bool LoadUser(const std::string& user, const std::vector<Profile>& profiles, std::string& error);
+  void BuildEnvironmentAndSearchPath();
+  // Opens one hive file and records what became of it (hives_).
+  // A hive of another kind than the slot's is reported and not read.
+  std::unique_ptr<Hive> LoadHive(HiveKind kind, char16_t drive, const std::vector<std::u16string>& components);
+
   // What a path names in the process's view: taken apart, WOW64's
   // redirection applied, looked up. `found` is nothing for a path that is no
   // drive path or on a drive not mapped.
@@ -121,7 +152,12 @@ class Image {
   std::unique_ptr<ImageFiles> files_;
   std::unique_ptr<OfflineRegistry> registry_;
   ImageEnvironment environment_;
+  // hives_ holds SOFTWARE, SYSTEM, then the user's.
+  static constexpr size_t kSoftwareHive = 0;
+  static constexpr size_t kSystemHive = 1;
   std::vector<HiveReport> hives_;
+  Architecture architecture_;
+  std::vector<std::string> notes_;  // about the image as a whole, after the hives' problems
   std::vector<const Hive*> loadedHives_;  // beside hives_, null where none loaded
   bool is64Bit_ = false;
   std::u16string windowsFolder_, systemFolder_, wow64Folder_;

@@ -87,27 +87,7 @@ OfflineRegistry::OfflineRegistry(RegistryHives hives, bool is64Bit)
   if (Hive* software = hives_.software.get()) {
     wine_ = software->FindChild(software->Root(), u"Wine") != nullptr;
   }
-  // The current control set: SYSTEM\Select's Current, ControlSet001 for 1.
-  if (Hive* system = hives_.system.get()) {
-    if (const Hive::Child* select = system->FindChild(system->Root(), u"Select")) {
-      if (const Hive::ValueEntry* current = system->FindValue(select->node, u"Current")) {
-        uint32_t type = 0;
-        std::vector<uint8_t> data;
-        if (system->Read(current->value, &type, &data) && data.size() >= 4) {
-          const uint32_t n = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                             static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-          if (n >= 1 && n <= 999) {
-            char16_t name[16] = u"ControlSet";
-            name[10] = static_cast<char16_t>(u'0' + n / 100);
-            name[11] = static_cast<char16_t>(u'0' + n / 10 % 10);
-            name[12] = static_cast<char16_t>(u'0' + n % 10);
-            name[13] = u'\0';
-            if (system->FindChild(system->Root(), name)) controlSet_ = name;
-          }
-        }
-      }
-    }
-  }
+  if (Hive* system = hives_.system.get()) controlSet_ = ChooseControlSet(*system);
 }
 
 void OfflineRegistry::SetIs64Bit(bool is64Bit) {
@@ -123,6 +103,7 @@ void OfflineRegistry::SetUser(std::unique_ptr<Hive> user, std::unique_ptr<Hive> 
   hives_.user = std::move(user);
   hives_.userClasses = std::move(userClasses);
   hives_.userSid = std::move(sid);
+  userChosen_ = true;
 }
 
 size_t OfflineRegistry::ReadErrors(const Hive* hive) const {
@@ -136,7 +117,10 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::Walk(Layer at, const KeyP
                                                             int depth) {
   for (size_t i = 0; i < rest.size(); ++i) {
     const Hive::Child* child = at.hive->FindChild(at.node, rest[i]);
-    if (child == nullptr) return std::nullopt;
+    if (child == nullptr) {
+      if (at.hive->ChildrenUnreadable(at.node)) unreadable_ = true;
+      return std::nullopt;
+    }
     at.node = child->node;
     at.physical += u'\\';
     at.physical += child->name;
@@ -208,19 +192,30 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveMachine(KeyPath pa
   if (Same(path[0], u"SYSTEM") && hives_.system) {
     Hive* hive = hives_.system.get();
     KeyPath rest = Tail(path, 1);
-    // CurrentControlSet is a link the running system makes; Wine keeps it as
-    // a key of its own, which is then read as it stands.
-    if (!rest.empty() && Same(rest[0], u"CurrentControlSet") && !controlSet_.empty()) {
-      rest[0] = controlSet_;
+    // CurrentControlSet is a link the running system makes (control_set.h);
+    // Wine keeps it as a key of its own, which is then read as it stands.
+    if (!rest.empty() && Same(rest[0], u"CurrentControlSet")) {
+      if (controlSet_.how == ControlSetChoice::How::kNone) {
+        unreadable_ = true;
+        return std::nullopt;
+      }
+      if (!controlSet_.name.empty()) rest[0] = controlSet_.name;
     }
     return Walk(Layer{hive, hive->Root(), u"\\REGISTRY\\MACHINE\\SYSTEM"}, rest, depth);
   }
+  // A machine hive that did not load holds its keys still: they cannot be
+  // read, which is not that they are not there.
+  if (Same(path[0], u"SOFTWARE") || Same(path[0], u"SYSTEM")) unreadable_ = true;
   return std::nullopt;
 }
 
 std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUserClasses(KeyPath rest,
                                                                           bool view32, int depth) {
   Layer classes;
+  if (userChosen_ && hives_.user == nullptr && hives_.userClasses == nullptr) {
+    unreadable_ = true;
+    return std::nullopt;
+  }
   if (Hive* hive = hives_.userClasses.get()) {
     classes = Layer{hive, hive->Root(), u"\\REGISTRY\\USER\\" + hives_.userSid + u"_Classes"};
   } else if (Hive* user = hives_.user.get()) {
@@ -238,7 +233,10 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUserClasses(KeyPat
 std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUser(const KeyPath& path,
                                                                    bool view32, int depth) {
   Hive* user = hives_.user.get();
-  if (user == nullptr) return std::nullopt;
+  if (user == nullptr) {
+    if (userChosen_) unreadable_ = true;
+    return std::nullopt;
+  }
   if (path.size() >= 2 && Same(path[0], u"Software") && Same(path[1], u"Classes")) {
     return ResolveUserClasses(Tail(path, 2), view32, depth);
   }
@@ -248,6 +246,7 @@ std::optional<OfflineRegistry::Layer> OfflineRegistry::ResolveUser(const KeyPath
 bool OfflineRegistry::Resolve(RegistryRoot root, const KeyPath& path, bool view32,
                               Resolved& out) {
   out = Resolved{};
+  unreadable_ = false;
   switch (root) {
     case RegistryRoot::kLocalMachine: {
       if (path.empty()) {
@@ -300,7 +299,7 @@ OfflineRegistry::OpenKey* OfflineRegistry::Find(uintptr_t key) {
   const RegistryRoot base = key == kLocalMachineHandle  ? RegistryRoot::kLocalMachine
                             : key == kCurrentUserHandle ? RegistryRoot::kCurrentUser
                                                         : RegistryRoot::kClassesRoot;
-  OpenKey record{base, KeyPath{}, is64Bit_, {}, false, {}, false, {}};
+  OpenKey record(base, KeyPath{}, is64Bit_);
   if (!Resolve(base, KeyPath{}, is64Bit_, record.resolved)) return nullptr;
   return &open_.emplace(key, std::move(record)).first->second;
 }
@@ -348,8 +347,10 @@ long OfflineRegistry::Open(uintptr_t root, const char16_t* subKey, uint32_t acce
     path.insert(path.end(), more.begin(), more.end());
   }
   if (!is64Bit_) view32 = false;  // one view: the flags mean nothing
-  OpenKey record{base, path, view32, {}, false, {}, false, {}};
-  if (!Resolve(base, path, view32, record.resolved)) return platform::kErrorFileNotFound;
+  OpenKey record(base, path, view32);
+  if (!Resolve(base, path, view32, record.resolved)) {
+    return unreadable_ ? kErrorRegistryIoFailed : platform::kErrorFileNotFound;
+  }
   if ((access & kChangingRights) != 0) return platform::kErrorAccessDenied;
   const uintptr_t handle = nextHandle_;
   nextHandle_ += 4;
@@ -378,13 +379,20 @@ long OfflineRegistry::QueryValue(uintptr_t key, std::u16string_view valueName, R
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
   if (open == nullptr) return kErrorInvalidHandle;
+  bool unreadable = false;
   for (const Layer& layer : open->resolved.layers) {
     const Hive::ValueEntry* entry = layer.hive->FindValue(layer.node, valueName);
-    if (entry == nullptr) continue;
-    if (!layer.hive->Read(entry->value, &value.type, &value.data)) continue;
+    if (entry == nullptr) {
+      unreadable = unreadable || layer.hive->ValuesUnreadable(layer.node);
+      continue;
+    }
+    if (!layer.hive->Read(entry->value, &value.type, &value.data)) {
+      unreadable = true;
+      continue;
+    }
     return platform::kErrorSuccess;
   }
-  return platform::kErrorFileNotFound;
+  return unreadable ? kErrorRegistryIoFailed : platform::kErrorFileNotFound;
 }
 
 void OfflineRegistry::ListSubkeys(OpenKey& key) {
@@ -397,6 +405,7 @@ void OfflineRegistry::ListSubkeys(OpenKey& key) {
   }
   for (const Layer& layer : key.resolved.layers) {
     for (const Hive::Child& child : layer.hive->Children(layer.node)) candidates.push_back(child.name);
+    if (layer.hive->ChildrenUnreadable(layer.node)) key.subkeysIncomplete = true;
   }
   // In the 32-bit view a key's subkeys may lie in two places (a redirected
   // key's own, and the shared ones beside the native key): each candidate
@@ -409,6 +418,7 @@ void OfflineRegistry::ListSubkeys(OpenKey& key) {
         for (const Hive::Child& child : layer.hive->Children(layer.node)) {
           candidates.push_back(child.name);
         }
+        if (layer.hive->ChildrenUnreadable(layer.node)) key.subkeysIncomplete = true;
       }
     }
   }
@@ -440,22 +450,25 @@ void OfflineRegistry::ListValues(OpenKey& key) {
       seen.push_back(folded);
       key.values.push_back({entry.name, {layer.hive, entry.value}});
     }
+    if (layer.hive->ValuesUnreadable(layer.node)) key.valuesIncomplete = true;
   }
 }
 
-std::optional<std::vector<std::u16string>> OfflineRegistry::Subkeys(uintptr_t key) {
+std::optional<std::vector<std::u16string>> OfflineRegistry::Subkeys(uintptr_t key, bool* incomplete) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
   if (open == nullptr) return std::nullopt;
   ListSubkeys(*open);
+  if (incomplete != nullptr) *incomplete = open->subkeysIncomplete;
   return open->subkeys;
 }
 
-std::optional<std::vector<OfflineRegistry::ListedValue>> OfflineRegistry::Values(uintptr_t key) {
+std::optional<std::vector<OfflineRegistry::ListedValue>> OfflineRegistry::Values(uintptr_t key, bool* incomplete) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenKey* open = Find(key);
   if (open == nullptr) return std::nullopt;
   ListValues(*open);
+  if (incomplete != nullptr) *incomplete = open->valuesIncomplete;
   std::vector<ListedValue> values;
   values.reserve(open->values.size());
   for (const auto& [name, where] : open->values) {
@@ -517,7 +530,7 @@ std::vector<NamedValue> OfflineRegistry::ReadValues(RegistryRoot root, std::u16s
 
 std::vector<std::u16string> OfflineRegistry::SubkeyNames(RegistryRoot root, std::u16string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  OpenKey record{root, SplitKeyPath(path), false, {}, false, {}, false, {}};
+  OpenKey record(root, SplitKeyPath(path), false);
   if (!Resolve(root, record.path, false, record.resolved)) return {};
   ListSubkeys(record);
   return record.subkeys;

@@ -1,7 +1,8 @@
 // The registry of an installation that is not running, from its hive files.
 //
 // HKEY_LOCAL_MACHINE holds SOFTWARE and SYSTEM (HKLM\SYSTEM\CurrentControlSet
-// is the control set that SYSTEM\Select names as current); HKEY_CURRENT_USER
+// is the control set that SYSTEM\Select names as current, or the one
+// control_set.h falls back to); HKEY_CURRENT_USER
 // is the chosen user's NTUSER.DAT, with its Software\Classes taken from the
 // user's UsrClass.dat; HKEY_CLASSES_ROOT merges the user's classes over the
 // machine's: a key exists when either has it, and each value is the user's
@@ -19,7 +20,12 @@
 // seam's RegOpenKeyEx, RegQueryValueEx and RegCloseKey pass straight
 // through): handles, error codes, buffer sizes. A host walks the same open
 // keys through Subkeys, Values and Identity, which answer each list whole
-// (refcheck-image's registry, image/image_registry.h). Everything is read
+// (refcheck-image's registry, image/image_registry.h). What cannot be told
+// because a hive could not be read (a machine hive or the chosen user's that
+// did not load, a key's list that a damaged or cut hive lost, a value whose
+// data is gone) is never taken for absent: opening a key below it and asking
+// for such a value answer ERROR_REGISTRY_IO_FAILED rather than "not found",
+// and Subkeys and Values say when their list is incomplete. Everything is read
 // only: an open that asks for any right to change the key is refused with
 // ERROR_ACCESS_DENIED, as for a process that may not write there.
 //
@@ -35,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/offline/control_set.h"
 #include "platform/offline/hive.h"
 #include "platform/offline/registry_views.h"
 
@@ -106,14 +113,16 @@ class OfflineRegistry {
   // The subkeys' names in the order of their names without case, each once
   // (a merged key's two layers, a redirected key's two places in the 32-bit
   // view); the 32-bit view shows no Wow6432Node.
-  std::optional<std::vector<std::u16string>> Subkeys(uintptr_t key);
+  // `incomplete`, when given, is set when the list could not be read whole
+  // (a damaged or cut hive lost entries of it).
+  std::optional<std::vector<std::u16string>> Subkeys(uintptr_t key, bool* incomplete = nullptr);
   // Each value once, the user's layer first, then in stored order; `value`
   // is empty for one whose data the hive cannot give.
   struct ListedValue {
     std::u16string name;  // empty for the default value
     std::optional<RegistryValue> value;
   };
-  std::optional<std::vector<ListedValue>> Values(uintptr_t key);
+  std::optional<std::vector<ListedValue>> Values(uintptr_t key, bool* incomplete = nullptr);
   // Which stored key `key` reaches, as one text: two keys give the same text
   // exactly when they reach the same stored key (or merge the same two),
   // whatever path or view they were opened by. It is the stored key's name
@@ -129,6 +138,9 @@ class OfflineRegistry {
   std::vector<std::u16string> SubkeyNames(RegistryRoot root, std::u16string_view path);
 
   bool ReadAsWine() const { return wine_; }
+  // The set CurrentControlSet stands for, and how it was chosen (kNone
+  // also without a SYSTEM hive).
+  const ControlSetChoice& ControlSet() const { return controlSet_; }
   bool HasUser() const { return hives_.user != nullptr; }
 
   // Keys and values that could not be read so far, per hive.
@@ -146,13 +158,16 @@ class OfflineRegistry {
     std::vector<Layer> layers; // the user's layer first
   };
   struct OpenKey {
+    OpenKey(RegistryRoot r, KeyPath p, bool v32) : root(r), path(std::move(p)), view32(v32) {}
     RegistryRoot root;
     KeyPath path;
     bool view32;
     Resolved resolved;
     bool namesListed = false;
     std::vector<std::u16string> subkeys;
+    bool subkeysIncomplete = false;  // a layer's list could not be read whole
     bool valuesListed = false;
+    bool valuesIncomplete = false;
     std::vector<std::pair<std::u16string, std::pair<Hive*, Hive::Value>>> values;
   };
 
@@ -169,13 +184,20 @@ class OfflineRegistry {
   void ForgetRoots();
 
   RegistryHives hives_;
+  bool userChosen_ = false;  // SetUser was called: HKCU is that user's, loaded or not
+  // Set by the resolution when a key was not found because its hive, or a
+  // list on its way, could not be read; Resolve clears it.
+  bool unreadable_ = false;
   bool is64Bit_;
   bool wine_;
-  std::u16string controlSet_;  // ControlSet001, or empty
+  ControlSetChoice controlSet_;
   mutable std::mutex mutex_;
   std::map<uintptr_t, OpenKey> open_;
   uintptr_t nextHandle_ = 0x1000;
 };
+
+// Windows' ERROR_REGISTRY_IO_FAILED: see above.
+constexpr long kErrorRegistryIoFailed = 1016;
 
 // "a\\b" => {a, b}; empty components are dropped.
 KeyPath SplitKeyPath(std::u16string_view path);

@@ -62,7 +62,9 @@ WindowsPath ParseWindowsPath(std::u16string_view input, const WindowsPath& curre
   if (out.drive == 0) return out;
   platform::AppendNames(rest, parts);
   // "file.txt. " is "file.txt"; a last component of dots and blanks goes.
-  if (!parts.empty()) {
+  // After a final separator the last name is one on the way (read above):
+  // "C:\ZiDot \" is no folder "ZiDot".
+  if (!parts.empty() && !out.trailingSeparator) {
     parts.back() = std::u16string(platform::TrimLastName(parts.back()));
     if (parts.back().empty()) parts.pop_back();
   }
@@ -88,11 +90,9 @@ bool MayBeShortName(std::u16string_view component) {
   const std::u16string_view base = component.substr(0, dot);
   if (dot != std::u16string_view::npos) {
     const std::u16string_view extension = component.substr(dot + 1);
-    if (extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
+    if (extension.empty() || extension.size() > 3 || extension.find(u'.') != std::u16string_view::npos) return false;
   }
-  const size_t tilde = base.find(u'~');
-  return base.size() <= 8 && tilde != std::u16string_view::npos && tilde + 1 < base.size() &&
-         base[tilde + 1] >= u'0' && base[tilde + 1] <= u'9';
+  return !base.empty() && base.size() <= 8 && component.find(u'~') != std::u16string_view::npos;
 }
 
 }  // namespace offline

@@ -8,10 +8,11 @@
 //
 // "." and ".." are resolved ("C:\..\x" is C:\x: nothing climbs above a root);
 // the names are trimmed as Windows trims them (platform/windows_name_rules.h:
-// the last loses trailing blanks and dots, a folder on the way one trailing
-// dot); "X:name" is relative to the current folder when X is its drive and to
-// X:\ otherwise. A component holding a character no name may hold names
-// nothing, and one holding a ":" (a data stream) is not taken apart either.
+// the last loses trailing blanks and dots unless a separator ends the path,
+// a folder on the way one trailing dot); "X:name" is relative to the current
+// folder when X is its drive and to X:\ otherwise. A component holding a
+// character no name may hold names nothing, and one holding a ":" (a data
+// stream) is not taken apart either.
 #pragma once
 
 #include <string>
@@ -42,8 +43,10 @@ WindowsPath ParseWindowsPath(std::u16string_view text, const WindowsPath& curren
 std::u16string JoinWindowsPath(char16_t drive, const std::vector<std::u16string>& components);
 
 // True for a name that may be a short (8.3) alias NTFS keeps beside a long
-// name: at most 8 characters with a "~" and a digit after it, then at most
-// one dot and 3 more ("PROGRA~1", "ACME~1.EXE"; not "Acme~Tools").
+// name: of 8.3 shape (1 to 8 characters, then at most one dot and 1 to 3
+// more) and holding a "~" anywhere. Windows makes "PROGRA~1" and
+// "ACME~1.EXE", Wine "PROG~FBU" and "ZISH~QU2.EXE", and NTFS lets anyone set
+// any short name; not "Acme~Tools", which is too long for one.
 bool MayBeShortName(std::u16string_view component);
 
 }  // namespace offline

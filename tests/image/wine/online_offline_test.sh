@@ -45,9 +45,19 @@ work=$(mktemp -d "$(dirname "$WINEPREFIX")/online-offline.XXXXXX")
 marker_key='Software\RefcheckOnlineOfflineMarker'
 marker="run-$$-$(date +%s%N)"
 reg() { wine reg "$@" </dev/null >/dev/null 2>&1; }
-trap 'bash "$plant" remove; reg delete "HKCU\\$marker_key" /f; reg delete "HKLM\\$marker_key" /f; rm -rf "$work"' EXIT
+# Names as only Windows reads them, which offline must read the same: a
+# folder named with trailing dots on the way (Windows drops one).
+names_dir="$WINEPREFIX/drive_c/RefcheckNames"
+names_run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+trap 'bash "$plant" remove; reg delete "$names_run" /v RefcheckDotFound /f; reg delete "$names_run" /v RefcheckDotGone /f
+  rm -rf "$names_dir"; reg delete "HKCU\\$marker_key" /f; reg delete "HKLM\\$marker_key" /f; rm -rf "$work"' EXIT
 
 bash "$plant" plant
+mkdir -p "$names_dir/ZiDot" "$names_dir/ZiShort Tools"
+cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$names_dir/ZiShort Tools/ZiShortTool.exe"
+cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$names_dir/ZiDot/zidot.exe"
+reg add "$names_run" /v RefcheckDotFound /d 'C:\RefcheckNames\ZiDot.\zidot.exe /min' /f
+reg add "$names_run" /v RefcheckDotGone /d 'C:\RefcheckNames\ZiDot..\zidot.exe /min' /f
 # The hives are built from the prefix's registry files, which the
 # wineserver writes some 30 seconds after a change. A marker of this run,
 # in a key no place reads, is the last change before the scans: once the
@@ -106,6 +116,11 @@ rundll32.exe gone-refcheck.dll,Run
 %ProgramW6432%\Internet Explorer\iexplore.exe
 C:\windows\Sysnative\winebrowser.exe
 winebrowser "%1"
+C:\RefcheckNames\ZiDot.\zidot.exe
+C:\RefcheckNames\ZiDot..\zidot.exe
+C:\RefcheckNames\ZiDot .\zidot.exe
+C:\RefcheckNames\ZiDot\zidot.exe. .
+"C:\RefcheckNames\ZiDot.\zidot.exe" /min
 \\server\share\tool.exe
 http://example.com/
 "%1" %*
@@ -146,6 +161,34 @@ compare list-places /dev/null scan --list-places
 compare check "$work/texts.txt" check -
 compare check-json "$work/texts.txt" check --json -
 
+# A short (8.3) path as Wine makes them, from a hash of the long name: the
+# image's files (hard links on this machine's file system) keep no short
+# names, so offline such a path is never missing, and online it is found.
+# `dir /x` gives each name's short one beside it.
+short_name() {  # FOLDER NAME: NAME's short name in FOLDER (NAME itself when it has none)
+  local listed
+  listed=$(wine cmd /c dir /x "$1" </dev/null 2>/dev/null | tr -d '\r' |
+    awk -v long="$2" 'substr($0, length($0) - length(long)) == " " long {
+      n = split(substr($0, 1, length($0) - length(long)), field, " ")
+      if (field[n] ~ /~/) print field[n]; exit }')
+  echo "${listed:-$2}"
+}
+short_path='C:\'$(short_name 'C:\' RefcheckNames)'\'$(short_name 'C:\RefcheckNames' 'ZiShort Tools')
+short_path=$short_path'\'$(short_name 'C:\RefcheckNames\ZiShort Tools' ZiShortTool.exe)
+case $short_path in
+  *'~'*'~'*'~'*) ;;
+  *) fail "no short path from dir /x: $short_path" ;;
+esac
+printf '%s /min\n"%s" /min\n' "$short_path" "$short_path" >"$work/short.txt"
+(cd "$bin" && wine refcheck.exe check --csv - <"$work/short.txt") >"$work/short.online.out" 2>/dev/null
+"$image_bin/refcheck-image" check --csv --image "$work/image" "${drives[@]}" - <"$work/short.txt" \
+  >"$work/short.offline.out" 2>/dev/null
+[ "$(grep -c ',found,' "$work/short.online.out")" = 2 ] ||
+  { fail "the short path $short_path is not found online:"; sed 's/^/    /' "$work/short.online.out"; }
+[ "$(grep -c ',unconfirmed,' "$work/short.offline.out")" = 2 ] &&
+  echo "short path $short_path: found online, unconfirmed offline" ||
+  { fail "the short path $short_path is not unconfirmed offline:"; sed 's/^/    /' "$work/short.offline.out"; }
+
 # The same outputs could be the same failure twice: the planted references
 # must be in them as the scan test expects.
 # Key and value name as "key,value_name" lines (grep -q would end the pipe
@@ -168,6 +211,10 @@ while IFS= read -r present; do
   grep -q -x -F "$present found" "$work/verdicts.txt" ||
     { fail "planted reference that is there not found offline: $present"; grep -F "${present%%,*}" "$work/verdicts.txt" | sed 's/^/    /'; }
 done < <(bash "$plant" present)
+grep -q -x -F 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run,RefcheckDotFound found' "$work/verdicts.txt" ||
+  fail "the program in a folder named with a trailing dot is not found offline"
+grep -q -x -F 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run,RefcheckDotGone missing' "$work/verdicts.txt" ||
+  fail "the program in a folder named with two trailing dots is not missing offline"
 
 [ $failures -eq 0 ] && echo "online and offline outputs are the same" || echo "$failures failed"
 [ $failures -eq 0 ]

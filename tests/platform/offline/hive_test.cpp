@@ -143,7 +143,7 @@ TEST_F(HiveFiles, EachDamageGivesItsProblemAndNoCrash) {
       {"header cut", [](std::vector<uint8_t>& b) { b.resize(1000); }, false, "less than the 4096-byte header"},
       {"no bins", [](std::vector<uint8_t>& b) { b.resize(4096); }, false, "damaged"},
       {"cut in the bins", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2 & ~size_t(4095)); }, true,
-       "read as far as it goes"},
+       "could not be reached"},
       {"not a hive", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, false, "does not begin with \"regf\""},
       {"bad checksum", [](std::vector<uint8_t>& b) { b[hives::kChecksumOffset] ^= 0x5A; }, false,
        "checksum is 0x"},

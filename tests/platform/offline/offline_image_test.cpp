@@ -57,11 +57,12 @@ TEST_F(OfflineImage, MissingAndDamagedHivesAreReportedAndTheRestIsRead) {
   std::shared_ptr<offline::Image> image = offline::Image::Open(image_.Options(), error);
   ASSERT_NE(image, nullptr) << error;
   const std::vector<std::string> problems = image->Problems();
-  ASSERT_EQ(problems.size(), 3u);
+  ASSERT_EQ(problems.size(), 4u);
   EXPECT_EQ(problems[0].rfind("SOFTWARE (C:\\Windows\\System32\\config\\SOFTWARE): not closed cleanly", 0), 0u)
       << problems[0];
   EXPECT_EQ(problems[1].rfind("SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): damaged header", 0), 0u) << problems[1];
   EXPECT_EQ(problems[2], "NTUSER.DAT (C:\\Users\\alice\\NTUSER.DAT): missing");
+  EXPECT_EQ(problems[3], "the SYSTEM hive does not say whether Windows is 64-bit: 64-bit, as told by a SysWOW64 folder");
   EXPECT_TRUE(image->Hives()[0].loaded);
   EXPECT_FALSE(image->Hives()[1].loaded);
   EXPECT_TRUE(image->Hives()[3].loaded) << "UsrClass.dat";
@@ -80,8 +81,13 @@ TEST_F(OfflineImage, NoHivesAtAllStillLeavesTheFiles) {
   std::string error;
   std::shared_ptr<offline::Image> image = offline::Image::Open(image_.Options(/*withUser=*/false), error);
   ASSERT_NE(image, nullptr) << error;
-  EXPECT_EQ(image->Problems(), (std::vector<std::string>{"SOFTWARE (C:\\Windows\\System32\\config\\SOFTWARE): missing",
-                                                         "SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): missing"}));
+  EXPECT_EQ(image->Problems(),
+            (std::vector<std::string>{"SOFTWARE (C:\\Windows\\System32\\config\\SOFTWARE): missing",
+                                      "SYSTEM (C:\\Windows\\System32\\config\\SYSTEM): missing",
+                                      "the SYSTEM hive does not say whether Windows is 64-bit: 64-bit, as told by a "
+                                      "SysWOW64 folder",
+                                      "SOFTWARE's ProfileList cannot be read: the profiles are the folders of "
+                                      "C:\\Users and C:\\Documents and Settings that hold an NTUSER.DAT (none)"}));
   offline::UseImage(image);
   EXPECT_EQ(Attributes(u"C:\\Windows\\System32\\kernel32.dll"), 0x20u);
 }

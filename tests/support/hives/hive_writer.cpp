@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "platform/offline/utf.h"
+#include "support/hives/cell_writer.h"
 
 namespace hives {
 namespace {
@@ -127,10 +128,20 @@ std::vector<uint8_t> EmptyHive(std::string_view rootName) {
 uint32_t HeaderChecksum(const std::vector<uint8_t>& hive) {
   uint32_t sum = 0;
   for (size_t i = 0; i < kChecksumOffset; i += 4) sum ^= Get32(hive, i);
-  return sum;
+  // Windows stores neither 0 nor 0xFFFFFFFF.
+  if (sum == 0xFFFFFFFFu) return 0xFFFFFFFEu;
+  return sum == 0 ? 1 : sum;
 }
 
 void FixHeaderChecksum(std::vector<uint8_t>& hive) { Put32(hive, kChecksumOffset, HeaderChecksum(hive)); }
+
+void SetHeaderFileName(std::vector<uint8_t>& hive, std::u16string_view name) {
+  constexpr size_t kFileName = 48;
+  constexpr size_t kFileNameUnits = 32;
+  if (name.size() > kFileNameUnits - 1) name = name.substr(name.size() - (kFileNameUnits - 1));
+  for (size_t i = 0; i < kFileNameUnits; ++i) Put16(hive, kFileName + 2 * i, i < name.size() ? name[i] : 0);
+  FixHeaderChecksum(hive);
+}
 
 std::vector<uint8_t> StringData(std::u16string_view text) {
   std::vector<uint8_t> data((text.size() + 1) * 2, 0);
@@ -239,6 +250,28 @@ size_t HiveTree::KeyCount() const {
     for (const auto& [folded, child] : key->children) pending.push_back(child.get());
   }
   return n;
+}
+
+std::vector<HiveTree::PlainKey> HiveTree::Flatten() const {
+  std::vector<PlainKey> keys;
+  std::vector<std::pair<const Key*, size_t>> pending{{root_.get(), 0}};
+  keys.push_back(PlainKey{u"ROOT", {}, {}});
+  while (!pending.empty()) {
+    auto [key, index] = pending.back();
+    pending.pop_back();
+    for (const Key::Value& value : key->values) keys[index].values.push_back({value.name, value.type, value.data});
+    for (const std::u16string& folded : key->order) {
+      const Key* child = key->children.at(folded).get();
+      keys[index].children.push_back(keys.size());
+      pending.emplace_back(child, keys.size());
+      keys.push_back(PlainKey{child->name, {}, {}});
+    }
+  }
+  return keys;
+}
+
+bool HiveTree::WriteCells(const std::string& path, std::string* error) const {
+  return WriteHiveCells(Flatten(), path, error);
 }
 
 bool HiveTree::Write(const std::string& path, std::string* error) const {

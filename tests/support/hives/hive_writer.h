@@ -39,10 +39,15 @@ constexpr size_t kChecksumOffset = 508;
 // cell for the rest of the bin.
 std::vector<uint8_t> EmptyHive(std::string_view rootName = "ROOT");
 
-// The XOR of the header's first 127 words, as its checksum field holds it.
+// The XOR of the header's first 127 words, as its checksum field holds it
+// (0 stored as 1, 0xFFFFFFFF as 0xFFFFFFFE).
 uint32_t HeaderChecksum(const std::vector<uint8_t>& hive);
 // Writes the checksum of the header as it now stands.
 void FixHeaderChecksum(std::vector<uint8_t>& hive);
+// Writes the file name the header keeps (UTF-16LE, at most 31 characters:
+// the end of `name`), as Windows writes the path it loaded the hive from,
+// and fixes the checksum.
+void SetHeaderFileName(std::vector<uint8_t>& hive, std::u16string_view name);
 
 // Registry data of the usual types.
 std::vector<uint8_t> StringData(std::u16string_view text);  // UTF-16LE with its NUL
@@ -76,6 +81,25 @@ class HiveTree {
   // Writes the tree into a new hive at `path`: the empty hive, then every
   // key and value through hivex. False, with the reason, when hivex refuses.
   bool Write(const std::string& path, std::string* error = nullptr) const;
+
+  // The same tree laid out cell by cell (cell_writer.h), without hivex,
+  // whose write interface takes minutes for a hive of hundreds of thousands
+  // of keys.
+  bool WriteCells(const std::string& path, std::string* error = nullptr) const;
+
+  // The tree as plain data: index 0 is the root, each key's children by
+  // index in the order added.
+  struct PlainValue {
+    std::u16string name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  struct PlainKey {
+    std::u16string name;
+    std::vector<size_t> children;
+    std::vector<PlainValue> values;
+  };
+  std::vector<PlainKey> Flatten() const;
 
  private:
   struct Key;
