@@ -100,7 +100,8 @@ include(${PROJECT_SOURCE_DIR}/host/native.cmake)
 
 # Extra native targets (fuzzers, benchmarks, the host's unit tests) live
 # beside their tests.
-file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake)
+file(GLOB native_extras CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/native.cmake
+  ${PROJECT_SOURCE_DIR}/tests/host/places/native.cmake)
 foreach(extra IN LISTS native_extras)
   include(${extra})
 endforeach()

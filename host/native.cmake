@@ -1,7 +1,7 @@
 # The portable part of the host program (host/*.cpp, and the readers of the
 # places in host/places/ but their *_win.cpp) in the native build, under the
 # sanitizers, for its unit tests (tests/host/native.cmake,
-# tests/places/native.cmake). Nothing here includes <windows.h> or the public
+# tests/host/places/native.cmake). Nothing here includes <windows.h> or the public
 # header: the registry, the files of the places, the file lookups, the library
 # and the output reach it through interfaces of its own.
 file(GLOB host_core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/places/*.cpp)

@@ -102,7 +102,7 @@ const std::vector<Place>& ScanPlaces();
 // read (a System64 place's entries, the 64-bit view's), Shared for a key
 // programs of both kinds read, else Bit32. Under WOW64 a file of a Bit64
 // reference seen only through this process's redirected system folder is
-// missing (verdict/checker.h).
+// missing (verdict/verdict_rules.h).
 View ReaderView(const Place& place, const std::wstring& view);
 
 }  // namespace host

@@ -5,7 +5,7 @@
 # written here: the shortcut planted-references.sh writes, and one with an
 # item list, LinkInfo with Unicode paths, strings and an environment block.
 # Crashes land in build/fuzz-shortcuts/crashes/; turn each into a case of
-# tests/places/shell_link_file_test.cpp.
+# tests/host/places/shell_link_file_test.cpp.
 #
 #   bash scripts/fuzz-shortcuts.sh [SECONDS]
 set -euo pipefail

@@ -3,7 +3,7 @@
 # (clang, with AddressSanitizer and UndefinedBehaviorSanitizer) in its own
 # build directory and runs it for N seconds (default 600), starting from
 # seeds written here. Crashes land in build/fuzz-task-files/crashes/; turn
-# each into a regression test in tests/places/.
+# each into a regression test in tests/host/places/.
 #
 #   bash scripts/fuzz-task-files.sh [SECONDS]
 set -euo pipefail

@@ -8,7 +8,7 @@ TextContext ContextOf(PlaceKind kind, View view, bool wow64) {
   return TextContext{wow64 && readNatively, commandLine, wow64 && view == View::Bit64};
 }
 
-Decision JudgeWith(const Checker& checker, bool wow64, const std::wstring& text, PlaceKind kind, View view) {
+Decision JudgeWith(const VerdictRules& checker, bool wow64, const std::wstring& text, PlaceKind kind, View view) {
   return checker.Decide(text, ContextOf(kind, view, wow64));
 }
 

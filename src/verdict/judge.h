@@ -1,12 +1,12 @@
 // How a text is judged by where it was found: the kind of place it came from
 // and the registry view it was read from decide the checker's context
-// (checker.h). Shared by the library's JudgeReference export, refcheck.exe's
+// (verdict_rules.h). Shared by the library's JudgeReference export, refcheck.exe's
 // and refcheck-image's scans, and their tests.
 #pragma once
 
 #include <string>
 
-#include "verdict/checker.h"
+#include "verdict/verdict_rules.h"
 
 namespace verdict {
 
@@ -39,7 +39,7 @@ enum class View {
   // component reads whatever view holds it (a shortcut Explorer opens, a task
   // the scheduler starts, a Run entry of either view, a service's image).
   // What this process sees only through its redirected system folder is not
-  // the file such a program loads (checker.h, "Native reader").
+  // the file such a program loads (verdict_rules.h, "Native reader").
   Bit64 = 2,
   // A key both views share: read by programs of both kinds, so a file either
   // sees is there.
@@ -55,6 +55,6 @@ TextContext ContextOf(PlaceKind kind, View view, bool wow64);
 
 // The verdict of `checker` (made for a process whose WOW64 answer is
 // `wow64`) on `text` from a place of `kind` read from `view`.
-Decision JudgeWith(const Checker& checker, bool wow64, const std::wstring& text, PlaceKind kind, View view);
+Decision JudgeWith(const VerdictRules& checker, bool wow64, const std::wstring& text, PlaceKind kind, View view);
 
 }  // namespace verdict

@@ -17,7 +17,7 @@ Decision JudgeReference(const std::wstring& given, PlaceKind kind, View view, bo
     const std::u16string units = ToSeamText(each);
     return pathcheck::CheckPathReferenceText(units.c_str());
   };
-  const Checker checker(std::move(library), wow64, libraryOnly, files);
+  const VerdictRules checker(std::move(library), wow64, libraryOnly, files);
   return JudgeWith(checker, wow64, text, kind, view);
 }
 

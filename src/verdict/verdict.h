@@ -1,5 +1,5 @@
 // A verdict on one text, as plain data, and the words every output names it
-// by. The rules that reach it are in checker.h; judge_reference.h is the
+// by. The rules that reach it are in verdict_rules.h; judge_reference.h is the
 // entry the library's JudgeReference export and the programs share.
 #pragma once
 

@@ -20,7 +20,7 @@
 #include "scan_places.h"
 #include "host/string_output.h"
 #include "text.h"
-#include "verdict/checker.h"
+#include "verdict/verdict_rules.h"
 
 namespace host {
 namespace {
@@ -47,7 +47,7 @@ class MemoryMachine : public Machine {
  public:
   explicit MemoryMachine(bool wow64) : wow64_(wow64) {}
   TextJudge JudgeText(bool libraryOnly) override {
-    checker = std::make_unique<verdict::Checker>(
+    checker = std::make_unique<verdict::VerdictRules>(
         [this](const wchar_t* text) {
           ++asked[text];
           return missing.count(text) == 0;
@@ -67,7 +67,7 @@ class MemoryMachine : public Machine {
   SetOfFiles files;
   std::set<std::wstring> missing;
   std::map<std::wstring, int> asked;
-  std::unique_ptr<verdict::Checker> checker;
+  std::unique_ptr<verdict::VerdictRules> checker;
 
  private:
   bool wow64_;

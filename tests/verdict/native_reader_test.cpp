@@ -11,7 +11,7 @@
 
 #include "pathcheck/system_folders.h"
 #include "support/test_platform.h"
-#include "verdict/checker.h"
+#include "verdict/verdict_rules.h"
 
 namespace verdict {
 namespace {

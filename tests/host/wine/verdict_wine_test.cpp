@@ -9,13 +9,13 @@
 
 #include "support/scratch_win.h"
 #include "verdict.h"
-#include "verdict/checker.h"
+#include "verdict/verdict_rules.h"
 #include "win32_file_lookup.h"
 
 namespace host {
 namespace {
 
-using verdict::Checker;
+using verdict::VerdictRules;
 using verdict::QuotedProgram;
 using verdict::ReplaceSystemFolder;
 using verdict::TextContext;
@@ -83,7 +83,7 @@ TEST(ReplaceSystemFolder, ReplacesTheWholeFolderOnlyWhereAPathGoesOn) {
 // The stand-in library answers as the rows say; the files the program looks
 // at itself are real, planted by the test: a check may only turn a verdict on
 // what it sees, so each row that claims "found" has its file.
-TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
+TEST(VerdictRules, ExtraChecksDecideAsTheRowsSay) {
   const bool wow64 = scratch::InWow64Prefix();
   const std::wstring sys = scratch::SystemFolderPath();
   const std::wstring native = scratch::WindowsFolderPath() + L"\\Sysnative";
@@ -210,7 +210,7 @@ TEST(Checker, ExtraChecksDecideAsTheRowsSay) {
                  (row.context.commandLine ? " command line" : "") + (row.libraryOnly ? " library-only" : ""));
     g_missing = row.missing;
     g_asked.clear();
-    const Checker checker(FakeCheckPathReference, wow64, row.libraryOnly, lookup);
+    const VerdictRules checker(FakeCheckPathReference, wow64, row.libraryOnly, lookup);
     const Verdict verdict = checker.Decide(row.text, row.context).verdict;
     const Expect& expect = wow64 ? row.wow64 : row.plain32;
     EXPECT_EQ(VerdictWord(verdict), VerdictWord(Verdict{expect.kind == M, expect.kind, expect.check, true}));

@@ -11,8 +11,8 @@
 
 #include "cmd_commands.h"
 #include "library.h"
-#include "places/reference_printer.h"
-#include "places/wine/planting_win.h"
+#include "host/places/reference_printer.h"
+#include "host/places/wine/planting_win.h"
 #include "support/scratch_win.h"
 #include "value_formats.h"
 #include "verdict.h"

@@ -1,4 +1,4 @@
-#include "verdict/checker.h"
+#include "verdict/verdict_rules.h"
 
 #include <algorithm>
 
@@ -141,7 +141,7 @@ std::optional<std::wstring> NativeSystemPath(std::wstring_view text, std::wstrin
   return out;
 }
 
-Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files)
+VerdictRules::VerdictRules(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files)
     : check_(std::move(check)), files_(files), wow64_(wow64), libraryOnly_(libraryOnly),
       systemFolder_(files.SystemFolder()), windowsFolder_(files.WindowsFolder()),
       folders_([this] {
@@ -179,7 +179,7 @@ Checker::Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLoo
   }
 }
 
-const std::vector<std::pair<std::wstring, std::wstring>>& Checker::Variables64() const {
+const std::vector<std::pair<std::wstring, std::wstring>>& VerdictRules::Variables64() const {
   if (!variables64_) {
     variables64_.emplace();
     // Only a variable this process has can stand for the 64-bit value.
@@ -191,11 +191,11 @@ const std::vector<std::pair<std::wstring, std::wstring>>& Checker::Variables64()
   return *variables64_;
 }
 
-const SearchFolders& Checker::Folders(const TextContext& context) const {
+const SearchFolders& VerdictRules::Folders(const TextContext& context) const {
   return context.nativeView && wow64_ ? nativeFolders_ : folders_;
 }
 
-std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, const Pass& pass) const {
+std::optional<VerdictRules::Native> VerdictRules::NativeText(const std::wstring& text, const Pass& pass) const {
   if (!pass.nativeLookups || !wow64_ || systemFolder_.empty() || nativeFolder_.empty()) return std::nullopt;
   const TextContext& context = pass.context;
   // %SystemRoot%\System32\x.dll is compared after expansion; the library is
@@ -227,7 +227,7 @@ std::optional<Checker::Native> Checker::NativeText(const std::wstring& text, con
   return Native{std::move(native), check};
 }
 
-std::vector<Checker::Native> Checker::NativeTexts(const std::wstring& text, const Pass& pass) const {
+std::vector<VerdictRules::Native> VerdictRules::NativeTexts(const std::wstring& text, const Pass& pass) const {
   std::vector<Native> out;
   auto first = NativeText(text, pass);
   if (!first) return out;
@@ -251,7 +251,7 @@ std::vector<Checker::Native> Checker::NativeTexts(const std::wstring& text, cons
   return out;
 }
 
-std::optional<Checker::Native> Checker::FoundNatively(const std::wstring& text, const Pass& pass) const {
+std::optional<VerdictRules::Native> VerdictRules::FoundNatively(const std::wstring& text, const Pass& pass) const {
   for (Native& native : NativeTexts(text, pass)) {
     // The library's "not missing" alone is no evidence (it also means "not
     // judged"): the program must see the native file itself as well.
@@ -262,14 +262,14 @@ std::optional<Checker::Native> Checker::FoundNatively(const std::wstring& text, 
   return std::nullopt;
 }
 
-bool Checker::ShownMissing(const std::wstring& text, const Pass& pass, std::optional<Native>& native) const {
+bool VerdictRules::ShownMissing(const std::wstring& text, const Pass& pass, std::optional<Native>& native) const {
   native.reset();
   if (check_(text.c_str())) return false;
   native = FoundNatively(text, pass);
   return !native;
 }
 
-VerdictKind Checker::Classify(const std::wstring& text, const Pass& pass) const {
+VerdictKind VerdictRules::Classify(const std::wstring& text, const Pass& pass) const {
   const Sight sight = Locate(files_, text, pass.folders, pass.context.commandLine);
   if (sight == Sight::Found) return VerdictKind::Found;
   for (const Native& native : NativeTexts(text, pass)) {
@@ -278,13 +278,13 @@ VerdictKind Checker::Classify(const std::wstring& text, const Pass& pass) const 
   return sight == Sight::NotJudged ? VerdictKind::NotJudged : VerdictKind::Unconfirmed;
 }
 
-Decision Checker::Decide(const std::wstring& text, const TextContext& context) const {
+Decision VerdictRules::Decide(const std::wstring& text, const TextContext& context) const {
   Decision decision = DecideIn(text, Pass{context, Folders(context), true});
   if (!context.nativeOnly || !wow64_ || nativeFolder_.empty() || decision.verdict.missing) return decision;
   return AsNativeReader(text, context, std::move(decision));
 }
 
-std::optional<Checker::NativeReading> Checker::ReadingOf64BitProgram(const std::wstring& text,
+std::optional<VerdictRules::NativeReading> VerdictRules::ReadingOf64BitProgram(const std::wstring& text,
                                                                     const TextContext& context) const {
   NativeReading reading;
   reading.text = files_.Expand(With64BitVariables(Variables64(), text));
@@ -309,7 +309,7 @@ std::optional<Checker::NativeReading> Checker::ReadingOf64BitProgram(const std::
   return reading;
 }
 
-Decision Checker::AsNativeReader(const std::wstring& text, const TextContext& context, Decision decision) const {
+Decision VerdictRules::AsNativeReader(const std::wstring& text, const TextContext& context, Decision decision) const {
   const auto reading = ReadingOf64BitProgram(text, context);
   if (!reading) return decision;
   // A program named bare in a command line may be started through the shell,
@@ -368,7 +368,7 @@ Decision Checker::AsNativeReader(const std::wstring& text, const TextContext& co
   return decision;
 }
 
-Decision Checker::DecideIn(const std::wstring& text, const Pass& pass) const {
+Decision VerdictRules::DecideIn(const std::wstring& text, const Pass& pass) const {
   const TextContext& context = pass.context;
   Decision decision{Verdict{}, text};
   Verdict& verdict = decision.verdict;

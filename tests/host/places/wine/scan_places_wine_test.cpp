@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "places/reference_printer.h"
-#include "places/wine/planting_win.h"
+#include "host/places/reference_printer.h"
+#include "host/places/wine/planting_win.h"
 #include "support/csv_fields.h"
 #include "shortcut_folders_win.h"
 #include "shortcut_reader_win.h"

@@ -11,8 +11,8 @@
 
 #include "classes_reader_win.h"
 #include "library.h"
-#include "places/reference_printer.h"
-#include "places/wine/planting_win.h"
+#include "host/places/reference_printer.h"
+#include "host/places/wine/planting_win.h"
 #include "support/scratch_win.h"
 #include "task_folder_win.h"
 #include "verdict.h"

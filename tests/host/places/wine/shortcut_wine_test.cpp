@@ -11,8 +11,8 @@
 #include <map>
 
 #include "library.h"
-#include "places/reference_printer.h"
-#include "places/wine/planting_win.h"
+#include "host/places/reference_printer.h"
+#include "host/places/wine/planting_win.h"
 #include "shell_link_file.h"
 #include "shortcut_folders_win.h"
 #include "shortcut_reader_win.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "classes_reader_win.h"
-#include "places/reference_printer.h"
+#include "host/places/reference_printer.h"
 #include "support/scratch_win.h"
 
 namespace host {

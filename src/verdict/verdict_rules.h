@@ -115,16 +115,16 @@ struct Decision {
   std::wstring judged;
 };
 
-class Checker {
+class VerdictRules {
  public:
   // wow64: whether this process runs under WOW64 (the library's answer).
   // With libraryOnly, Decide gives the library's answer and nothing else
   // (the word still says what the program sees of the file). The program's
   // own looks at files go through `files`, which must outlive the checker.
-  Checker(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
+  VerdictRules(LibraryCheck check, bool wow64, bool libraryOnly, const FileLookup& files);
   // It keeps lists it makes on first use, for itself: one checker, one thread.
-  Checker(const Checker&) = delete;
-  Checker& operator=(const Checker&) = delete;
+  VerdictRules(const VerdictRules&) = delete;
+  VerdictRules& operator=(const VerdictRules&) = delete;
 
   Decision Decide(const std::wstring& text, const TextContext& context = {}) const;
 
