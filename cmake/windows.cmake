@@ -174,7 +174,6 @@ endfunction()
 # program live beside their sources.
 file(GLOB windows_extras CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/*/windows.cmake
-  ${PROJECT_SOURCE_DIR}/tests/host/places/windows.cmake
   ${PROJECT_SOURCE_DIR}/host/windows.cmake
   ${PROJECT_SOURCE_DIR}/host/*/windows.cmake)
 foreach(extra IN LISTS windows_extras)

@@ -46,3 +46,6 @@ target_link_libraries(scan_bench PRIVATE refcheck_host_lib)
 target_compile_options(scan_bench PRIVATE ${warnings})
 target_link_options(scan_bench PRIVATE -static)
 add_dependencies(scan_bench refcheck)
+
+# The tests of the place readers (host/places/), which use the JSON folder above.
+include(${CMAKE_CURRENT_LIST_DIR}/places/windows.cmake)
