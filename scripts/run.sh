@@ -5,9 +5,10 @@
 # missing files. Installs what is missing first.
 #
 # Before each scan a few clearly named references are planted in the prefix
-# (scripts/planted-references.sh): five that are broken and must be reported,
-# three that exist and must not be, and a shortcut that is not judged. They
-# are removed again afterwards. Only the DLL and the program are built, not
+# (scripts/planted-references.sh): eight that are broken and must be reported
+# (nine under WOW64, where one is missing only for the 64-bit program that
+# reads it), others that exist and must not be, and a shortcut that is not
+# judged. They are removed again afterwards. Only the DLL and the program are built, not
 # the tests.
 #
 #   bash scripts/run.sh             plant, scan, remove, in both prefixes
@@ -27,7 +28,9 @@ for name in win64 win32; do
     log "refcheck $* in the $name prefix"
     (cd "$windows_dir/bin" && wine refcheck.exe "$@" </dev/null) || status=$?
   else
-    log "planting references in the $name prefix: five broken, three present, one not judged"
+    broken=8
+    [ "$name" = win64 ] && broken=9
+    log "planting references in the $name prefix: $broken broken, the others present or not judged"
     bash "$repo/scripts/planted-references.sh" plant
     log "refcheck scan in the $name prefix"
     # Exit status 1 only says that something is missing, which is expected here.
