@@ -110,7 +110,7 @@ bool PathFileExists(const char16_t* path) {
   return GetFileAttributes(path, &error) != kInvalidFileAttributes;
 }
 
-bool PathIsFileSpec(const char16_t* text) { return text != nullptr && IsFileSpec(text); }
+bool PathIsFileSpec(const char16_t* text) { return text != nullptr && HoldsNoDriveOrBackslash(text); }
 
 bool PathIsNetworkPath(const char16_t* text) {
   if (text == nullptr) return false;
@@ -127,9 +127,9 @@ bool PathFindOnPath(char16_t* buffer) {
   const auto image = CurrentImage();
   if (!image || buffer == nullptr) return false;
   const std::u16string name = offline::Text(buffer);
-  // Only a file spec is searched for, as Windows answers: "system32/x.exe"
-  // is, "C:\x.exe" and "system32\x.exe" are not.
-  if (name.empty() || !IsFileSpec(name)) return false;
+  // Only a name without a drive or a backslash is searched for, as Windows
+  // answers: "system32/x.exe" is, "C:\x.exe" and "system32\x.exe" are not.
+  if (name.empty() || !HoldsNoDriveOrBackslash(name)) return false;
   const std::u16string found = image->Search(name);
   if (found.empty()) return false;
   return CopyOut(found, buffer, kPathSearchBufferLength);

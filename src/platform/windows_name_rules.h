@@ -226,10 +226,10 @@ inline bool IsDosDeviceName(std::u16string_view name) {
 
 // --- The shell's path functions ------------------------------------------------
 
-// PathIsFileSpecW: true when `text` holds neither ":" nor "\" ("a/b" is a
-// file spec). PathFindOnPathW searches for a text only when it is one, so
-// "system32/notepad.exe" is found in C:\Windows.
-inline bool IsFileSpec(std::u16string_view text) {
+// PathIsFileSpecW's answer: true when `text` holds neither ":" nor "\"
+// ("a/b" counts: "/" is no separator to it). PathFindOnPathW searches for a
+// text only when this holds, so "system32/notepad.exe" is found in C:\Windows.
+inline bool HoldsNoDriveOrBackslash(std::u16string_view text) {
   return text.find_first_of(u":\\") == std::u16string_view::npos;
 }
 

@@ -86,7 +86,7 @@ TEST(BadInput, EmbeddedNul) {
       // The file system is asked up to the NUL: c:\data\a.txt is there.
       {WholeLiteral(u"c:\\data\\a.txt\0c:\\missing\\x.exe"), true},
       // The argument walk meets the NUL where the platform's text ends: the
-      // arguments after it are no arguments (once, these went round for ever).
+      // arguments after it are no arguments, and the walk ends.
       {WholeLiteral(u"C:\\Gone\\App.exe /x\0y z"), false},
       // Its quotes balance in the string type's text, and the path asked
       // about, up to the NUL, is gone.

@@ -722,7 +722,7 @@ bool PathIsFileSpec(const char16_t* text) {
   auto& m = Locked(lock);
   std::u16string in = Text(text);
   m.Log(Fn::kPathIsFileSpec, in);
-  return text != nullptr && IsFileSpec(in);
+  return text != nullptr && HoldsNoDriveOrBackslash(in);
 }
 
 bool PathIsNetworkPath(const char16_t* text) {
@@ -746,8 +746,9 @@ bool PathFindOnPath(char16_t* buffer) {
   auto& m = Locked(lock);
   std::u16string name = Text(buffer);
   m.Log(Fn::kPathFindOnPath, name, {}, kPathSearchBufferLength);
-  // Only a file spec is searched for; a path answers false.
-  if (buffer == nullptr || name.empty() || !IsFileSpec(name)) return false;
+  // Only a name without a drive or a backslash is searched for; a path
+  // answers false.
+  if (buffer == nullptr || name.empty() || !HoldsNoDriveOrBackslash(name)) return false;
   std::u16string found = m.Search(name);
   if (found.empty()) return false;
   return CopyOut(found, buffer, kPathSearchBufferLength);

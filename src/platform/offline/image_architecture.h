@@ -2,8 +2,8 @@
 // environment (PROCESSOR_ARCHITECTURE in the control set's Session Manager
 // \Environment) when the SYSTEM hive gives it; else the machine type in the
 // PE header of the kernel's image (System32\ntoskrnl.exe); else whether the
-// Windows folder holds a SysWOW64 folder. A hive that lost its control set
-// no longer makes a 64-bit installation look 32-bit.
+// Windows folder holds a SysWOW64 folder. So a hive that lost its control set
+// does not make a 64-bit installation look 32-bit.
 #pragma once
 
 #include <string>

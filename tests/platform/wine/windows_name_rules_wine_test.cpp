@@ -103,7 +103,7 @@ TEST(WindowsNameRulesOnWine, TheShellsPathFunctionsAnswerAsTheRulesSay) {
                             L"\\\\?\\UNC\\s\\x", L"//server/share", L"\\??\\C:\\x", L"\\x",   L"x\\\\y"};
   for (const wchar_t* text : texts) {
     SCOPED_TRACE(Narrow(text));
-    EXPECT_EQ(PathIsFileSpecW(text) != FALSE, platform::IsFileSpec(U16(text)));
+    EXPECT_EQ(PathIsFileSpecW(text) != FALSE, platform::HoldsNoDriveOrBackslash(U16(text)));
     // None of these begins with a drive, so the text alone decides.
     EXPECT_EQ(PathIsNetworkPathW(text) != FALSE, platform::BeginsAsNetworkPath(U16(text)));
   }
@@ -116,16 +116,17 @@ TEST(WindowsNameRulesOnWine, TheShellsPathFunctionsAnswerAsTheRulesSay) {
   }
 }
 
-// PathFindOnPathW searches for a file spec only: "system32/notepad.exe" is
-// found below the Windows folder, "system32\notepad.exe" is not searched for.
-TEST(WindowsNameRulesOnWine, OnlyAFileSpecIsSearchedForOnThePath) {
+// PathFindOnPathW searches only for a name without a drive or a backslash:
+// "system32/notepad.exe" is found below the Windows folder,
+// "system32\notepad.exe" is not searched for.
+TEST(WindowsNameRulesOnWine, OnlyANameWithoutDriveOrBackslashIsSearchedForOnThePath) {
   const wchar_t* names[] = {L"notepad.exe", L"system32/notepad.exe", L"system32\\notepad.exe",
                             L"C:notepad.exe", L"./notepad.exe"};
   for (const wchar_t* name : names) {
     SCOPED_TRACE(Narrow(name));
     wchar_t buffer[1040];
     lstrcpyW(buffer, name);
-    EXPECT_EQ(PathFindOnPathW(buffer, nullptr) != FALSE, platform::IsFileSpec(U16(name)));
+    EXPECT_EQ(PathFindOnPathW(buffer, nullptr) != FALSE, platform::HoldsNoDriveOrBackslash(U16(name)));
   }
 }
 
